@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tavro {
+
+class PermissionProbe;
+
+// A screenshot with the screen it came from.
+struct ScreenShot {
+    QImage image; // in pixels
+    std::string displayName;
+    double scale = 1;
+};
+
+// Grabs a region or a whole screen. Throws CaptureError.
+class ScreenGrabber {
+public:
+    virtual ~ScreenGrabber() = default;
+    virtual ScreenShot captureRegion(const QRectF& rect) = 0;
+    virtual ScreenShot captureDisplay(const QPointF& point) = 0;
+};
+
+class DisplayScreenGrabber final : public ScreenGrabber {
+public:
+    explicit DisplayScreenGrabber(const PermissionProbe& access)
+        : access_(access) {}
+    ScreenShot captureRegion(const QRectF& rect) override;
+    ScreenShot captureDisplay(const QPointF& point) override;
+
+private:
+    const PermissionProbe& access_;
+};
+
+// An application window the flow can give the focus back to.
+struct ForegroundWindow {
+    std::uint32_t window = 0;
+    std::int64_t pid = 0;
+
+    bool operator==(const ForegroundWindow&) const = default;
+};
+
+// What the capture flow asks of the desktop besides the screen itself.
+class FlowDesktop {
+public:
+    virtual ~FlowDesktop() = default;
+
+    virtual std::optional<ForegroundWindow> frontmostWindow() = 0;
+    virtual void activate(const ForegroundWindow& window) = 0;
+    virtual QPointF pointerPosition() = 0;
+    virtual void playCaptureSound() = 0;
+    virtual void copyPNGToClipboard(const QByteArray& png) = 0;
+    // "Tavro couldn't take that screenshot"; answers true when the user chose to open the
+    // settings that `offerSettings` offers.
+    virtual bool showCaptureFailure(const std::string& message, bool offerSettings) = 0;
+    virtual void showSaveFailure(const std::string& message) = 0;
+};
+
+// Runs `action` `ms` milliseconds from now on the main thread, unless `context` is gone by then.
+class FlowTimer {
+public:
+    virtual ~FlowTimer() = default;
+    virtual void after(int ms, QObject* context, std::function<void()> action) = 0;
+};
+
+class EventLoopTimer final : public FlowTimer {
+public:
+    void after(int ms, QObject* context, std::function<void()> action) override;
+};
+
+} // namespace tavro
