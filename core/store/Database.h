@@ -4,6 +4,7 @@
 #include "store/Row.h"
 #include "store/SQLValue.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tavro {
 
@@ -25,10 +27,38 @@ class StatementCache;
 // The one connection to a library file. Every call holds one recursive lock for its whole
 // duration, and a transaction holds it from BEGIN to COMMIT or ROLLBACK, so the same thread may
 // nest calls freely while other threads wait.
+//
+// While another program holds the library's write lock, a statement waits its turn, trying the
+// lock again at random intervals (SQLite's own busy timeout backs off on a fixed schedule to
+// 100 ms sleeps, so a writer that has waited a while loses to every newcomer), for at most the
+// lock wait; then it fails with a busy DatabaseError.
 class Database {
 public:
+    using Milliseconds = std::chrono::milliseconds;
+    // The lock wait of every connection unless its owner sets another.
+    static constexpr Milliseconds patientLockWait{30'000};
+    // For a caller that would rather fail soon than wait its turn.
+    static constexpr Milliseconds briefLockWait{5'000};
+
+    // While one lives, a statement of this connection that finds the library locked by another
+    // program waits at most `wait` for it (never longer than the connection's own wait), then
+    // fails as busy: for work whose caller must hear of a held lock promptly. Holds the
+    // connection's lock for its whole life, so no other thread's statements are limited.
+    class BusyLimit {
+    public:
+        BusyLimit(Database& db, Milliseconds wait);
+        ~BusyLimit();
+        BusyLimit(const BusyLimit&) = delete;
+        BusyLimit& operator=(const BusyLimit&) = delete;
+
+    private:
+        Database& db_;
+        std::unique_lock<std::recursive_mutex> lock_;
+        Milliseconds previous_;
+    };
+
     // Creates the parent folder (throwing std::filesystem::filesystem_error) and opens the file
-    // with WAL, foreign keys, a 5 s busy timeout and synchronous NORMAL.
+    // with WAL, foreign keys, the patient lock wait and synchronous NORMAL.
     explicit Database(const std::filesystem::path& file);
     ~Database();
     Database(const Database&) = delete;
@@ -45,6 +75,15 @@ public:
     // through a savepoint, so an inner failure undoes only the inner work. The body's exception
     // rolls back and propagates unchanged.
     template <class Body> auto transaction(Body&& body) -> std::invoke_result_t<Body&>;
+    // The same, waiting at most `lockWait` for the write lock instead of the connection's wait.
+    // A nested call joins the outer transaction, which holds the lock already.
+    template <class Body>
+    auto transaction(Milliseconds lockWait, Body&& body) -> std::invoke_result_t<Body&>;
+
+    // How long each statement and transaction of this connection waits for another program's
+    // write lock from now on.
+    void setLockWait(Milliseconds wait);
+    Milliseconds lockWait() const;
 
     // Runs `action` after the outermost transaction commits (at once when none is open), with
     // the lock released; a rollback drops it. Used for the store-changed notification.
@@ -63,7 +102,21 @@ public:
 private:
     class TransactionScope;
 
-    std::vector<std::function<void()>> beginAndRun(const std::function<void()>& body);
+    template <class Body>
+    auto runTransaction(std::optional<Milliseconds> lockWait, Body&& body)
+        -> std::invoke_result_t<Body&>;
+    std::vector<std::function<void()>> beginAndRun(std::optional<Milliseconds> lockWait,
+                                                   const std::function<void()>& body);
+    std::int64_t run(std::string_view sql, const std::vector<SQLValue>& arguments,
+                     Milliseconds wait);
+    // Steps a statement. Outside a transaction, a step that found the library busy without
+    // waiting (SQLite does so where waiting could deadlock) is tried again within the wait.
+    int step(sqlite3_stmt* statement);
+    Milliseconds currentWait() const { return depth_ > 0 ? transactionWait_ : lockWait_; }
+    void startWaiting(Milliseconds wait);
+    // Sleeps a short random while and says yes, or says no once the wait is over.
+    bool waitAgain();
+    static int onBusy(void* database, int attempt);
     void checkThread() const;
     static void runAll(std::vector<std::function<void()>>& actions);
 
@@ -79,16 +132,32 @@ private:
     int depth_ = 0;
     std::vector<std::function<void()>> pendingActions_;
     std::thread::id owner_;
+    Milliseconds lockWait_ = patientLockWait;
+    Milliseconds transactionWait_ = patientLockWait; // of the open transaction
+    // Of the statement now running.
+    std::chrono::steady_clock::time_point waitingSince_;
+    std::chrono::steady_clock::time_point giveUpAt_;
 };
 
 template <class Body> auto Database::transaction(Body&& body) -> std::invoke_result_t<Body&> {
+    return runTransaction(std::nullopt, std::forward<Body>(body));
+}
+
+template <class Body>
+auto Database::transaction(Milliseconds lockWait, Body&& body) -> std::invoke_result_t<Body&> {
+    return runTransaction(lockWait, std::forward<Body>(body));
+}
+
+template <class Body>
+auto Database::runTransaction(std::optional<Milliseconds> lockWait, Body&& body)
+    -> std::invoke_result_t<Body&> {
     using Result = std::invoke_result_t<Body&>;
     if constexpr (std::is_void_v<Result>) {
-        auto actions = beginAndRun([&] { body(); });
+        auto actions = beginAndRun(lockWait, [&] { body(); });
         runAll(actions);
     } else {
         std::optional<Result> result;
-        auto actions = beginAndRun([&] { result.emplace(body()); });
+        auto actions = beginAndRun(lockWait, [&] { result.emplace(body()); });
         runAll(actions);
         return std::move(*result);
     }
