@@ -152,10 +152,16 @@ void SyncLedger::applyRemoteImage(const json& row) {
                           original, marked, thumb, version});
         } else {
             Columns columns = {
-                {"version", version},       {"original_sha256", original},
-                {"width", number("width")}, {"height", number("height")},
+                {"original_sha256", original},
+                {"width", number("width")},
+                {"height", number("height")},
                 {"bytes", number("bytes")},
             };
+            // A drawing waiting to be pushed stays on the version it was drawn over, so the
+            // service sees it cross one made elsewhere and both are kept; pushed on the pulled
+            // version, it would silently replace the other.
+            if (!pending.count("annotation_json") && !pending.count("marked_sha256"))
+                columns.emplace_back("version", version);
             // A new marked or thumbnail hash forgets the local file, so it is fetched again.
             if (!pending.count("marked_sha256") && marked != existing->markedSHA256) {
                 columns.emplace_back("marked_sha256", marked);

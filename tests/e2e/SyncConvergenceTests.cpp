@@ -3,6 +3,7 @@
 #include "PrivateKeyring.h"
 #include "SyncService.h"
 #include "SyncedComputer.h"
+#include "WaitUntil.h"
 #include "model/Uuid.h"
 
 #include <gmock/gmock.h>
@@ -10,9 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 using namespace tavro;
 using namespace tavro::test;
@@ -179,50 +183,139 @@ TEST_F(TwoComputers, ANoteEditedOnBothKeepsBothTexts) {
         << testing::PrintToString(lines);
 }
 
-// The service keeps the drawing that reached it first on the screenshot; the other computer's
-// drawing becomes a screenshot of its own on the same capture, on both computers.
+// Both computers mark up one screenshot while the service is away. The service keeps the
+// drawing that reached it first on the screenshot; the other computer's drawing becomes a
+// screenshot of its own on the same capture, on both computers and the service, whether that
+// computer pushes its drawing before it pulls the first one's or after.
 TEST_F(TwoComputers, AScreenshotMarkedUpOnBothKeepsBothDrawings) {
-    const auto id = first.capture("Totals overlap the button", {{}});
-    sync(first);
-    sync(second);
-    const auto original = first.files(id).begin()->second.original;
-
-    const auto drawnFirst = first.markUp(id);
-    const auto drawnSecond = second.markUp(id);
-    sync(first);
-    sync(second);
-    sync(first);
-
-    std::vector<std::string> markUps;
-    second.withStore([&](CaptureStore& store) {
-        for (const auto& image : store.images(id))
-            markUps.push_back(image.annotationJSON.value_or(""));
-    });
-    for (auto* computer : {&first, &second}) {
-        SCOPED_TRACE(computer == &first ? "first" : "second");
-        std::vector<std::string> marked, originals;
-        computer->withStore([&](CaptureStore& store) {
-            const auto images = store.images(id);
-            ASSERT_EQ(images.size(), 2u);
-            EXPECT_EQ(images[0].position, 0);
-            EXPECT_EQ(images[1].position, 1);
-            std::vector<std::string> shapes;
-            for (const auto& image : images)
-                shapes.push_back(image.annotationJSON.value_or(""));
-            EXPECT_EQ(shapes, markUps) << "the same marks on both";
+    struct Drawing {
+        std::string marks, file; // the mark-up and the SHA-256 of the marked copy
+    };
+    const auto draw = [](SyncedComputer& computer, const std::string& id) {
+        Drawing drawing{.file = computer.markUp(id)};
+        computer.withStore([&](CaptureStore& store) {
+            drawing.marks = store.images(id).front().annotationJSON.value_or("");
         });
-        for (const auto& [image, files] : computer->files(id)) {
-            marked.push_back(files.marked);
-            originals.push_back(files.original);
+        return drawing;
+    };
+    struct Case {
+        const char* name;
+        // Draws on both, the first computer's drawing reaching the service first, until the
+        // second computer has pushed its own.
+        std::function<std::pair<Drawing, Drawing>(const std::string& id)> meet;
+    } cases[] = {
+        {"the second pushes its drawing in the request that pulls the first's",
+         [&](const std::string& id) {
+             auto drawn = std::pair(draw(first, id), draw(second, id));
+             sync(first);
+             sync(second);
+             return drawn;
+         }},
+        {"the second pulls the first's drawing while its own files cannot go up",
+         [&](const std::string& id) {
+             auto drawn = std::pair(draw(first, id), draw(second, id));
+             sync(first);
+             service.configure({{"uploads_enabled", false}});
+             sync(second);
+             service.configure({{"uploads_enabled", true}});
+             sync(second);
+             return drawn;
+         }},
+        {"the second saves its drawing while its pass pulls the first's",
+         [&](const std::string& id) {
+             const auto drawnFirst = draw(first, id);
+             sync(first);
+             service.inject({.route = "/v1/sync", .hold = true});
+             auto pass = std::async(std::launch::async, [&] { return second.drive("sync"); });
+             EXPECT_TRUE(waitUntil([&] { return service.held("/v1/sync") == 1; }, 20s));
+             const auto drawnSecond = draw(second, id);
+             service.release("/v1/sync");
+             const auto result = pass.get();
+             EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+             sync(second);
+             return std::pair(drawnFirst, drawnSecond);
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto id = first.capture("Totals overlap the button", {{}});
+        sync(first);
+        sync(second);
+        const auto shotID = first.files(id).begin()->first;
+        const auto original = first.files(id).begin()->second.original;
+        const auto [drawnFirst, drawnSecond] = test.meet(id);
+        sync(first);
+
+        const auto rowsOn = [&](SyncedComputer& computer) {
+            std::vector<CaptureImage> images;
+            computer.withStore([&](CaptureStore& store) { images = store.images(id); });
+            return images;
+        };
+        for (auto* computer : {&first, &second}) {
+            SCOPED_TRACE(computer == &first ? "first" : "second");
+            const auto images = rowsOn(*computer);
+            EXPECT_EQ(images.size(), 2u);
+            if (images.size() == 2) {
+                EXPECT_EQ(images[0].id, shotID) << "the screenshot keeps the service's drawing";
+                EXPECT_EQ(images[0].position, 0);
+                EXPECT_EQ(images[1].position, 1);
+                EXPECT_EQ(images[0].annotationJSON, drawnFirst.marks);
+                EXPECT_EQ(images[1].annotationJSON, drawnSecond.marks);
+            }
+            std::vector<std::string> marked, originals;
+            for (const auto& [image, files] : computer->files(id)) {
+                marked.push_back(image == shotID ? "first " + files.marked
+                                                 : "second " + files.marked);
+                originals.push_back(files.original);
+            }
+            EXPECT_THAT(marked, testing::UnorderedElementsAre("first " + drawnFirst.file,
+                                                              "second " + drawnSecond.file));
+            EXPECT_THAT(originals, testing::Each(original));
+            EXPECT_THAT(computer->filesNoRowNames(), testing::IsEmpty())
+                << "no drawing is left under a name no screenshot uses";
+            computer->withStore(
+                [&](CaptureStore& store) { EXPECT_EQ(store.unsentChangeCount(), 0); });
         }
-        EXPECT_THAT(marked, testing::UnorderedElementsAre(drawnFirst, drawnSecond));
-        EXPECT_THAT(originals, testing::Each(original));
-        EXPECT_THAT(computer->capturesOnDisk(),
-                    testing::UnorderedElementsAre(original, original, drawnFirst, drawnSecond))
-            << "no drawing is left under a name no screenshot uses";
+        EXPECT_EQ(first.files(id), second.files(id));
+
+        const auto onService = [&] {
+            std::map<std::string, nlohmann::json> rows;
+            const auto state = service.inspect("state");
+            for (const auto& [rowID, row] : state.at("tables").at("capture_images").items())
+                if (row.value("capture_id", "") == id && !row.contains("deleted_at"))
+                    rows[rowID] = row;
+            return rows;
+        };
+        const auto served = onService();
+        EXPECT_EQ(served.size(), 2u);
+        for (const auto& [rowID, row] : served) {
+            const auto& drawn = rowID == shotID ? drawnFirst : drawnSecond;
+            EXPECT_EQ(row.value("annotation_json", nlohmann::json()),
+                      nlohmann::json::parse(drawn.marks))
+                << rowID;
+            EXPECT_EQ(row.value("marked_sha256", ""), drawn.file) << rowID;
+        }
+
+        std::vector<std::string> lines;
+        second.withStore([&](CaptureStore& store) {
+            for (const auto& line : store.syncLog(50))
+                lines.push_back(line.level + " " + line.message);
+        });
+        EXPECT_THAT(lines,
+                    testing::Contains("info capture_images " + shotID.substr(shotID.size() - 8) +
+                                      ": the server's annotation_json, marked_sha256 "
+                                      "stood; your version was kept alongside"));
+
+        // A further pass on each changes nothing.
+        const auto everything = [&] {
+            return std::tuple(rowsOn(first), rowsOn(second), first.files(id), second.files(id),
+                              onService());
+        };
+        const auto settled = everything();
+        sync(second);
+        sync(first);
+        EXPECT_TRUE(everything() == settled);
     }
-    EXPECT_NE(markUps[0], markUps[1]);
-    EXPECT_EQ(first.files(id), second.files(id));
 }
 
 // Screenshots and a comment behind a long backlog of text captures all reach the service, and

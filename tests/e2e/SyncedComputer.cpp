@@ -8,6 +8,7 @@
 #include "sync/SecretStore.h"
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 namespace tavro::test {
@@ -130,6 +131,30 @@ std::vector<std::string> SyncedComputer::capturesOnDisk() {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
             out.push_back(hashOf(entry.path()));
+    return out;
+}
+
+std::vector<std::string> SyncedComputer::filesNoRowNames() {
+    std::set<std::string> named;
+    withStore([&](CaptureStore& store) {
+        const auto rows = store.db().query(
+            "SELECT 'captures/' || image_path AS a, 'captures/' || annotated_path AS b, "
+            "'thumbs/' || thumb_path AS c FROM capture_images UNION ALL SELECT 'captures/' || "
+            "image_path, NULL, 'thumbs/' || thumb_path FROM captures;");
+        for (const auto& row : rows)
+            for (const char* column : {"a", "b", "c"})
+                if (auto name = row.string(column))
+                    named.insert(std::filesystem::path(*name).lexically_normal().generic_string());
+    });
+    std::vector<std::string> out;
+    for (const char* folder : {"captures", "thumbs"}) {
+        if (!std::filesystem::exists(root() / folder))
+            continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root() / folder))
+            if (const auto name = entry.path().lexically_relative(root()).generic_string();
+                entry.is_regular_file() && !named.count(name))
+                out.push_back(name);
+    }
     return out;
 }
 

@@ -53,6 +53,9 @@ public:
     std::string markUp(const std::string& captureID);
     // The SHA-256 of every file in the library's captures folder.
     std::vector<std::string> capturesOnDisk();
+    // The files under the captures and thumbs folders ("captures/..." or "thumbs/...") that no
+    // screenshot or capture row names.
+    std::vector<std::string> filesNoRowNames();
     // A screenshot pending push whose files are gone, in a new capture of the default
     // workspace.
     void unuploadableScreenshots(int count);

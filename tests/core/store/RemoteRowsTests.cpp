@@ -416,10 +416,21 @@ TEST_F(RemoteRowsTest, ScreenshotsArriveWithoutFilesAndForgetChangedOnes) {
     // A screenshot whose position is pending keeps it; one pending deletion is left alone.
     store.db().execute("UPDATE capture_images SET position = 2 WHERE id = 'i1';");
     setState("capture_images", "i1", "pendingPush", R"({"position":true})");
-    ledger.applyRemoteImage({{"id", "i1"}, {"capture_id", "c1"}, {"position", 9}, {"width", 4}});
+    ledger.applyRemoteImage(
+        {{"id", "i1"}, {"capture_id", "c1"}, {"position", 9}, {"width", 4}, {"version", 5}});
     EXPECT_EQ(ledger.rawImage("i1")->position, 2);
     EXPECT_EQ(ledger.rawImage("i1")->width, 4);
+    EXPECT_EQ(ledger.rawImage("i1")->version, 5);
     EXPECT_EQ(text("capture_images", "i1", "sync_state"), "pendingPush");
+    // A drawing waiting to be pushed stays on the version it was drawn over, so that its push
+    // meets the service's drawing as a conflict.
+    for (const char* drawing : {R"({"annotation_json":true})", R"({"marked_sha256":true})"}) {
+        setState("capture_images", "i1", "pendingPush", drawing);
+        ledger.applyRemoteImage(
+            {{"id", "i1"}, {"capture_id", "c1"}, {"width", 4}, {"height", 7}, {"version", 6}});
+        EXPECT_EQ(ledger.rawImage("i1")->height, 7) << drawing;
+        EXPECT_EQ(ledger.rawImage("i1")->version, 5) << drawing;
+    }
     setState("capture_images", "i1", "pendingPush", R"({"delete":true})");
     ledger.applyRemoteImage({{"id", "i1"}, {"capture_id", "c1"}, {"width", 5}});
     EXPECT_EQ(ledger.rawImage("i1")->width, 4);
