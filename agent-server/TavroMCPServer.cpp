@@ -1,5 +1,6 @@
 #include "TavroMCPServer.h"
 
+#include "AgentName.h"
 #include "Diagnostics.h"
 #include "RequestLines.h"
 #include "model/Paths.h"
@@ -24,11 +25,9 @@ TavroMCPServer::TavroMCPServer(int outputFd, std::shared_ptr<CaptureStore> store
 TavroMCPServer::~TavroMCPServer() = default;
 
 std::string TavroMCPServer::defaultAgentName(const char* environmentValue) {
-    if (environmentValue) {
-        auto name = text::trimmed(text::singleLine(environmentValue), text::Whitespace::Horizontal);
-        if (!name.empty())
-            return name;
-    }
+    if (environmentValue)
+        if (auto name = agentName(environmentValue))
+            return *name;
     return "agent";
 }
 

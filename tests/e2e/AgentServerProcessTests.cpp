@@ -183,8 +183,13 @@ TEST(AgentServerProcess, DefaultAgentNameComesFromTheEnvironment) {
         std::optional<std::string> value;
         std::string agent;
     };
-    const Case cases[] = {
-        {"  claude\t", "claude"}, {"   ", "agent"}, {std::nullopt, "agent"}, {"", "agent"}};
+    const Case cases[] = {{"  claude\t", "claude"},
+                          {"   ", "agent"},
+                          {std::nullopt, "agent"},
+                          {"", "agent"},
+                          {"\x1B[1mclaude\x1B[0m", "claude"},
+                          // Printed with every claim and comment: as long as a group's name.
+                          {std::string(100'000, 'n'), std::string(200, 'n')}};
     for (const auto& c : cases) {
         TempLibrary library;
         ScopedEnv agent("TAVRO_AGENT", c.value);
