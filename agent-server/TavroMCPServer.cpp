@@ -31,11 +31,16 @@ std::string TavroMCPServer::defaultAgentName(const char* environmentValue) {
     return "agent";
 }
 
-void TavroMCPServer::run(std::istream& input) {
+void TavroMCPServer::run(std::istream& input, int inputFd) {
     if (store_->legacyMove() == TavroPaths::LegacyMove::leftInPlace)
         diagnostics::log(TavroPaths::legacyLibraryLeftNotice());
     diagnostics::log("ready \u2014 library at " + store_->db().file().string());
-    RequestLines lines(input);
+    RequestLines::Wait wait;
+    if (inputFd >= 0)
+        wait = [this, inputFd] {
+            return transport_->awaitInput(inputFd);
+        };
+    RequestLines lines(input, RequestLines::defaultLimit, std::move(wait));
     while (auto line = lines.next()) {
         // A client that has gone reads no reply: the requests it left queued are dropped.
         if (transport_->readerGone()) {
@@ -52,7 +57,8 @@ void TavroMCPServer::run(std::istream& input) {
                                         "Message too long: a request takes at most " +
                                             std::to_string(lines.limit() >> 20) + " MiB."));
     }
-    diagnostics::log("stdin closed \u2014 exiting");
+    diagnostics::log(lines.stopped() ? "stdout closed \u2014 exiting"
+                                     : "stdin closed \u2014 exiting");
 }
 
 void TavroMCPServer::handleLine(std::string_view line) {
