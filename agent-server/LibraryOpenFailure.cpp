@@ -1,5 +1,6 @@
 #include "LibraryOpenFailure.h"
 
+#include "UnreachableLibrary.h"
 #include "store/DatabaseError.h"
 
 #include <sqlite3.h>
@@ -59,8 +60,11 @@ std::string whatIsWrong(const std::filesystem::path& database, const std::except
 std::string libraryOpenFailure(const std::filesystem::path& database, bool existed,
                                const std::exception& error) {
     std::string text = "Tavro could not open its library at " + database.string() + ".\n";
-    if (!existed)
+    if (!existed) {
+        if (auto why = unreachableLibrary(database))
+            return text + *why + "\n";
         return text + "Launch the Tavro app once to create it, then reconnect this MCP server.\n";
+    }
     return text + whatIsWrong(database, error) + "\n";
 }
 

@@ -1,6 +1,7 @@
 #include "Formatting.h"
 #include "ToolArguments.h"
 #include "ToolRegistry.h"
+#include "model/TextLimits.h"
 #include "store/CaptureStore.h"
 
 #include <algorithm>
@@ -59,6 +60,9 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments) const {
     query.groupName = ToolArguments::nonEmptyString(arguments, "group");
     query.tag = ToolArguments::nonEmptyString(arguments, "tag");
     query.search = ToolArguments::nonEmptyString(arguments, "search");
+    if (query.search)
+        if (auto reason = TextLimits::searchRefusal(*query.search))
+            return ToolResult::failure(*reason);
     if (auto priority = ToolArguments::string(arguments, "priority"))
         query.priority = fromRawValue<CapturePriority>(*priority);
     query.limit = std::clamp(ToolArguments::integer(arguments, "limit").value_or(defaultListLimit),

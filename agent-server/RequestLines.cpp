@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <streambuf>
+#include <utility>
 
 namespace tavro {
 
@@ -47,19 +48,24 @@ std::optional<JSON> plainID(const std::string& head) {
 
 } // namespace
 
-RequestLines::RequestLines(std::istream& input, size_t limit)
+RequestLines::RequestLines(std::istream& input, size_t limit, Wait wait)
     : input_(input)
-    , limit_(limit) {}
+    , limit_(limit)
+    , wait_(std::move(wait)) {}
 
 std::optional<RequestLines::Line> RequestLines::next() {
     std::streambuf* buffer = input_.rdbuf();
-    if (!buffer)
+    if (!buffer || stopped_)
         return std::nullopt;
     using Traits = std::streambuf::traits_type;
     Line line;
     std::string head;
     bool sawAny = false;
     for (;;) {
+        if (wait_ && buffer->in_avail() <= 0 && !wait_()) {
+            stopped_ = true;
+            return std::nullopt;
+        }
         const Traits::int_type c = buffer->sbumpc();
         if (Traits::eq_int_type(c, Traits::eof())) {
             input_.setstate(std::ios::eofbit);

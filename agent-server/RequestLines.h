@@ -3,6 +3,7 @@
 #include "JSONRPC.h"
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -23,16 +24,24 @@ public:
         std::optional<JSON> id;
     };
 
-    explicit RequestLines(std::istream& input, size_t limit = defaultLimit);
+    // Runs before every read that would wait for more input; false ends the input there, as if
+    // it had ended.
+    using Wait = std::function<bool()>;
+
+    explicit RequestLines(std::istream& input, size_t limit = defaultLimit, Wait wait = {});
 
     // The next line without its line feed (and a CR before it), or nothing once the input ends.
     std::optional<Line> next();
 
     size_t limit() const { return limit_; }
+    // True once the wait ended the input.
+    bool stopped() const { return stopped_; }
 
 private:
     std::istream& input_;
     size_t limit_;
+    Wait wait_;
+    bool stopped_ = false;
 };
 
 } // namespace tavro

@@ -44,6 +44,23 @@ bool StdoutTransport::readerGone() {
     return ::poll(&stream, 1, 0) > 0 && (stream.revents & (POLLERR | POLLHUP)) != 0;
 }
 
+bool StdoutTransport::awaitInput(int inputFd) {
+    // The output is watched for an error or a hang-up alone, as readerGone() does.
+    pollfd streams[2] = {{.fd = inputFd, .events = POLLIN, .revents = 0},
+                         {.fd = fd_, .events = 0, .revents = 0}};
+    for (;;) {
+        const int ready = ::poll(streams, fd_ >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return true; // the read that follows waits, or fails, as it would have anyway
+        if (fd_ >= 0 && (streams[1].revents & (POLLERR | POLLHUP)) != 0)
+            return false;
+        if (streams[0].revents != 0)
+            return true;
+    }
+}
+
 namespace {
 
 bool isOpen(int fd) {

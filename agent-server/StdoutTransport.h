@@ -22,6 +22,10 @@ public:
     // stream says that no one reads it any more. Nothing the server does then reaches anyone.
     bool readerGone();
 
+    // Waits until `inputFd` can be read, or has ended, and says true; says false as soon as the
+    // reader of the output is gone.
+    bool awaitInput(int inputFd);
+
 private:
     std::mutex lock_;
     int fd_;

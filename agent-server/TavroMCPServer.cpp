@@ -1,5 +1,6 @@
 #include "TavroMCPServer.h"
 
+#include "AgentName.h"
 #include "Diagnostics.h"
 #include "RequestLines.h"
 #include "model/Paths.h"
@@ -24,19 +25,22 @@ TavroMCPServer::TavroMCPServer(int outputFd, std::shared_ptr<CaptureStore> store
 TavroMCPServer::~TavroMCPServer() = default;
 
 std::string TavroMCPServer::defaultAgentName(const char* environmentValue) {
-    if (environmentValue) {
-        auto name = text::trimmed(text::singleLine(environmentValue), text::Whitespace::Horizontal);
-        if (!name.empty())
-            return name;
-    }
+    if (environmentValue)
+        if (auto name = agentName(environmentValue))
+            return *name;
     return "agent";
 }
 
-void TavroMCPServer::run(std::istream& input) {
+void TavroMCPServer::run(std::istream& input, int inputFd) {
     if (store_->legacyMove() == TavroPaths::LegacyMove::leftInPlace)
         diagnostics::log(TavroPaths::legacyLibraryLeftNotice());
     diagnostics::log("ready \u2014 library at " + store_->db().file().string());
-    RequestLines lines(input);
+    RequestLines::Wait wait;
+    if (inputFd >= 0)
+        wait = [this, inputFd] {
+            return transport_->awaitInput(inputFd);
+        };
+    RequestLines lines(input, RequestLines::defaultLimit, std::move(wait));
     while (auto line = lines.next()) {
         // A client that has gone reads no reply: the requests it left queued are dropped.
         if (transport_->readerGone()) {
@@ -53,7 +57,8 @@ void TavroMCPServer::run(std::istream& input) {
                                         "Message too long: a request takes at most " +
                                             std::to_string(lines.limit() >> 20) + " MiB."));
     }
-    diagnostics::log("stdin closed \u2014 exiting");
+    diagnostics::log(lines.stopped() ? "stdout closed \u2014 exiting"
+                                     : "stdin closed \u2014 exiting");
 }
 
 void TavroMCPServer::handleLine(std::string_view line) {

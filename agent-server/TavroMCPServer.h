@@ -27,11 +27,13 @@ public:
     TavroMCPServer(const TavroMCPServer&) = delete;
     TavroMCPServer& operator=(const TavroMCPServer&) = delete;
 
-    // "TAVRO_AGENT" on one line, trimmed of spaces and tabs, or "agent" when unset or blank.
+    // "TAVRO_AGENT" as agentName() keeps it, or "agent" when unset or blank.
     static std::string defaultAgentName(const char* environmentValue);
 
-    // Serves requests until the input ends or the client stops reading the replies.
-    void run(std::istream& input);
+    // Serves requests until the input ends or the client stops reading the replies. With
+    // `inputFd`, the descriptor `input` reads, a client that stops reading is noticed also while
+    // the server waits for its next request.
+    void run(std::istream& input, int inputFd = -1);
 
     // One input line: blank lines are skipped, anything else is answered or dropped as the
     // method says.

@@ -1,5 +1,6 @@
 #include "ToolRegistry.h"
 
+#include "AgentName.h"
 #include "Diagnostics.h"
 #include "ToolArguments.h"
 #include "model/Text.h"
@@ -89,11 +90,9 @@ ToolResult ToolRegistry::call(std::string_view name, const JSON& arguments) cons
 }
 
 std::string ToolRegistry::actor(const JSON& arguments) const {
-    if (auto agent = ToolArguments::string(arguments, "agent")) {
-        auto name = text::trimmed(text::singleLine(*agent), text::Whitespace::Horizontal);
-        if (!name.empty())
-            return name;
-    }
+    if (auto agent = ToolArguments::string(arguments, "agent"))
+        if (auto name = agentName(*agent))
+            return *name;
     return defaultAgent_;
 }
 

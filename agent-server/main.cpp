@@ -1,16 +1,25 @@
 // tavro-mcp: the agent server that coding-agent clients start and talk to over stdin/stdout.
+#include "CommandLine.h"
 #include "Diagnostics.h"
 #include "LibraryOpenFailure.h"
 #include "StdoutTransport.h"
 #include "TavroMCPServer.h"
 #include "model/Paths.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
-int main() {
+int main(int argc, char** argv) {
     using namespace tavro;
+    // Before the protocol takes standard output: --help prints there.
+    if (auto answer = answerCommandLine({argv + 1, size_t(argc > 0 ? argc - 1 : 0)})) {
+        std::fputs(answer->out.c_str(), stdout);
+        std::fputs(answer->err.c_str(), stderr);
+        return answer->exitCode;
+    }
     int protocol = claimStandardOutput();
     auto database = TavroPaths::databasePath();
     std::error_code ignored;
@@ -27,6 +36,6 @@ int main() {
         return 1;
     }
     std::ios::sync_with_stdio(false);
-    server->run(std::cin);
+    server->run(std::cin, STDIN_FILENO);
     return 0;
 }

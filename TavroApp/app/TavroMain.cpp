@@ -2,6 +2,7 @@
 // services, the delegate that routes requests, the library, the account over it and the capture
 // flow) and hands them to the app delegate, which owns the windows.
 #include "account/Account.h"
+#include "app/AppCommandLine.h"
 #include "app/AppDelegate.h"
 #include "capture/RegionSelectionOverlay.h"
 #include "compose/ComposePanel.h"
@@ -34,10 +35,17 @@
 using namespace tavro;
 
 int main(int argc, char** argv) {
-    const auto session = chooseDisplaySession([](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    });
+    // These two need no display: they answer before the toolkit looks for one.
+    if (auto text = AppCommandLine::description({argv + 1, size_t(argc > 0 ? argc - 1 : 0)})) {
+        std::fputs(text->c_str(), stdout);
+        return 0;
+    }
+    const auto session = chooseDisplaySession(
+        [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        },
+        xDisplayAnswers);
     if (session.problem) {
         std::fprintf(stderr, "%s\n", session.problem->c_str());
         return 1;
@@ -62,8 +70,8 @@ int main(int argc, char** argv) {
     std::optional<AppRequest::Kind> request = AppRequest::Kind::reopen;
     if (arguments.size() > 2 || (arguments.size() == 2 && !(request = requestKindFromArgument(
                                                                 toStdString(arguments.at(1)))))) {
-        std::fprintf(stderr, "usage: tavro [--capture-region | --capture-fullscreen | "
-                             "--new-issue]\n");
+        const auto usage = AppCommandLine::usage();
+        std::fwrite(usage.data(), 1, usage.size(), stderr);
         return 2;
     }
     SingleInstance instance;

@@ -1,5 +1,6 @@
 #include "model/Text.h"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
@@ -33,6 +34,53 @@ std::string fromICU(const icu::UnicodeString& text) {
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+bool isStripped(UChar32 c) {
+    return (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c <= 0x9F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Where the escape sequence starting at `pos` (an ESC) ends: CSI runs to its final byte, OSC,
+// DCS, SOS, PM and APC to BEL or ST (or the end of the line), any other through its intermediate
+// bytes to its final one.
+size_t escapeSequenceEnd(std::string_view text, size_t pos) {
+    size_t at = pos + 1;
+    if (at >= text.size())
+        return at;
+    const char kind = text[at++];
+    if (kind == '[') {
+        while (at < text.size()) {
+            const auto c = static_cast<unsigned char>(text[at]);
+            if (c < 0x20 || c > 0x7E)
+                return at; // broken off: what follows is text
+            ++at;
+            if (c >= 0x40)
+                break;
+        }
+        return at;
+    }
+    if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+        while (at < text.size()) {
+            if (text[at] == '\a')
+                return at + 1;
+            if (text[at] == '\n')
+                return at; // unterminated: the next line stays
+            if (text[at] == '\x1B' && at + 1 < text.size() && text[at + 1] == '\\')
+                return at + 2;
+            ++at;
+        }
+        return at;
+    }
+    // Intermediate bytes, then the final one.
+    at -= 1;
+    while (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x20 &&
+           static_cast<unsigned char>(text[at]) <= 0x2F)
+        ++at;
+    if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x30 &&
+        static_cast<unsigned char>(text[at]) <= 0x7E)
+        ++at;
+    return at;
 }
 
 } // namespace
@@ -70,23 +118,32 @@ bool isBlank(std::string_view text, Whitespace set) {
 }
 
 std::string singleLine(std::string_view text) {
-    // Every line break starts with one of these bytes: LF, VT, FF, CR, and the lead bytes of
-    // NEL (C2 85), LS and PS (E2 80 A8, E2 80 A9).
-    if (text.find_first_of("\n\v\f\r\xC2\xE2") == std::string_view::npos)
+    // Every line break and every control starts with a byte below 0x20 (but tab), DEL, or the
+    // lead byte C2 (NEL, C1 controls) or E2 (LS, PS, the direction controls).
+    const bool plain = std::all_of(text.begin(), text.end(), [](char byte) {
+        const auto b = static_cast<unsigned char>(byte);
+        return (b >= 0x20 || b == '\t') && b != 0x7F && b != 0xC2 && b != 0xE2;
+    });
+    if (plain)
         return std::string(text);
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size()) {
-        const size_t at = pos;
-        const char32_t c = decodeAt(text, pos);
-        if (!isLineBreak(c)) {
-            out.append(text.substr(at, pos - at));
+        if (text[pos] == '\x1B') {
+            pos = escapeSequenceEnd(text, pos);
             continue;
         }
-        if (c == '\r' && pos < text.size() && text[pos] == '\n')
-            ++pos;
-        out.push_back(' ');
+        const size_t at = pos;
+        const char32_t c = decodeAt(text, pos);
+        if (isLineBreak(c)) {
+            if (c == '\r' && pos < text.size() && text[pos] == '\n')
+                ++pos;
+            out.push_back(' ');
+        } else if (!isStripped(UChar32(c))) {
+            // Ill-formed bytes stay as they are.
+            out.append(text.substr(at, pos - at));
+        }
     }
     return out;
 }
@@ -209,57 +266,6 @@ bool isValidUTF8(std::string_view text) {
     }
     return true;
 }
-
-namespace {
-
-bool isStripped(UChar32 c) {
-    return (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c <= 0x9F) ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-// Where the escape sequence starting at `pos` (an ESC) ends: CSI runs to its final byte, OSC,
-// DCS, SOS, PM and APC to BEL or ST (or the end of the line), any other through its intermediate
-// bytes to its final one.
-size_t escapeSequenceEnd(std::string_view text, size_t pos) {
-    size_t at = pos + 1;
-    if (at >= text.size())
-        return at;
-    const char kind = text[at++];
-    if (kind == '[') {
-        while (at < text.size()) {
-            const auto c = static_cast<unsigned char>(text[at]);
-            if (c < 0x20 || c > 0x7E)
-                return at; // broken off: what follows is text
-            ++at;
-            if (c >= 0x40)
-                break;
-        }
-        return at;
-    }
-    if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
-        while (at < text.size()) {
-            if (text[at] == '\a')
-                return at + 1;
-            if (text[at] == '\n')
-                return at; // unterminated: the next line stays
-            if (text[at] == '\x1B' && at + 1 < text.size() && text[at + 1] == '\\')
-                return at + 2;
-            ++at;
-        }
-        return at;
-    }
-    // Intermediate bytes, then the final one.
-    at -= 1;
-    while (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x20 &&
-           static_cast<unsigned char>(text[at]) <= 0x2F)
-        ++at;
-    if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x30 &&
-        static_cast<unsigned char>(text[at]) <= 0x7E)
-        ++at;
-    return at;
-}
-
-} // namespace
 
 std::string withoutControlCharacters(std::string_view text) {
     std::string out;

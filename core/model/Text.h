@@ -16,7 +16,8 @@ std::string trimmed(std::string_view text, Whitespace set = Whitespace::AndNewli
 bool isBlank(std::string_view text, Whitespace set = Whitespace::AndNewlines);
 
 // The text on one line, for what is shown on one: names, tags, labels. Each line break (a CRLF
-// pair counts as one) becomes a space; the rest stays as it is.
+// pair counts as one) becomes a space, and what withoutControlCharacters drops is dropped (tabs
+// stay); the rest stays as it is, ill-formed bytes too.
 std::string singleLine(std::string_view text);
 
 // Unicode-aware case mapping (full mappings), independent of the process locale.

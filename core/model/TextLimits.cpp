@@ -36,4 +36,13 @@ std::optional<std::string> tagsRefusal(const std::vector<std::string>& tags) {
     return std::nullopt;
 }
 
+std::optional<std::string> searchRefusal(std::string_view search) {
+    constexpr std::string_view shorter = " Search for a shorter part of it.";
+    if (auto refusal = tooLong("The search text", search, searchCharacters))
+        return *refusal + std::string(shorter);
+    if (search.size() > searchBytes)
+        return "The search text is too long." + std::string(shorter);
+    return std::nullopt;
+}
+
 } // namespace tavro::TextLimits

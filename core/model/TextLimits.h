@@ -17,8 +17,14 @@ inline constexpr size_t noteCharacters = 100'000;
 // The web service refuses longer comment bodies.
 inline constexpr size_t commentCharacters = 20'000;
 inline constexpr size_t groupNameCharacters = 200;
+// An agent names itself, and its name is printed with every claim, comment and event.
+inline constexpr size_t agentNameCharacters = 200;
 inline constexpr size_t tagCharacters = 100;
 inline constexpr size_t tagsPerCapture = 100;
+// A search runs as a database pattern, which the database refuses beyond 50,000 bytes: a few
+// characters holding many combining marks each reach that too.
+inline constexpr size_t searchCharacters = 1'000;
+inline constexpr size_t searchBytes = 40'000;
 
 // True when `text` has more than `limit` user-perceived characters.
 bool exceeds(std::string_view text, size_t limit);
@@ -29,6 +35,9 @@ std::optional<std::string> tooLong(std::string_view what, std::string_view text,
 
 // Why the tags cannot be stored, or nothing when every name and their number fit.
 std::optional<std::string> tagsRefusal(const std::vector<std::string>& tags);
+
+// Why the board cannot be searched for `search`, or nothing when it fits.
+std::optional<std::string> searchRefusal(std::string_view search);
 
 } // namespace TextLimits
 

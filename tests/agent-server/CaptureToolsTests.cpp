@@ -392,6 +392,27 @@ TEST_F(CaptureToolsTest, OverlongTextsAreRefusedAndNothingIsStored) {
     EXPECT_EQ(store->tags(capture.id).size(), 100u);
 }
 
+// Escape sequences and direction overrides in a name would recolour a terminal or reverse the
+// text around it wherever the name is shown: they are not stored, and the reply shows the name
+// as stored.
+TEST_F(CaptureToolsTest, NamesAreStoredWithoutControlCharacters) {
+    auto first = add(1, "Title");
+    auto second = add(2, "Other");
+    EXPECT_EQ(text("update_capture", {{"id", first.id},
+                                      {"group", "\x1B[31mDesign\x1B[0m\u202E\a"},
+                                      {"tags", {"\x1B]0;x\aui", "Bug\u2066\x7F"}},
+                                      {"agent", "\x1B[2Jcursor"}}),
+              "Updated [c0000001]: group \u2192 Design, tags \u2192 ui, Bug.");
+    EXPECT_EQ(store->groups().at(0).name, "Design");
+    EXPECT_EQ(store->tags(first.id), (std::vector<std::string>{"bug", "ui"}));
+    EXPECT_EQ(store->activity(first.id).back().actor, "cursor");
+    EXPECT_EQ(text("update_capture", {{"id", second.id}, {"group", "design\x07"}}),
+              "Updated [c0000002]: group \u2192 Design.");
+    EXPECT_EQ(store->groups().size(), 1u);
+    EXPECT_EQ(text("update_capture", {{"id", second.id}, {"group", "\x1B[0m"}}),
+              "Nothing to change on [c0000002] \u2014 the values already match.");
+}
+
 // A group named with line breaks is made and found on one line: no agent can write lines into
 // another agent's listing through a name.
 TEST_F(CaptureToolsTest, GroupNamesAreOneLine) {

@@ -72,6 +72,35 @@ TEST_F(ListingToolsTest, ListCapturesArgumentsFallBackToTheirDefaults) {
               "No captures match (status: Archived / Archived). The board is clear.");
 }
 
+// The database refuses a search pattern beyond 50,000 bytes in its own words; the agent is told
+// in plain ones, long before that.
+TEST_F(ListingToolsTest, AnOverlongSearchIsRefusedInPlainWords) {
+    add(1, "Capture 1");
+    const std::string tooMany =
+        "The search text is longer than 1,000 characters. Search for a shorter part of it.";
+    // One character of many combining marks: far more bytes than characters.
+    std::string marked = "e";
+    for (int i = 0; i < 25'000; ++i)
+        marked += "\u0301";
+    struct Case {
+        std::string search;
+        bool refused;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {std::string(1000, 'x'), false,
+         "No captures match (status: Open / In Progress). The board is clear."},
+        {std::string(1001, 'x'), true, tooMany},
+        {std::string(1 << 20, 'x'), true, tooMany},
+        {marked, true, "The search text is too long. Search for a shorter part of it."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(call("list_captures", {{"search", c.search}}).isError, c.refused)
+            << c.search.size();
+        EXPECT_EQ(text("list_captures", {{"search", c.search}}), c.reply) << c.search.size();
+    }
+}
+
 TEST_F(ListingToolsTest, ListCapturesReply) {
     auto first = add(1, "Checkout button overlaps the total", T - 3 * 3600, "2025/06/a.png");
     auto second = add(2, "Typo in the footer", T - 60);

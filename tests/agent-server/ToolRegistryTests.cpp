@@ -101,12 +101,22 @@ TEST_F(ToolRegistryTest, ActingAgentName) {
         {"claude\n", "claude"},
         {"claude\nREOPENED by the user", "claude REOPENED by the user"},
         {"\u2003copilot\u00A0", "copilot"},
+        // Stored as printed: without what a terminal acts on, and as long as a group's name.
+        {"\x1B[31mcursor\x1B[0m\u202E", "cursor"},
+        {"\a\x1B]0;title\a", "claude"},
+        {std::string(199, 'a') + "e\u0301" + std::string(1 << 20, 'b'),
+         std::string(199, 'a') + "e\u0301"},
+        {std::string(199, 'a') + " " + std::string(1 << 20, 'b'), std::string(199, 'a')},
     };
     for (const auto& c : cases) {
+        store->db().execute("DELETE FROM comments;");
         auto reply =
             text("comment_on_capture", {{"id", capture.id}, {"body", "x"}, {"agent", c.agent}});
         EXPECT_EQ(reply, "Comment added to [c0000001] \u201CTitle\u201D as " + c.name + ".")
-            << c.agent;
+            << c.agent.dump().substr(0, 80);
+        ASSERT_EQ(store->comments(capture.id).size(), 1u);
+        EXPECT_EQ(store->comments(capture.id).front().author, c.name)
+            << c.agent.dump().substr(0, 80);
     }
 }
 

@@ -70,6 +70,14 @@ std::string firstText(const std::string& replyLine) {
     return nlohmann::json::parse(replyLine)["result"]["content"][0]["text"].get<std::string>();
 }
 
+// The start of a command line that runs a program with the file permissions a user has: as
+// root, whom no folder's permissions stop, without the capabilities that override them.
+std::vector<std::string> asAUser() {
+    if (geteuid() != 0)
+        return {};
+    return {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--"};
+}
+
 struct RunningServer {
     pid_t pid = -1;
     int input = -1;
@@ -183,8 +191,13 @@ TEST(AgentServerProcess, DefaultAgentNameComesFromTheEnvironment) {
         std::optional<std::string> value;
         std::string agent;
     };
-    const Case cases[] = {
-        {"  claude\t", "claude"}, {"   ", "agent"}, {std::nullopt, "agent"}, {"", "agent"}};
+    const Case cases[] = {{"  claude\t", "claude"},
+                          {"   ", "agent"},
+                          {std::nullopt, "agent"},
+                          {"", "agent"},
+                          {"\x1B[1mclaude\x1B[0m", "claude"},
+                          // Printed with every claim and comment: as long as a group's name.
+                          {std::string(100'000, 'n'), std::string(200, 'n')}};
     for (const auto& c : cases) {
         TempLibrary library;
         ScopedEnv agent("TAVRO_AGENT", c.value);
@@ -284,19 +297,37 @@ TEST(AgentServerProcess, ALegacyLibraryLeftInPlaceIsSaidOnStandardError) {
 }
 
 TEST(AgentServerProcess, FatalStartUpWritesThreeLinesAndNothingToStandardOutput) {
-    // Each case breaks a library inside a fresh folder and returns the library folder.
+    // Each case breaks a library inside a fresh folder and returns the library folder; "<folder>"
+    // in what to do stands for the fresh folder.
     struct Case {
         const char* name;
         std::function<fs::path(const fs::path& folder)> breakLibrary;
         std::string whatToDo;
     };
     const Case cases[] = {
-        {"library folder cannot be created",
+        {"library folder cannot be made inside a folder that is closed to the user",
+         [](const fs::path& folder) {
+             fs::create_directories(folder / "closed");
+             fs::permissions(folder / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+             return folder / "closed" / "Library";
+         },
+         "It cannot be made: the folder <folder>/closed does not let you add to it (permission "
+         "denied). Check that the folder is yours, then reconnect this MCP server."},
+        {"library folder does not let the user in",
+         [](const fs::path& folder) {
+             fs::create_directories(folder / "Library");
+             fs::permissions(folder / "Library", fs::perms::none);
+             return folder / "Library";
+         },
+         "It cannot be reached: the folder <folder>/Library does not let you in (permission "
+         "denied). Check that the folder is yours, then reconnect this MCP server."},
+        {"a file stands where a folder of the path should be",
          [](const fs::path& folder) {
              writeFile(folder / "blocker", "x");
              return folder / "blocker" / "Library";
          },
-         "Launch the Tavro app once to create it, then reconnect this MCP server."},
+         "It cannot be reached: <folder>/blocker is a file, not a folder. Move the file away, then "
+         "reconnect this MCP server."},
         // What is there is not the app's to make: the line says what is wrong with it.
         {"database is a folder",
          [](const fs::path& folder) {
@@ -317,8 +348,13 @@ TEST(AgentServerProcess, FatalStartUpWritesThreeLinesAndNothingToStandardOutput)
         TempFolder folder;
         fs::path home = c.breakLibrary(folder.path());
         ScopedEnv env("TAVRO_HOME", home.string());
-        auto result = serve(R"({"id":1,"method":"ping"})"
-                            "\n");
+        auto argv = asAUser();
+        argv.push_back(TAVRO_MCP);
+        auto result = ProcessRunner::run(argv, R"({"id":1,"method":"ping"})"
+                                               "\n");
+        for (const auto& entry : fs::recursive_directory_iterator(
+                 folder.path(), fs::directory_options::skip_permission_denied))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
         EXPECT_EQ(result.exitCode, 1) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
         auto err = lines(result.err);
@@ -326,7 +362,10 @@ TEST(AgentServerProcess, FatalStartUpWritesThreeLinesAndNothingToStandardOutput)
         EXPECT_TRUE(err[0].starts_with("[tavro-mcp] fatal: ")) << err[0];
         EXPECT_EQ(err[1],
                   "Tavro could not open its library at " + (home / "tavro.sqlite").string() + ".");
-        EXPECT_EQ(err[2], c.whatToDo) << c.name;
+        auto whatToDo = c.whatToDo;
+        if (auto at = whatToDo.find("<folder>"); at != std::string::npos)
+            whatToDo.replace(at, 8, folder.path().string());
+        EXPECT_EQ(err[2], whatToDo) << c.name;
     }
 }
 
@@ -370,7 +409,9 @@ TEST(AgentServerProcess, AClientThatStopsReadingEndsTheServerAndItsQueue) {
     std::string queued;
     for (int i = 0; i < 50; ++i)
         queued += toolCall("comment_on_capture", {{"id", id}, {"body", "queued"}}, i + 2);
-    ASSERT_EQ(write(server.input, queued.data(), queued.size()), ssize_t(queued.size()));
+    // The server may have ended already, and the write then fails; either way none of these may
+    // run.
+    [[maybe_unused]] const auto written = write(server.input, queued.data(), queued.size());
     // Standard input stays open: only the closed output tells the server its client is gone.
     int status = 0;
     const bool ended =
@@ -387,6 +428,72 @@ TEST(AgentServerProcess, AClientThatStopsReadingEndsTheServerAndItsQueue) {
     EXPECT_TRUE(store.comments(id).empty()) << "a queued request was run";
     EXPECT_TRUE(readFile(errFile).ends_with("[tavro-mcp] stdout closed \u2014 exiting\n"))
         << readFile(errFile);
+}
+
+// A client that closes its end of the replies and leaves its end of the requests open, saying
+// nothing more, is gone all the same: the server ends while it waits for the next request.
+TEST(AgentServerProcess, AClientThatClosesTheRepliesWhileIdleEndsTheServer) {
+    TempLibrary library;
+    TempFolder errFolder;
+    auto errFile = errFolder.path() / "err";
+    auto server = startServer(errFile);
+    const std::string ping = R"({"id":1,"method":"ping"})"
+                             "\n";
+    ASSERT_EQ(write(server.input, ping.data(), ping.size()), ssize_t(ping.size()));
+    char reply[256];
+    ASSERT_GT(read(server.output, reply, sizeof reply), 0);
+    close(server.output);
+    int status = 0;
+    const bool ended =
+        waitUntil([&] { return waitpid(server.pid, &status, WNOHANG) == server.pid; },
+                  std::chrono::seconds(20));
+    close(server.input);
+    if (!ended) {
+        kill(server.pid, SIGKILL);
+        waitpid(server.pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "still waiting for a client that has gone";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(readFile(errFile).ends_with("[tavro-mcp] stdout closed \u2014 exiting\n"))
+        << readFile(errFile);
+}
+
+// The program takes no arguments but the two that describe it; anything else is refused before
+// a library is opened or made, and nothing is served.
+TEST(AgentServerProcess, AnswersHelpAndVersionAndRefusesOtherArguments) {
+    const std::string usage = "usage: tavro-mcp [--help | --version]\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "tavro-mcp " TAVRO_VERSION "\n", ""},
+        {{"--help"}, 0, "", ""},
+        {{"-h"}, 0, "", ""},
+        {{"--agent"}, 2, "", "tavro-mcp: unknown argument \"--agent\"\n" + usage},
+        {{"claude-code"}, 2, "", "tavro-mcp: unknown argument \"claude-code\"\n" + usage},
+        {{"--version", "x"}, 2, "", "tavro-mcp: unknown argument \"x\"\n" + usage},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        ScopedEnv home("TAVRO_HOME", (folder.path() / "Library").string());
+        std::vector<std::string> argv{TAVRO_MCP};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        auto result = ProcessRunner::run(argv, R"({"id":1,"method":"ping"})"
+                                               "\n");
+        const auto label = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << label;
+        EXPECT_EQ(result.err, c.err) << label;
+        if (c.arguments.front() == "--help" || c.arguments.front() == "-h") {
+            EXPECT_TRUE(result.out.starts_with(usage)) << result.out;
+            EXPECT_NE(result.out.find("TAVRO_AGENT"), std::string::npos) << result.out;
+        } else {
+            EXPECT_EQ(result.out, c.out) << label;
+        }
+        EXPECT_FALSE(fs::exists(folder.path() / "Library")) << label;
+    }
 }
 
 TEST(AgentServerProcess, RefusesAnOverlongMessageAndServesTheNextOne) {

@@ -43,6 +43,15 @@ TEST(Text, PutsATextOnOneLine) {
          "ill\xC2"
          "formed "},
         {"", ""},
+        // What a terminal or a text layout would act on goes; tabs stay, as spaces do.
+        {"\x1B[31mred\x1B[0m team", "red team"},
+        {"bell\a nul" + std::string(1, '\0') + " del\x7F back\b esc\x1B", "bell nul del back esc"},
+        {"c1 \xC2\x9B and \xC2\x80 go", "c1  and  go"},
+        {"\u202Eexe.gnp\u202C \u2066iso\u2069 \u202A\u202B\u202D\u2067\u2068", "exe.gnp iso "},
+        {"\x1B]0;title\a name\nnext", " name next"},
+        {"\x1B]0;unterminated\nnext", " next"},
+        {"keeps \u200D joiners, \u200F marks and \u00A0 spaces",
+         "keeps \u200D joiners, \u200F marks and \u00A0 spaces"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(singleLine(c.input), c.expected) << c.input;

@@ -178,6 +178,19 @@ TEST_F(GroupsTest, DecodingFallsBackToDefaults) {
     EXPECT_EQ(bare.version, 0);
 }
 
+// Escape sequences and direction overrides would recolour a terminal or reverse the text around
+// a name wherever it is shown: a group's name and a capture's tags are stored without them, and
+// the name given with them finds the group that has it without.
+TEST_F(GroupsTest, NamesAndTagsAreStoredWithoutControlCharacters) {
+    EXPECT_EQ(store.upsertGroup(record("g1", "\x1B[31mDesign\x1B[0m \u202Epanel\u202C\a")).name,
+              "Design panel");
+    EXPECT_EQ(store.group("g1")->name, "Design panel");
+    EXPECT_EQ(store.upsertGroup(record("g2", "design\x7F panel\u2066")).id, "g1");
+    add(sample("c1"));
+    store.setTags({"\x1B]0;title\aui", "bug\u2067\xC2\x9B", "\x1B[0m"}, "c1");
+    EXPECT_EQ(store.tags("c1"), (std::vector<std::string>{"bug", "ui"}));
+}
+
 // However a name comes in, it is stored on the one line every view prints it on, and the same
 // name given with a line break finds the group that has it on one line.
 TEST_F(GroupsTest, NamesAreStoredOnOneLine) {

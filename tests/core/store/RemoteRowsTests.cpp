@@ -741,6 +741,24 @@ TEST_F(RemoteRowsTest, APulledMarkupOverTheCapIsLeftOutAndSaid) {
                             "store (8.4 MB; at most 8.4 MB). Remove some marks.");
 }
 
+// Nor does a name from another computer bring escape sequences or direction overrides: a
+// group's, a person's, a workspace's or a tag's name is stored without them.
+TEST_F(RemoteRowsTest, NamesFromTheServerHoldNoControlCharacters) {
+    ledger.applyRemoteGroup(
+        {{"id", "g1"}, {"name", "\x1B[31mWeb\x1B[0m\u202E"}, {"workspace_id", "w1"}});
+    EXPECT_EQ(store.group("g1")->name, "Web");
+    ledger.applyRemotePerson({{"id", "p1"}, {"name", "Ada\x07 \u2066Lovelace\u2069"}});
+    EXPECT_EQ(store.person("p1")->name, "Ada Lovelace");
+    ledger.upsertPerson({"p2", "\x1B]0;title\aBo", {}, {}, "person"});
+    EXPECT_EQ(store.person("p2")->name, "Bo");
+    ledger.replaceWorkspaces({{"w1", "Team\x7F\xC2\x9B", "team", "owner", "{}"}});
+    EXPECT_EQ(row("workspaces", "w1").string("name"), "Team");
+    auto capture = serverCapture("c1");
+    capture["tags"] = {"\x1B[1mui", "bug\u202D"};
+    ledger.applyRemoteCapture(capture);
+    EXPECT_EQ(store.tags("c1"), (std::vector<std::string>{"bug", "ui"}));
+}
+
 // A line break in a name from another computer would start a line of its own wherever the name
 // is printed on one (the agent's listings above all); a comment's body keeps its lines.
 TEST_F(RemoteRowsTest, NamesFromTheServerAreOneLine) {
