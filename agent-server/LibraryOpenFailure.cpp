@@ -34,6 +34,11 @@ std::string whatIsWrong(const std::filesystem::path& database, const std::except
         return std::string("The file there cannot be used (") + error.what() + "). Put it right" +
                std::string(reconnect);
     switch (databaseError->resultCode() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        // The file is fine: bringing it up to date waited too long for another program's write.
+        return "The library is busy: another program is writing to it. Wait a moment" +
+               std::string(reconnect);
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         return "The file there is not a Tavro database, or it is damaged. Move it away to start "

@@ -2,6 +2,7 @@
 
 #include "files/ScreenshotFiles.h"
 #include "store/PushTables.h"
+#include "store/Schema.h"
 
 namespace tavro {
 
@@ -130,7 +131,8 @@ void SyncLedger::purgeAccountData() {
         db_->execute("DELETE FROM workspaces;");
         db_->execute("DELETE FROM sync_meta;");
         db_->execute("DELETE FROM activity WHERE remote = 1;");
-        db_->execute("DELETE FROM blob_failures;");
+        if (Schema::hasLateTables(*db_))
+            db_->execute("DELETE FROM blob_failures;");
         store_.postChange();
     });
 }

@@ -1,5 +1,7 @@
 #include "ledger/SyncLedger.h"
 
+#include "store/Schema.h"
+
 namespace tavro {
 
 namespace {
@@ -10,8 +12,12 @@ std::string_view named(SyncLedger::Transfer transfer) {
 
 } // namespace
 
+// The table is one of the library's late additions, which a library busy when it was opened may
+// still lack: until it is there, no transfer has failed here.
 std::optional<SyncLedger::TransferFailure>
 SyncLedger::transferFailure(Transfer transfer, std::string_view imageID) const {
+    if (!Schema::hasLateTables(*db_))
+        return std::nullopt;
     const auto rows = db_->query("SELECT shape, wait, retry_at FROM blob_failures WHERE "
                                  "image_id = ? AND transfer = ?;",
                                  {imageID, named(transfer)});
@@ -24,6 +30,8 @@ SyncLedger::transferFailure(Transfer transfer, std::string_view imageID) const {
 
 void SyncLedger::setTransferFailure(Transfer transfer, std::string_view imageID,
                                     const TransferFailure& failure) {
+    // This write waits its turn for the lock anyway.
+    Schema::addLateTables(*db_);
     db_->execute("INSERT INTO blob_failures (image_id, transfer, shape, wait, retry_at) SELECT "
                  "?1, ?2, ?3, ?4, ?5 WHERE EXISTS (SELECT 1 FROM capture_images WHERE id = ?1) "
                  "ON CONFLICT (image_id, transfer) DO UPDATE SET shape = excluded.shape, "
@@ -32,11 +40,15 @@ void SyncLedger::setTransferFailure(Transfer transfer, std::string_view imageID,
 }
 
 void SyncLedger::clearTransferFailure(Transfer transfer, std::string_view imageID) {
+    if (!Schema::hasLateTables(*db_))
+        return;
     db_->execute("DELETE FROM blob_failures WHERE image_id = ? AND transfer = ?;",
                  {imageID, named(transfer)});
 }
 
 std::int64_t SyncLedger::transferFailureCount(Transfer transfer) const {
+    if (!Schema::hasLateTables(*db_))
+        return 0;
     const auto rows = db_->query(
         "SELECT COUNT(*) AS n FROM blob_failures f JOIN capture_images i ON i.id = f.image_id "
         "WHERE f.transfer = ?1 AND (?1 = 'download' OR (i.sync_state = 'pendingPush' AND "

@@ -22,8 +22,8 @@ CaptureStore::CaptureStore(const std::filesystem::path& databaseFile,
     TavroPaths::ensureDirectories();
     db_ = std::make_shared<Database>(databaseFile);
     Schema::migrate(*db_);
-    Schema::addLateTables(*db_);
     ChangeCounter::install(*db_);
+    lateAdditionsMissing_ = !Schema::addLateAdditions(*db_);
 }
 
 std::optional<std::string> CaptureStore::syncMeta(std::string_view key) const {
@@ -70,7 +70,13 @@ std::optional<ChangeCounter::Changes> CaptureStore::changesSince(std::int64_t co
 }
 
 void CaptureStore::postChange() const {
-    db_->afterCommit([notifier = notifier_] { notifier->post(); });
+    db_->afterCommit([this, notifier = notifier_] {
+        notifier->post();
+        // This connection has just had the write lock, so another program is likely not
+        // holding it now.
+        if (lateAdditionsMissing_)
+            lateAdditionsMissing_ = !Schema::addLateAdditions(*db_);
+    });
 }
 
 } // namespace tavro

@@ -10,6 +10,7 @@
 #include "store/ChangeCounter.h"
 #include "store/Database.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,7 +35,9 @@ public:
 
     // Opens (and for the default location first moves a former library into place), creates
     // the folders and migrates. Throws DatabaseError or std::filesystem::filesystem_error.
-    // `notifier` carries the store-changed notification to other programs.
+    // `notifier` carries the store-changed notification to other programs. Additions no reader
+    // needs wait for no other program (Schema::addLateAdditions): those a busy library could not
+    // take now are tried again after each of the store's writes until they are in.
     CaptureStore(const std::filesystem::path& databaseFile,
                  std::shared_ptr<StoreChangeNotifier> notifier);
     CaptureStore(const CaptureStore&) = delete;
@@ -59,7 +62,8 @@ public:
     std::int64_t changeCounter() const;
     std::optional<ChangeCounter::Changes> changesSince(std::int64_t counter) const;
 
-    // Posts the store-changed notification once the current transaction (if any) commits.
+    // Posts the store-changed notification once the current transaction (if any) commits, then
+    // tries the late additions that are still missing.
     void postChange() const;
 
     // Capture rows. Decoding never fails: missing or foreign values take fixed defaults.
@@ -265,6 +269,7 @@ private:
     std::shared_ptr<StoreChangeNotifier> notifier_;
     std::shared_ptr<Database> db_;
     TavroPaths::LegacyMove legacyMove_ = TavroPaths::LegacyMove::none;
+    mutable std::atomic<bool> lateAdditionsMissing_ = false;
 };
 
 } // namespace tavro

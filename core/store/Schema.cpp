@@ -221,20 +221,35 @@ constexpr LateIndex lateIndexes[] = {
      "WHEN 'normal' THEN 1 ELSE 2 END), created_at DESC, status) WHERE deleted_at IS NULL;"},
 };
 
-void addLateIndexes(Database& db) {
-    for (const auto& index : lateIndexes) {
-        if (!db.query("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?;",
-                      {std::string(index.name)})
-                 .empty())
-            continue;
-        try {
-            db.executeRaw(index.sql);
-        } catch (const DatabaseError&) {
-            // Best effort: a library that cannot take it now (read-only, or locked by another
-            // writer for longer than the busy timeout) lists as before; the next opening tries
-            // again.
-        }
+bool present(Database& db, const char* type, const char* name) {
+    return !db.query("SELECT 1 AS one FROM sqlite_master WHERE type = ? AND name = ?;",
+                     {type, name})
+                .empty();
+}
+
+// For what no reader needs: tried at once, never waiting for another program's write lock, so
+// that opening a busy library reads and serves at once. Says whether it went through; a library
+// busy, read-only or full takes it at a later try.
+template <class Write> bool withoutWaiting(Database& db, const Write& write) {
+    try {
+        Database::BusyLimit atOnce(db, Database::Milliseconds(0));
+        write();
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
     }
+}
+
+bool addLateIndexes(Database& db) {
+    bool all = true;
+    for (const auto& index : lateIndexes) {
+        const bool added = withoutWaiting(db, [&] {
+            if (!present(db, "index", index.name))
+                db.executeRaw(index.sql);
+        });
+        all = all && added;
+    }
+    return all;
 }
 
 // Tables added after the last step. They leave the version as it is, so a program that knows
@@ -287,20 +302,26 @@ void migrate(Database& db) {
     addLateIndexes(db);
 }
 
-void addLateTables(Database& db) {
-    const auto present = [&] {
-        for (const char* name : lateTableNames)
-            if (db.query("SELECT 1 AS one FROM sqlite_master WHERE type = 'table' AND name = ?;",
-                         {name})
-                    .empty())
-                return false;
-        return true;
-    };
+bool addLateAdditions(Database& db) {
+    const bool indexes = addLateIndexes(db);
     // Only a library that lacks one is written to.
-    if (present())
+    const bool tables = withoutWaiting(db, [&] {
+        if (!hasLateTables(db))
+            db.executeRaw(lateTables);
+    });
+    return indexes && tables;
+}
+
+bool hasLateTables(Database& db) {
+    return std::all_of(lateTableNames.begin(), lateTableNames.end(),
+                       [&](const char* name) { return present(db, "table", name); });
+}
+
+void addLateTables(Database& db) {
+    if (hasLateTables(db))
         return;
     db.transaction([&] {
-        if (!present())
+        if (!hasLateTables(db))
             db.executeRaw(lateTables);
     });
 }

@@ -9,14 +9,23 @@ namespace Schema {
 
 inline constexpr int currentVersion = 5;
 
-// Throws the DatabaseError of the first statement that fails; a failure leaves the file at its
-// old version with nothing of this run applied. A file at the current version also gains the
-// indexes added since (best effort); a file of a later version is left as it is.
+// Waits its turn for another program's write lock, as every reader needs the steps. Throws the
+// DatabaseError of the first statement that fails; a failure leaves the file at its old version
+// with nothing of this run applied. A file at the current version also gains the indexes added
+// since, as addLateAdditions() tries them; a file of a later version is left as it is.
 void migrate(Database& db);
 
-// Adds the tables that came after the fifth step where they are missing (the engine's record of
-// screenshot files that failed to move, "blob_failures"), without changing the version. Throws
-// the DatabaseError of a failed statement.
+// What came after the fifth step, without a version of its own: the board's index and the sync
+// engine's record of screenshot files that failed to move ("blob_failures"). No reader needs
+// them, so none waits for another program's write lock: each missing one is tried at once, and
+// one that cannot be added now (the library busy, read-only or full) is left for a later try.
+// Says whether all are in place; never throws DatabaseError.
+bool addLateAdditions(Database& db);
+
+// Whether the late tables are there. Throws DatabaseError.
+bool hasLateTables(Database& db);
+// Adds the late tables where they are missing, waiting for the write lock as any write does: for
+// the writer that needs them now. Throws the DatabaseError of a failed statement.
 void addLateTables(Database& db);
 
 } // namespace Schema

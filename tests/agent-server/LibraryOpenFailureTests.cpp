@@ -29,6 +29,12 @@ TEST(LibraryOpenFailure, SaysWhatIsWrongWithTheFileThatIsThere) {
         {"cannot open", DatabaseError::openFailed("unable to open database file", SQLITE_CANTOPEN),
          "The file there cannot be opened. Check that it and its folder are yours and can be "
          "read and written, then reconnect this MCP server."},
+        // Only a change that a reader needs waits for another program's lock, and then this long.
+        {"busy",
+         DatabaseError::stepFailed("database is locked", "BEGIN IMMEDIATE TRANSACTION;",
+                                   SQLITE_BUSY),
+         "The library is busy: another program is writing to it. Wait a moment, then reconnect "
+         "this MCP server."},
         {"disk full",
          DatabaseError::stepFailed("database or disk is full", "PRAGMA x;", SQLITE_FULL),
          "The file there cannot be used. The disk is full. Free some space, then try again. "

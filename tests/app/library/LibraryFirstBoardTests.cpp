@@ -1,5 +1,7 @@
 #include "LibraryFixture.h"
+#include "RoundBeforeLibrary.h"
 
+#include "library/LibraryOpening.h"
 #include "library/LibraryReader.h"
 #include "model/Paths.h"
 #include "store/Database.h"
@@ -14,6 +16,8 @@
 
 using namespace tavro;
 using tavro::test::LibraryFixture;
+using tavro::test::makeRoundBeforeLibrary;
+using tavro::test::TempLibrary;
 
 namespace {
 
@@ -160,4 +164,22 @@ TEST(LibraryFirstBoardTest, TheGuiThreadRunsNoStatement) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return read && !library.viewReadsPending(); }, 10000));
     }
     EXPECT_EQ(Database::statementsOnThisThread(), before);
+}
+
+// What a library of the round before lacks needs no reader: the app opens it beside another
+// program's write lock and publishes its board (far sooner than the lock wait of 30 s).
+TEST(LibraryFirstBoardTest, ABusyLibraryOfTheRoundBeforeIsPublishedWhileTheLockIsHeld) {
+    TempLibrary temp;
+    const std::string id = makeRoundBeforeLibrary(TavroPaths::databasePath());
+    Database other(TavroPaths::databasePath());
+    other.executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+    ThumbnailLoader thumbnails;
+    auto library = openLibrary(thumbnails, std::make_unique<StoreChangeListener>());
+    const bool published =
+        QTest::qWaitFor([&] { return library->firstReadEnded() && !library->loading(); }, 10000);
+    other.executeRaw("ROLLBACK;");
+    ASSERT_TRUE(published);
+    EXPECT_EQ(library->loadError(), std::nullopt);
+    ASSERT_TRUE(library->capture(id));
+    EXPECT_EQ(library->capture(id)->note, "Left by the round before");
 }
