@@ -2,6 +2,8 @@
 
 #include "desktop/CaptureServices.h"
 #include "desktop/ScreenCapturer.h"
+#include "desktop/ScreenGeometry.h"
+#include "desktop/X11PointerTrail.h"
 #include "desktop/X11WindowShape.h"
 
 #include <QCursor>
@@ -61,6 +63,7 @@ SelectionWindow::SelectionWindow(RegionSelectionOverlay& overlay, QScreen* scree
     setScreen(screen);
     setGeometry(screen->geometry());
     marks_ = currentMarks();
+    X11PointerTrail::start();
 }
 
 bool SelectionWindow::fits(QScreen* screen, bool translucent) const {
@@ -159,16 +162,29 @@ void SelectionWindow::mousePressEvent(QMouseEvent* event) {
         return;
     activateWindow();
     setFocus();
-    overlay_->beginDrag(event->globalPosition());
+    overlay_->beginDrag(globalPoint(*event));
 }
 
 void SelectionWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!overlay_)
         return;
     if (event->buttons() & Qt::LeftButton && overlay_->hasAnchor())
-        overlay_->updateDrag(event->globalPosition());
+        overlay_->updateDrag(globalPoint(*event));
     else
-        overlay_->moveCursor(event->globalPosition());
+        overlay_->moveCursor(globalPoint(*event));
+}
+
+QPointF SelectionWindow::globalPoint(const QMouseEvent& event) const {
+    const QPointF reported = event.globalPosition();
+    const QScreen* screen = QGuiApplication::screenAt(reported.toPoint());
+    if (!screen)
+        return reported;
+    const QRectF frame(screen->geometry());
+    for (const QPointF& device : X11PointerTrail::positionsAt(event.timestamp()))
+        if (auto point =
+                ScreenGeometry::refinedPoint(reported, device, frame, screen->devicePixelRatio()))
+            return *point;
+    return reported;
 }
 
 void SelectionWindow::mouseReleaseEvent(QMouseEvent*) {

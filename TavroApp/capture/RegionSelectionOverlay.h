@@ -52,6 +52,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Where the event happened, in global logical coordinates, to the device pixel.
+    QPointF globalPoint(const QMouseEvent& event) const;
     OverlayMarks currentMarks() const;
     void paintScreen(QPainter& painter, const QRegion& area);
     void paintBadge(QPainter& painter, const QRectF& badge, const QString& text);

@@ -215,7 +215,12 @@ void ComposePanelController::present(const PendingCapture& pending,
         if (next)
             next();
     };
-    wrapped.onAddScreenshot = [closing, next = callbacks.onAddScreenshot](const ComposeDraft& d) {
+    wrapped.onAddScreenshot = [self, closing,
+                               next = callbacks.onAddScreenshot](const ComposeDraft& d) {
+        // The flow freezes the screen once what the box covered has been drawn again: watched
+        // from before the box goes, as that drawing can come before the flow is called.
+        if (self && self->panel_)
+            self->desktop_.beforeWindowsLeave({std::uint32_t(self->panel_->winId())});
         closing();
         if (next)
             next(d);

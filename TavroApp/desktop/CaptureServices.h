@@ -64,6 +64,10 @@ public:
     // Gives the keyboard back to a window of this app that had it: the overlay took the focus
     // without the window manager's knowledge, which therefore never gives it back itself.
     virtual void returnFocus(const ForegroundWindow& window) = 0;
+    // Begins noting what is drawn where `windows` are, for the next afterWindowsLeave that waits
+    // for them: called before they are hidden, that wait sees every drawing their leaving brings
+    // about, however soon it comes. Forgotten when no wait takes it up within a second.
+    virtual void beforeWindowsLeave(const std::vector<std::uint32_t>& windows) = 0;
     // Runs `action` once the windows just hidden are off the screen, the window manager's frames
     // around them included, and what they covered has been drawn again; or after `timeoutMs` at
     // the latest; unless `context` is gone by then.

@@ -19,6 +19,10 @@ std::optional<QRectF> overlap(const QRectF& a, const QRectF& b) {
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
+// Less than any real fraction of a device pixel, more than the error of mapping a device pixel to
+// a logical point and back: at scale 1.75, pixel 61 comes back as 60.99999999999999.
+constexpr double roundTripError = 1e-6;
+
 bool contains(const QRectF& frame, const QPointF& point) {
     return point.x() >= frame.left() && point.x() < frame.right() && point.y() >= frame.top() &&
            point.y() < frame.bottom();
@@ -54,8 +58,8 @@ std::optional<size_t> screenContaining(const QPointF& point, std::span<const QRe
 
 std::optional<QRect> cropRect(const QRectF& selection, const QRectF& frame, double scale,
                               const QSize& imageSize) {
-    const double x = std::floor(scale * (selection.left() - frame.left()));
-    const double y = std::floor(scale * (selection.top() - frame.top()));
+    const double x = std::floor(scale * (selection.left() - frame.left()) + roundTripError);
+    const double y = std::floor(scale * (selection.top() - frame.top()) + roundTripError);
     const double width = std::round(scale * selection.width());
     const double height = std::round(scale * selection.height());
     auto cut =
@@ -63,6 +67,19 @@ std::optional<QRect> cropRect(const QRectF& selection, const QRectF& frame, doub
     if (!cut || cut->width() < 1 || cut->height() < 1)
         return std::nullopt;
     return cut->toAlignedRect();
+}
+
+QPointF fromDevicePixels(const QPointF& device, const QRectF& frame, double scale) {
+    return frame.topLeft() + (device - frame.topLeft()) / scale;
+}
+
+std::optional<QPointF> refinedPoint(const QPointF& reported, const QPointF& device,
+                                    const QRectF& frame, double scale) {
+    const QPointF exact = fromDevicePixels(device, frame, scale);
+    const QPointF off = exact - reported;
+    if (std::abs(off.x()) > 0.5 + roundTripError || std::abs(off.y()) > 0.5 + roundTripError)
+        return std::nullopt;
+    return exact;
 }
 
 } // namespace tavro::ScreenGeometry

@@ -24,8 +24,21 @@ std::optional<size_t> screenContaining(const QPointF& point, std::span<const QRe
 
 // The pixels of a screen image of `imageSize` that show `selection`, for a screen at `frame` with
 // device pixel ratio `scale`: the corner rounds down, the size to the nearest pixel, and the result
-// is cut to the image. Nothing when less than one pixel is left.
+// is cut to the image. Nothing when less than one pixel is left. A selection made of device
+// pixels gives exactly those pixels back, at any scale.
 std::optional<QRect> cropRect(const QRectF& selection, const QRectF& frame, double scale,
                               const QSize& imageSize);
+
+// The global logical point of `device`, a position on the root window in device pixels, on the
+// screen at `frame` with device pixel ratio `scale` (Qt keeps a screen's origin and scales its
+// size alone).
+QPointF fromDevicePixels(const QPointF& device, const QRectF& frame, double scale);
+
+// Qt reports a pointer position rounded to a whole logical pixel: at a scale above 1 that loses
+// the device pixel the pointer is on. `device` is the event's own position in device pixels;
+// the point it maps to when Qt's `reported` is its rounding, else nothing (a position of another
+// event).
+std::optional<QPointF> refinedPoint(const QPointF& reported, const QPointF& device,
+                                    const QRectF& frame, double scale);
 
 } // namespace tavro::ScreenGeometry

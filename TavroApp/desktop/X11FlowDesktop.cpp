@@ -1,31 +1,30 @@
 #include "desktop/X11FlowDesktop.h"
 
 #include "desktop/X11Desktop.h"
-#include "desktop/X11RepaintWatch.h"
 #include "values/Utf8.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <canberra.h>
 
+#include <algorithm>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace tavro {
 
 namespace {
+
+// How long a watch begun before windows are hidden waits for the wait that takes it up.
+constexpr int earlyWatchMs = 1000;
 
 bool soundServerRunning() {
     // PulseAudio, and PipeWire standing in for it, listen on pulse/native.
@@ -33,45 +32,6 @@ bool soundServerRunning() {
         return true;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pulse/native"));
-}
-
-// How often the frames of hidden windows are looked at. Once they are gone and every window they
-// uncovered has drawn again, how long nothing more may be drawn where they were: a program
-// answers its expose in bursts shorter than that. Without DAMAGE to tell, what lay under them
-// is given a fixed time to paint itself.
-constexpr int departurePollMs = 4;
-constexpr int settledMs = 20;
-constexpr int repaintMs = 12;
-
-struct Departure {
-    std::vector<std::uint32_t> frames;
-    std::unique_ptr<X11RepaintWatch> watch;
-    QDeadlineTimer deadline;
-    QPointer<QObject> context;
-    std::function<void()> action;
-    // Since the frames left, or since the last drawing where they were.
-    std::optional<QElapsedTimer> quiet;
-};
-
-void awaitDeparture(const std::shared_ptr<Departure>& departure) {
-    Departure& d = *departure;
-    if (!d.context)
-        return;
-    const bool drawn = d.watch && d.watch->takeDrawn();
-    if (!d.quiet && !X11Desktop::anyViewable(d.frames))
-        d.quiet.emplace().start();
-    else if (d.quiet && drawn)
-        d.quiet->restart();
-    const bool settled =
-        d.quiet && (d.watch ? d.watch->uncoveredDrawn() && d.quiet->elapsed() >= settledMs
-                            : d.quiet->elapsed() >= repaintMs);
-    if (d.deadline.hasExpired() || settled) {
-        d.watch.reset();
-        std::exchange(d.action, {})();
-        return;
-    }
-    QTimer::singleShot(departurePollMs, d.context.data(),
-                       [departure] { awaitDeparture(departure); });
 }
 
 } // namespace
@@ -116,21 +76,30 @@ void X11FlowDesktop::returnFocus(const ForegroundWindow& window) {
     X11Desktop::focus(window.window);
 }
 
+void X11FlowDesktop::beforeWindowsLeave(const std::vector<std::uint32_t>& windows) {
+    early_ = std::make_shared<X11Departure>(windows);
+    // A watch of the root's damage costs an event for each drawing on the screen.
+    QTimer::singleShot(earlyWatchMs, &earlyExpiry_,
+                       [this, early = std::weak_ptr<X11Departure>(early_)] {
+                           if (early.lock() == early_)
+                               early_.reset();
+                       });
+}
+
 void X11FlowDesktop::afterWindowsLeave(const std::vector<std::uint32_t>& windows, int timeoutMs,
                                        QObject* context, std::function<void()> action) {
-    auto departure = std::make_shared<Departure>();
-    departure->frames = X11Desktop::topLevelFrames(windows);
-    const QRect area = X11RepaintWatch::areaOf(departure->frames);
-    if (area.isEmpty()) {
-        QTimer::singleShot(0, context, std::move(action));
-        return;
-    }
-    // Watched from before the window manager takes the frames away, so no drawing is missed.
-    departure->watch = X11RepaintWatch::start(departure->frames, area);
-    departure->deadline = QDeadlineTimer(timeoutMs);
-    departure->context = context;
-    departure->action = std::move(action);
-    awaitDeparture(departure);
+    std::shared_ptr<X11Departure> departure = std::exchange(early_, {});
+    const auto waitedFor = [&](std::uint32_t window) {
+        return std::find(windows.begin(), windows.end(), window) != windows.end();
+    };
+    if (!departure ||
+        !std::all_of(departure->windows().begin(), departure->windows().end(), waitedFor))
+        departure = std::make_shared<X11Departure>(windows);
+    X11Departure::await(departure, timeoutMs, context,
+                        [last = lastDepartureEnd_, action = std::move(action)](DepartureEnd end) {
+                            *last = end;
+                            action();
+                        });
 }
 
 QPointF X11FlowDesktop::pointerPosition() {

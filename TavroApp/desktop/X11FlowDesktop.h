@@ -1,6 +1,12 @@
 #pragma once
 
 #include "desktop/CaptureServices.h"
+#include "desktop/X11Departure.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
 
 namespace tavro {
 
@@ -17,6 +23,7 @@ public:
     std::optional<ForegroundWindow> frontmostWindow() override;
     void activate(const ForegroundWindow& window) override;
     void returnFocus(const ForegroundWindow& window) override;
+    void beforeWindowsLeave(const std::vector<std::uint32_t>& windows) override;
     void afterWindowsLeave(const std::vector<std::uint32_t>& windows, int timeoutMs,
                            QObject* context, std::function<void()> action) override;
     QPointF pointerPosition() override;
@@ -28,9 +35,17 @@ public:
     bool compositorRunning() override;
     void stickOnEveryDesktop(std::uint32_t window) override;
 
+    // How the latest wait of afterWindowsLeave ended; nothing until one has.
+    std::optional<DepartureEnd> lastDepartureEnd() const { return *lastDepartureEnd_; }
+
 private:
     struct Sound;
     Sound* sound_ = nullptr;
+    // Begun by beforeWindowsLeave, until a wait takes it up or it is forgotten.
+    std::shared_ptr<X11Departure> early_;
+    QObject earlyExpiry_;
+    std::shared_ptr<std::optional<DepartureEnd>> lastDepartureEnd_ =
+        std::make_shared<std::optional<DepartureEnd>>();
 };
 
 } // namespace tavro

@@ -166,7 +166,6 @@ X11RepaintWatch::X11RepaintWatch(std::uint32_t damage, const QRect& area,
 void X11RepaintWatch::drawn(const QRect& rect) {
     if (!rect.intersects(area_))
         return;
-    drawn_ = true;
     for (Uncovered& window : uncovered_)
         window.drawn = window.drawn || window.part.intersects(rect);
 }
@@ -185,8 +184,9 @@ X11RepaintWatch::~X11RepaintWatch() {
     }
 }
 
-bool X11RepaintWatch::takeDrawn() {
-    return std::exchange(drawn_, false);
+void X11RepaintWatch::restart() {
+    for (Uncovered& window : uncovered_)
+        window.drawn = false;
 }
 
 QRect X11RepaintWatch::areaOf(const std::vector<std::uint32_t>& windows) {

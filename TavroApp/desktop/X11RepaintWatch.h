@@ -29,10 +29,11 @@ public:
     X11RepaintWatch(const X11RepaintWatch&) = delete;
     X11RepaintWatch& operator=(const X11RepaintWatch&) = delete;
 
-    // Whether anything was drawn in the area since the last call, or since the start.
-    bool takeDrawn();
+    // Forgets what was drawn so far: while the leaving windows still show, drawing where they
+    // are is theirs, or their frames', not that of the windows under them.
+    void restart();
     // Whether each window the leaving ones uncover has been drawn in, within the area, since the
-    // start (the root window, which nobody draws again, is not waited for).
+    // start or the last restart (the root window, which nobody draws again, is not waited for).
     bool uncoveredDrawn() const;
 
 private:
@@ -48,7 +49,6 @@ private:
     std::uint32_t damage_ = 0;
     QRect area_;
     std::vector<Uncovered> uncovered_;
-    bool drawn_ = false;
     bool reportedOnce_ = false;
 };
 

@@ -92,6 +92,27 @@ TEST_F(OverlayTest, ADragMadeBeforeTheScreenIsFrozenSelectsWhatTheScreenShowed) 
     EXPECT_EQ(shot->image.pixelColor(px(50), px(40)), QColor(Qt::blue));
 }
 
+// At scale 2 every other device pixel lies between two logical ones: the shot starts at the
+// pixel pressed on, whichever it is.
+TEST_F(OverlayTest, ADragFromAnyDevicePixelCapturesFromThatPixel) {
+    present();
+    overlay.freeze();
+    const QPoint from(px(100) - 1, px(50) - 1);
+    const QPoint to = from + QPoint(61, 41);
+    x.drag(from.x(), from.y(), to.x(), to.y());
+    ASSERT_TRUE(dragSeenTo(QPointF(to) / screen->devicePixelRatio()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+    ASSERT_TRUE(*outcome);
+    const auto shot = overlay.frozenShot(**outcome);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->image.size(), QSize(61, 41));
+    // The red block's corner is one device pixel in from the shot's.
+    EXPECT_EQ(shot->image.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(shot->image.pixelColor(1, 0), QColor(Qt::blue));
+    EXPECT_EQ(shot->image.pixelColor(0, 1), QColor(Qt::blue));
+    EXPECT_EQ(shot->image.pixelColor(1, 1), QColor(Qt::red));
+}
+
 TEST_F(OverlayTest, EscapeAndSpaceBeforeTheFrameAreAnsweredAtOnceAndWithTheFrame) {
     present();
     overlay.finish(std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace tavro;
@@ -56,4 +57,56 @@ TEST(ScreenGeometry, ScreenHoldingMostOfASelection) {
     EXPECT_EQ(ScreenGeometry::screenContaining({1500, 10}, frames), 1u);
     EXPECT_EQ(ScreenGeometry::screenContaining({1000, 799}, frames), 1u) << "edges are half-open";
     EXPECT_EQ(ScreenGeometry::screenContaining({-1, 0}, frames), std::nullopt);
+}
+
+// Qt reports pointer positions rounded to whole logical pixels; refined with the events' own
+// device pixels, a drag crops exactly the device pixels it spans, at any scale and on any screen.
+TEST(ScreenGeometry, ADragCropsTheDevicePixelsItSpans) {
+    struct Case {
+        const char* name;
+        QRectF frame;
+        double scale;
+        QPointF pressed; // on the root window, in device pixels
+        QPointF released;
+        QRect crop;
+    };
+    const Case cases[] = {
+        {"scale 1", {0, 0, 1280, 800}, 1, {99, 49}, {160, 90}, {99, 49, 61, 41}},
+        {"scale 2, odd corner", {0, 0, 640, 400}, 2, {199, 99}, {260, 140}, {199, 99, 61, 41}},
+        {"scale 2, odd both", {0, 0, 640, 400}, 2, {201, 101}, {263, 143}, {201, 101, 62, 42}},
+        {"scale 2, dragged up and left",
+         {0, 0, 640, 400},
+         2,
+         {263, 143},
+         {201, 101},
+         {201, 101, 62, 42}},
+        {"scale 2, second screen",
+         {1280, 0, 640, 400},
+         2,
+         {1479, 99},
+         {1540, 140},
+         {199, 99, 61, 41}},
+        {"scale 1.5", {0, 0, 800, 500}, 1.5, {301, 151}, {450, 299}, {301, 151, 149, 148}},
+        {"scale 1.75", {0, 0, 640, 400}, 1.75, {61, 115}, {230, 237}, {61, 115, 169, 122}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto refined = [&](const QPointF& device) {
+            const QPointF exact = ScreenGeometry::fromDevicePixels(device, c.frame, c.scale);
+            const QPointF reported(std::round(exact.x()), std::round(exact.y()));
+            return ScreenGeometry::refinedPoint(reported, device, c.frame, c.scale);
+        };
+        const auto from = refined(c.pressed);
+        const auto to = refined(c.released);
+        ASSERT_TRUE(from && to);
+        const QSize image = (c.frame.size() * c.scale).toSize();
+        EXPECT_EQ(
+            ScreenGeometry::cropRect(QRectF(*from, *to).normalized(), c.frame, c.scale, image),
+            c.crop);
+    }
+    // A position noted for another event, a logical pixel or more away, is not this one's.
+    EXPECT_EQ(ScreenGeometry::refinedPoint({100, 50}, {203, 99}, {0, 0, 640, 400}, 2),
+              std::nullopt);
+    EXPECT_EQ(ScreenGeometry::refinedPoint({100, 50}, {199, 99}, {0, 0, 640, 400}, 2),
+              QPointF(99.5, 49.5));
 }

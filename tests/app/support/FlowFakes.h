@@ -188,6 +188,7 @@ public:
     std::optional<ForegroundWindow> frontmostWindow() override { return front; }
     void activate(const ForegroundWindow& window) override { activations.push_back(window); }
     void returnFocus(const ForegroundWindow& window) override { focusReturns.push_back(window); }
+    void beforeWindowsLeave(const std::vector<std::uint32_t>&) override {}
     // The hidden windows take the whole time to leave.
     void afterWindowsLeave(const std::vector<std::uint32_t>& windows, int timeoutMs,
                            QObject* context, std::function<void()> action) override {
