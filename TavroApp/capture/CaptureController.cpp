@@ -108,6 +108,7 @@ void CaptureController::endFlow(bool giveFocusBack) {
         return;
     setState(FlowState::idle);
     pending_.reset();
+    unwritten_.clear();
     flowContext_.reset();
     windows_.end(giveFocusBack, this);
 }
@@ -364,11 +365,31 @@ void CaptureController::filesWritten(const std::string& captureID,
         return;
     if (answer.image) {
         *it = *answer.image;
+        unwritten_.erase(answer.imageID);
     } else if (!answer.error.empty()) {
-        // A screenshot without its file cannot be stored; the user hears why before saving.
-        images.erase(it);
-        writeFailure_ = answer.error;
+        // The grab stays in the capture: the user hears why on saving, which writes it again.
+        unwritten_[answer.imageID] = answer.error;
     }
+}
+
+void CaptureController::rewriteUnwritten() {
+    QPointer<CaptureController> self(this);
+    const std::string captureID = pending_->id;
+    const Seconds date = now();
+    for (const PendingImage& image : pending_->images)
+        if (unwritten_.count(image.id))
+            files_.retry(captureID, image, date,
+                         [self, captureID](const PendingFiles::Answer& answer) {
+                             if (self)
+                                 self->filesWritten(captureID, answer, false);
+                         });
+}
+
+std::string CaptureController::firstWriteFailure() const {
+    for (const PendingImage& image : pending_->images)
+        if (auto it = unwritten_.find(image.id); it != unwritten_.end())
+            return it->second;
+    return {};
 }
 
 void CaptureController::afterFiles(std::function<void()> step) {
@@ -432,7 +453,6 @@ void CaptureController::presentCompose() {
             return;
         if (self->pending_)
             self->files_.discard(self->pending_->id);
-        self->writeFailure_.reset();
         self->endFlow();
     };
     callbacks.onAddScreenshot = [self](const ComposeDraft& draft) {
@@ -460,19 +480,24 @@ void CaptureController::presentCompose() {
     services_.compose.present(*pending_, library_.groups(), std::move(callbacks));
 }
 
-void CaptureController::save(const CaptureRecord::Entry& entry) {
+void CaptureController::save(const CaptureRecord::Entry& entry, bool retried) {
     if (!pending_)
         return;
     if (files_.busy()) {
         // Kept with the capture too, should the app end before the files are written.
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
-        afterFiles([this, entry] { save(entry); });
+        afterFiles([this, entry, retried] { save(entry, retried); });
         return;
     }
-    if (writeFailure_) {
-        services_.desktop.showSaveFailure(
-            userFacingFailure(*std::exchange(writeFailure_, std::nullopt)));
+    if (!unwritten_.empty()) {
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
+        // What stood in the way may be gone by now (space freed, the folder put right).
+        if (!retried) {
+            rewriteUnwritten();
+            afterFiles([this, entry] { save(entry, true); });
+            return;
+        }
+        services_.desktop.showSaveFailure(firstWriteFailure());
         presentCompose();
         return;
     }
@@ -527,6 +552,10 @@ void CaptureController::keepForEnd() {
     }
     const CaptureRecord::Entry entry{typed.note, typed.priority, typed.groupID, typed.tags};
     const Seconds time = now();
+    // Rows never name a file that is not there: a screenshot the captures folder refused is
+    // left out.
+    std::erase_if(pending_->images,
+                  [this](const PendingImage& image) { return unwritten_.count(image.id) > 0; });
     // Not through setState(): nothing that listens may act on a flow that is ending.
     state_ = FlowState::saving;
     library_
@@ -536,19 +565,26 @@ void CaptureController::keepForEnd() {
     files_.keep(pending_->id);
 }
 
-void CaptureController::annotatePending(const std::string& imageID) {
+void CaptureController::annotatePending(const std::string& imageID, bool retried) {
     // The editor opens the screenshot's file.
     if (files_.busy()) {
-        afterFiles([this, imageID] { annotatePending(imageID); });
+        afterFiles([this, imageID, retried] { annotatePending(imageID, retried); });
         return;
     }
     auto& images = pending_->images;
     auto it = std::find_if(images.begin(), images.end(),
                            [&](const PendingImage& image) { return image.id == imageID; });
     if (it == images.end()) {
-        if (writeFailure_)
-            services_.desktop.showSaveFailure(
-                userFacingFailure(*std::exchange(writeFailure_, std::nullopt)));
+        presentCompose();
+        return;
+    }
+    if (auto unwritten = unwritten_.find(imageID); unwritten != unwritten_.end()) {
+        if (!retried) {
+            rewriteUnwritten();
+            afterFiles([this, imageID] { annotatePending(imageID, true); });
+            return;
+        }
+        services_.desktop.showSaveFailure(unwritten->second);
         presentCompose();
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "capture/CaptureController.h"
 #include "desktop/PermissionsService.h"
+#include "files/ScreenshotFiles.h"
 #include "model/Paths.h"
 #include "values/Preferences.h"
 #include "values/Utf8.h"
@@ -13,9 +14,13 @@
 
 #include "TempLibrary.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <system_error>
 
 namespace fs = std::filesystem;
 using namespace tavro;
@@ -735,5 +740,131 @@ TEST(FlowEndTest, TheCaptureUnderWayIsStoredAsTypedWhenTheAppEnds) {
         if (std::string(c.name) == "box open") {
             EXPECT_EQ(stored[0].priority, CapturePriority::high);
         }
+    }
+}
+
+namespace {
+
+// The folder the screenshots of this month go to.
+fs::path monthFolder() {
+    return TavroPaths::capturesRoot() /
+           fs::path(TavroPaths::relativeImagePath("x", now(), "png")).parent_path();
+}
+
+// Makes this month's folder a link to a folder outside the library; undone by the answer.
+std::function<void()> linkMonthFolder(const TempFolder& elsewhere) {
+    fs::create_directories(monthFolder().parent_path());
+    fs::create_directory_symlink(elsewhere.path(), monthFolder());
+    return [] {
+        fs::remove(monthFolder());
+    };
+}
+
+// Stands in for a disk that refuses every original with `error`, as writing one throws it.
+std::function<void()> refuseOriginals(FlowWorld& w, std::function<void()> refusal) {
+    w.flow.files().setOriginalWriter(
+        [refusal](const Image&, std::string_view, Seconds) -> ScreenshotFiles::Original {
+            refusal();
+            return {};
+        });
+    return [&w] {
+        w.flow.files().setOriginalWriter(ScreenshotFiles::writeOriginal);
+    };
+}
+
+} // namespace
+
+// The library's folder refuses the screenshot's file: the grab stays in the note box, saving says
+// in words what stood in the way and what to do while the system's words go to the log, and once
+// that is put right, saving again stores the capture with its screenshot.
+TEST(FlowFilesTest, AScreenshotTheLibraryRefusesStaysInTheNoteBoxAndIsStoredOncePutRight) {
+    using Refuse = std::function<std::function<void()>(FlowWorld&, const TempFolder&)>;
+    struct Case {
+        const char* name;
+        Refuse refuse; // answers what puts it right
+        std::function<std::string()> shown;
+        std::string logged;
+    };
+    const auto thrown = [](int error) {
+        return [error](FlowWorld& w, const TempFolder&) {
+            fs::create_directories(monthFolder());
+            return refuseOriginals(w, [error] {
+                throw ScreenshotFiles::WriteError(
+                    "Could not write a.png: " +
+                        std::error_code(error, std::generic_category()).message(),
+                    error);
+            });
+        };
+    };
+    const std::vector<Case> cases{
+        {"this month's folder is a link",
+         [](FlowWorld&, const TempFolder& elsewhere) { return linkMonthFolder(elsewhere); },
+         [] {
+             return "Couldn't save the screenshot: " + monthFolder().string() +
+                    " is a link to another place, and Tavro does not write through links in its "
+                    "library. Put a plain folder in its place, then save again.";
+         },
+         "symbolic link"},
+        {"the disk is full", thrown(ENOSPC),
+         [] {
+             return std::string("Couldn't save the screenshot: the disk is full. Free some space, "
+                                "then save again.");
+         },
+         "No space left on device"},
+        {"the folder may not be written", thrown(EACCES),
+         [] {
+             return "Couldn't save the screenshot: Tavro may not write into " +
+                    monthFolder().string() +
+                    ". Check that the folder is yours and writable, then save again.";
+         },
+         "Permission denied"},
+        {"the disk can only be read",
+         [](FlowWorld& w, const TempFolder&) {
+             return refuseOriginals(w, [] {
+                 throw fs::filesystem_error("cannot create folder", monthFolder(),
+                                            std::error_code(EROFS, std::generic_category()));
+             });
+         },
+         [] {
+             return "Couldn't save the screenshot: the disk that holds " +
+                    TavroPaths::libraryRoot().string() +
+                    " can only be read. Make it writable, then save again.";
+         },
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        TempFolder elsewhere;
+        const auto putRight = c.refuse(w, elsewhere);
+        testing::internal::CaptureStderr();
+        w.captureRegion();
+        ASSERT_EQ(w.compose.shown.images.size(), 1u);
+        w.compose.save("Total overlaps the button", {"ui"});
+        w.settleFiles(); // written again on saving, and refused again
+        w.f.settle();
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(w.desktop.saveFailures.size(), 1u);
+        EXPECT_EQ(w.desktop.saveFailures[0], c.shown());
+        EXPECT_THAT(log, testing::HasSubstr(c.logged));
+        // The box is back with what was typed and the screenshot.
+        ASSERT_TRUE(w.compose.open);
+        EXPECT_EQ(w.compose.shown.draft.note, "Total overlaps the button");
+        ASSERT_EQ(w.compose.shown.images.size(), 1u);
+        EXPECT_EQ(w.compose.shown.images[0].image.size(), QSize(300, 200));
+        EXPECT_FALSE(w.f.store().rawCapture(w.compose.shown.id));
+
+        putRight();
+        w.compose.save("Total overlaps the button", {"ui"});
+        w.settleFiles();
+        w.f.settle();
+        EXPECT_EQ(w.desktop.saveFailures.size(), 1u);
+        EXPECT_FALSE(w.flow.flowActive());
+        const auto rows = w.f.store().images(w.compose.shown.id);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].width, 300);
+        EXPECT_EQ(rows[0].bytes,
+                  std::int64_t(fs::file_size(TavroPaths::capturesRoot() / rows[0].imagePath)));
+        EXPECT_EQ(w.f.store().tags(w.compose.shown.id), std::vector<std::string>{"ui"});
     }
 }
