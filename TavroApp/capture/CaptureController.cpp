@@ -506,14 +506,17 @@ void CaptureController::save(const CaptureRecord::Entry& entry, bool retried) {
     const auto rows = CaptureRecord::screenshots(*pending_, time);
     // The pending capture, with its draft and files, stays until the capture has committed.
     setState(FlowState::saving);
+    saving_ = UnsavedCapture{capture, entry.tags, rows, {}};
     library_.add(capture, entry.tags, rows).then(this, [this, entry](const WriteResult<>& added) {
         saved(entry, added);
     });
 }
 
 void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResult<>& added) {
-    if (!pending_ || state_ != FlowState::saving)
+    // An ending has the capture kept already; the flow takes no further step.
+    if (!pending_ || state_ != FlowState::saving || ending_)
         return;
+    saving_.reset();
     if (!added) {
         // Nothing is lost: the files stay and the note box comes back with what was typed.
         services_.desktop.showSaveFailure(userFacingFailure(added.error()));
@@ -534,8 +537,14 @@ void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResu
 }
 
 void CaptureController::keepForEnd() {
-    if (std::exchange(ending_, true) || !pending_ || state_ == FlowState::saving)
+    if (std::exchange(ending_, true) || !pending_)
         return;
+    if (state_ == FlowState::saving) {
+        // Its add waits in the writer's queue, perhaps on another program's lock.
+        if (saving_)
+            library_.keepAtEnd(*saving_, {}, true);
+        return;
+    }
     if (auto typed = services_.compose.openDraft())
         pending_->draft = *typed;
     // The rows name the screenshots' files: they are written, and their answers taken in, first.
@@ -552,16 +561,20 @@ void CaptureController::keepForEnd() {
     }
     const CaptureRecord::Entry entry{typed.note, typed.priority, typed.groupID, typed.tags};
     const Seconds time = now();
-    // Rows never name a file that is not there: a screenshot the captures folder refused is
-    // left out.
-    std::erase_if(pending_->images,
-                  [this](const PendingImage& image) { return unwritten_.count(image.id) > 0; });
+    UnsavedCapture capture{CaptureRecord::capture(*pending_, entry, time),
+                           entry.tags,
+                           CaptureRecord::screenshots(*pending_, time),
+                           {}};
+    // A screenshot the captures folder refused is kept from memory beside the capture.
+    std::map<std::string, QImage> originals;
+    for (const PendingImage& image : pending_->images)
+        if (unwritten_.count(image.id)) {
+            capture.keptOriginals.push_back(image.id);
+            originals.emplace(image.id, image.image);
+        }
     // Not through setState(): nothing that listens may act on a flow that is ending.
     state_ = FlowState::saving;
-    library_
-        .add(CaptureRecord::capture(*pending_, entry, time), entry.tags,
-             CaptureRecord::screenshots(*pending_, time))
-        .ignoreResult();
+    library_.keepAtEnd(capture, originals, false);
     files_.keep(pending_->id);
 }
 

@@ -8,6 +8,7 @@
 #include "compose/AnnotationEditorWindowController.h"
 #include "compose/ComposeWindowController.h"
 #include "desktop/CaptureServices.h"
+#include "library/UnsavedCaptures.h"
 #include "model/CaptureGroup.h"
 #include "values/CaptureContext.h"
 #include "values/PendingCapture.h"
@@ -86,8 +87,10 @@ public:
     bool request(const FlowRequest& request);
     // The app is ending (quit, SIGTERM, SIGHUP, a broken X connection): the pending capture
     // is stored as saving the note box would store it, with what the box holds as typed, once
-    // its screenshots' files are written. A box with neither a screenshot nor anything typed
-    // stores nothing. Touches no window; the flow takes no further step.
+    // its screenshots' files are written; it is kept in the library folder first, for the next
+    // start to store should the app end before it is stored (another program holds the write
+    // lock). So is a capture whose save is on its way. A box with neither a screenshot nor
+    // anything typed stores nothing. Touches no window; the flow takes no further step.
     void keepForEnd();
 
     FlowState state() const { return state_; }
@@ -171,6 +174,8 @@ private:
     // library's folders, a full disk), by id, with why in words: they stay in the capture, from
     // memory, and are written again when it is saved or marked up.
     std::map<std::string, std::string> unwritten_;
+    // The capture on its way to the library, until its add answers.
+    std::optional<UnsavedCapture> saving_;
     // The note box is closed while the flow waits for its files before going on.
     bool waitingForFiles_ = false;
     // The note box waits for the first board at start-up.

@@ -5,12 +5,15 @@
 #include "capture/CaptureController.h"
 #include "desktop/PermissionsService.h"
 #include "files/ScreenshotFiles.h"
+#include "library/LibraryOpening.h"
+#include "library/UnsavedCaptures.h"
 #include "model/Paths.h"
 #include "values/Preferences.h"
 #include "values/Utf8.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "TempLibrary.h"
 
@@ -719,6 +722,8 @@ TEST(FlowEndTest, TheCaptureUnderWayIsStoredAsTypedWhenTheAppEnds) {
         w.flow.keepForEnd();
         // What keepForEnd asked for is queued on the writer: it lands without the GUI thread.
         w.f.settle();
+        // Kept until stored, and no longer.
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
         CaptureQuery everything;
         everything.limit = -1;
         const auto stored = w.f.store().captures(everything);
@@ -866,5 +871,125 @@ TEST(FlowFilesTest, AScreenshotTheLibraryRefusesStaysInTheNoteBoxAndIsStoredOnce
         EXPECT_EQ(rows[0].bytes,
                   std::int64_t(fs::file_size(TavroPaths::capturesRoot() / rows[0].imagePath)));
         EXPECT_EQ(w.f.store().tags(w.compose.shown.id), std::vector<std::string>{"ui"});
+    }
+}
+
+// The app ends while another program holds the library's write lock past the write wait, or
+// while the captures folder refuses the screenshot: what the box holds is kept in the library
+// folder, and the log says so. The next start stores it, note, tags, group, priority and
+// screenshots, exactly once; its files, old enough for the start-up sweep of files no row
+// names, stay while the lock still keeps it out.
+TEST(FlowEndTest, ACaptureThatCannotBeStoredAsTheAppEndsIsStoredOnceAtTheNextStart) {
+    struct Case {
+        const char* name;
+        bool lockHeld;
+        std::function<void(FlowWorld&)> act;
+        std::size_t screenshots;
+    };
+    ComposeDraft typed;
+    typed.note = "Total overlaps the button";
+    typed.priority = CapturePriority::high;
+    typed.groupID = "g1";
+    typed.groupChosen = true;
+    typed.tagText = "ui, checkout";
+    const std::vector<Case> cases{
+        {"box open, two screenshots", true,
+         [&](FlowWorld& w) {
+             w.captureRegion();
+             w.compose.addScreenshot({});
+             w.overlay.finish(QRectF(0, 0, 60, 40));
+             w.timer.runAll();
+             w.settleFiles();
+             w.compose.typed = typed;
+         },
+         2},
+        {"a save on its way", true,
+         [&](FlowWorld& w) {
+             w.captureRegion();
+             w.compose.open = false;
+             w.compose.callbacks.onSave(typed.note, typed.priority, typed.groupID,
+                                        {"checkout", "ui"});
+         },
+         1},
+        {"note only", true,
+         [&](FlowWorld& w) {
+             ASSERT_TRUE(w.flow.request(FlowRequest::note()));
+             w.compose.typed = typed;
+         },
+         0},
+        {"its screenshot refused by the captures folder", false,
+         [&](FlowWorld& w) {
+             w.captureRegion();
+             w.compose.typed = typed;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        CaptureGroup group;
+        group.id = "g1";
+        group.name = "Checkout";
+        group.colorHex = "#6E7BF2";
+        w.f.store().upsertGroup(group);
+        w.f.reloadAndWait();
+        TempFolder elsewhere;
+        std::function<void()> unlink;
+        if (!c.lockHeld)
+            unlink = linkMonthFolder(elsewhere);
+        CaptureStore other(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
+        w.f.library->setWriteLockWait(std::chrono::milliseconds(200));
+        if (c.lockHeld)
+            other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+        c.act(w);
+        const std::string id = w.flow.pending()->id;
+
+        testing::internal::CaptureStderr();
+        w.flow.keepForEnd();
+        // The app ends: the writer makes what is queued before it goes.
+        w.f.account.reset();
+        w.f.library.reset();
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                    testing::HasSubstr("could not be stored as Tavro ended"));
+        EXPECT_FALSE(w.f.store().rawCapture(id));
+        // With the screenshot the captures folder refused beside it.
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), c.lockHeld ? 1u : 2u);
+        if (unlink)
+            unlink();
+        const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const fs::path& root : {TavroPaths::capturesRoot(), TavroPaths::thumbsRoot()})
+            for (const auto& file : fs::recursive_directory_iterator(root))
+                if (file.is_regular_file())
+                    fs::last_write_time(file.path(), anHourAgo);
+
+        // Started again, twice: the first time while the other program still holds the lock.
+        for (int start = 0; start < 2; ++start) {
+            auto library = openLibrary(w.f.thumbnails, std::make_unique<StoreChangeListener>());
+            QThreadPool::globalInstance()->waitForDone(); // the sweep
+            if (start == 0 && c.lockHeld) {
+                EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), c.screenshots);
+                other.db().executeRaw("ROLLBACK;");
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return library->writesPending() == 0; }, 30000));
+        }
+        CaptureQuery everything;
+        everything.limit = -1;
+        const auto stored = w.f.store().captures(everything);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].id, id);
+        EXPECT_EQ(stored[0].note, "Total overlaps the button");
+        EXPECT_EQ(stored[0].priority, CapturePriority::high);
+        EXPECT_EQ(stored[0].groupID, "g1");
+        EXPECT_EQ(w.f.store().tags(id), (std::vector<std::string>{"checkout", "ui"}));
+        const auto rows = w.f.store().images(id);
+        ASSERT_EQ(rows.size(), c.screenshots);
+        for (const CaptureImage& row : rows)
+            EXPECT_EQ(row.bytes,
+                      std::int64_t(fs::file_size(TavroPaths::capturesRoot() / row.imagePath)));
+        if (!rows.empty()) {
+            EXPECT_EQ(stored[0].imagePath, rows[0].imagePath);
+            EXPECT_EQ(stored[0].imageWidth, 300);
+        }
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
     }
 }
