@@ -108,6 +108,7 @@ void CaptureController::endFlow(bool giveFocusBack) {
         return;
     setState(FlowState::idle);
     pending_.reset();
+    unwritten_.clear();
     flowContext_.reset();
     windows_.end(giveFocusBack, this);
 }
@@ -364,11 +365,31 @@ void CaptureController::filesWritten(const std::string& captureID,
         return;
     if (answer.image) {
         *it = *answer.image;
+        unwritten_.erase(answer.imageID);
     } else if (!answer.error.empty()) {
-        // A screenshot without its file cannot be stored; the user hears why before saving.
-        images.erase(it);
-        writeFailure_ = answer.error;
+        // The grab stays in the capture: the user hears why on saving, which writes it again.
+        unwritten_[answer.imageID] = answer.error;
     }
+}
+
+void CaptureController::rewriteUnwritten() {
+    QPointer<CaptureController> self(this);
+    const std::string captureID = pending_->id;
+    const Seconds date = now();
+    for (const PendingImage& image : pending_->images)
+        if (unwritten_.count(image.id))
+            files_.retry(captureID, image, date,
+                         [self, captureID](const PendingFiles::Answer& answer) {
+                             if (self)
+                                 self->filesWritten(captureID, answer, false);
+                         });
+}
+
+std::string CaptureController::firstWriteFailure() const {
+    for (const PendingImage& image : pending_->images)
+        if (auto it = unwritten_.find(image.id); it != unwritten_.end())
+            return it->second;
+    return {};
 }
 
 void CaptureController::afterFiles(std::function<void()> step) {
@@ -432,7 +453,6 @@ void CaptureController::presentCompose() {
             return;
         if (self->pending_)
             self->files_.discard(self->pending_->id);
-        self->writeFailure_.reset();
         self->endFlow();
     };
     callbacks.onAddScreenshot = [self](const ComposeDraft& draft) {
@@ -460,19 +480,24 @@ void CaptureController::presentCompose() {
     services_.compose.present(*pending_, library_.groups(), std::move(callbacks));
 }
 
-void CaptureController::save(const CaptureRecord::Entry& entry) {
+void CaptureController::save(const CaptureRecord::Entry& entry, bool retried) {
     if (!pending_)
         return;
     if (files_.busy()) {
         // Kept with the capture too, should the app end before the files are written.
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
-        afterFiles([this, entry] { save(entry); });
+        afterFiles([this, entry, retried] { save(entry, retried); });
         return;
     }
-    if (writeFailure_) {
-        services_.desktop.showSaveFailure(
-            userFacingFailure(*std::exchange(writeFailure_, std::nullopt)));
+    if (!unwritten_.empty()) {
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
+        // What stood in the way may be gone by now (space freed, the folder put right).
+        if (!retried) {
+            rewriteUnwritten();
+            afterFiles([this, entry] { save(entry, true); });
+            return;
+        }
+        services_.desktop.showSaveFailure(firstWriteFailure());
         presentCompose();
         return;
     }
@@ -481,14 +506,17 @@ void CaptureController::save(const CaptureRecord::Entry& entry) {
     const auto rows = CaptureRecord::screenshots(*pending_, time);
     // The pending capture, with its draft and files, stays until the capture has committed.
     setState(FlowState::saving);
+    saving_ = UnsavedCapture{capture, entry.tags, rows, {}};
     library_.add(capture, entry.tags, rows).then(this, [this, entry](const WriteResult<>& added) {
         saved(entry, added);
     });
 }
 
 void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResult<>& added) {
-    if (!pending_ || state_ != FlowState::saving)
+    // An ending has the capture kept already; the flow takes no further step.
+    if (!pending_ || state_ != FlowState::saving || ending_)
         return;
+    saving_.reset();
     if (!added) {
         // Nothing is lost: the files stay and the note box comes back with what was typed.
         services_.desktop.showSaveFailure(userFacingFailure(added.error()));
@@ -509,8 +537,14 @@ void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResu
 }
 
 void CaptureController::keepForEnd() {
-    if (std::exchange(ending_, true) || !pending_ || state_ == FlowState::saving)
+    if (std::exchange(ending_, true) || !pending_)
         return;
+    if (state_ == FlowState::saving) {
+        // Its add waits in the writer's queue, perhaps on another program's lock.
+        if (saving_)
+            library_.keepAtEnd(*saving_, {}, true);
+        return;
+    }
     if (auto typed = services_.compose.openDraft())
         pending_->draft = *typed;
     // The rows name the screenshots' files: they are written, and their answers taken in, first.
@@ -527,28 +561,43 @@ void CaptureController::keepForEnd() {
     }
     const CaptureRecord::Entry entry{typed.note, typed.priority, typed.groupID, typed.tags};
     const Seconds time = now();
+    UnsavedCapture capture{CaptureRecord::capture(*pending_, entry, time),
+                           entry.tags,
+                           CaptureRecord::screenshots(*pending_, time),
+                           {}};
+    // A screenshot the captures folder refused is kept from memory beside the capture.
+    std::map<std::string, QImage> originals;
+    for (const PendingImage& image : pending_->images)
+        if (unwritten_.count(image.id)) {
+            capture.keptOriginals.push_back(image.id);
+            originals.emplace(image.id, image.image);
+        }
     // Not through setState(): nothing that listens may act on a flow that is ending.
     state_ = FlowState::saving;
-    library_
-        .add(CaptureRecord::capture(*pending_, entry, time), entry.tags,
-             CaptureRecord::screenshots(*pending_, time))
-        .ignoreResult();
+    library_.keepAtEnd(capture, originals, false);
     files_.keep(pending_->id);
 }
 
-void CaptureController::annotatePending(const std::string& imageID) {
+void CaptureController::annotatePending(const std::string& imageID, bool retried) {
     // The editor opens the screenshot's file.
     if (files_.busy()) {
-        afterFiles([this, imageID] { annotatePending(imageID); });
+        afterFiles([this, imageID, retried] { annotatePending(imageID, retried); });
         return;
     }
     auto& images = pending_->images;
     auto it = std::find_if(images.begin(), images.end(),
                            [&](const PendingImage& image) { return image.id == imageID; });
     if (it == images.end()) {
-        if (writeFailure_)
-            services_.desktop.showSaveFailure(
-                userFacingFailure(*std::exchange(writeFailure_, std::nullopt)));
+        presentCompose();
+        return;
+    }
+    if (auto unwritten = unwritten_.find(imageID); unwritten != unwritten_.end()) {
+        if (!retried) {
+            rewriteUnwritten();
+            afterFiles([this, imageID] { annotatePending(imageID, true); });
+            return;
+        }
+        services_.desktop.showSaveFailure(unwritten->second);
         presentCompose();
         return;
     }

@@ -8,6 +8,7 @@
 #include "compose/AnnotationEditorWindowController.h"
 #include "compose/ComposeWindowController.h"
 #include "desktop/CaptureServices.h"
+#include "library/UnsavedCaptures.h"
 #include "model/CaptureGroup.h"
 #include "values/CaptureContext.h"
 #include "values/PendingCapture.h"
@@ -19,6 +20,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,8 +87,10 @@ public:
     bool request(const FlowRequest& request);
     // The app is ending (quit, SIGTERM, SIGHUP, a broken X connection): the pending capture
     // is stored as saving the note box would store it, with what the box holds as typed, once
-    // its screenshots' files are written. A box with neither a screenshot nor anything typed
-    // stores nothing. Touches no window; the flow takes no further step.
+    // its screenshots' files are written; it is kept in the library folder first, for the next
+    // start to store should the app end before it is stored (another program holds the write
+    // lock). So is a capture whose save is on its way. A box with neither a screenshot nor
+    // anything typed stores nothing. Touches no window; the flow takes no further step.
     void keepForEnd();
 
     FlowState state() const { return state_; }
@@ -139,10 +143,15 @@ private:
     void presentTextOnly(const CaptureContext& context);
     // Opens the note box on the pending capture.
     void presentCompose();
-    void save(const CaptureRecord::Entry& entry);
+    // Screenshots whose files could not be written are written again first, once.
+    void save(const CaptureRecord::Entry& entry, bool retried = false);
     // The answer to save(): the flow ends, or the note box comes back with the reason.
     void saved(const CaptureRecord::Entry& entry, const WriteResult<>& added);
-    void annotatePending(const std::string& imageID);
+    void annotatePending(const std::string& imageID, bool retried = false);
+    // Writes the screenshots whose files could not be written again, from memory.
+    void rewriteUnwritten();
+    // Why the first screenshot of the pending capture whose file could not be written is not.
+    std::string firstWriteFailure() const;
     void applyPendingAnnotation(const Annotation& annotation, const std::string& imageID,
                                 const AnnotationEditorWindowController::SaveAnswer& answer);
     void createGroup(const std::string& name, ComposeCallbacks::GroupAnswer answer);
@@ -161,8 +170,12 @@ private:
     std::optional<PendingCapture> pending_;
     Intent intent_;
     PendingFiles files_;
-    // Why a screenshot of the pending capture could not be written, until the user is told.
-    std::optional<std::string> writeFailure_;
+    // The pending capture's screenshots whose files could not be written (a link in the
+    // library's folders, a full disk), by id, with why in words: they stay in the capture, from
+    // memory, and are written again when it is saved or marked up.
+    std::map<std::string, std::string> unwritten_;
+    // The capture on its way to the library, until its add answers.
+    std::optional<UnsavedCapture> saving_;
     // The note box is closed while the flow waits for its files before going on.
     bool waitingForFiles_ = false;
     // The note box waits for the first board at start-up.

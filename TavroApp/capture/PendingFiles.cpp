@@ -3,6 +3,7 @@
 #include "capture/CaptureRecord.h"
 #include "files/LibraryFiles.h"
 #include "files/ScreenshotFiles.h"
+#include "library/FailureText.h"
 #include "library/ThumbnailLoader.h"
 #include "model/Uuid.h"
 #include "values/CaptureError.h"
@@ -132,18 +133,35 @@ PendingImage PendingFiles::write(const std::string& captureID, const QImage& ima
     pending.written.relativePath = LibraryFiles::originalName(pending.id, date);
     pending.written.width = image.width();
     pending.written.height = image.height();
+    writeFiles(captureID, pending, date, std::move(done));
+    return pending;
+}
+
+void PendingFiles::retry(const std::string& captureID, const PendingImage& image, Seconds date,
+                         Done done) {
+    PendingImage pending;
+    pending.id = image.id;
+    pending.image = image.image;
+    pending.written.relativePath = LibraryFiles::originalName(pending.id, date);
+    pending.written.width = image.image.width();
+    pending.written.height = image.image.height();
+    writeFiles(captureID, pending, date, std::move(done));
+}
+
+void PendingFiles::writeFiles(const std::string& captureID, const PendingImage& pending,
+                              Seconds date, Done done) {
     // The note box shows the screenshot from its file's name: until the file is there, from
     // memory.
     const auto files = batch(captureID);
     if (thumbnails_)
         if (auto file = LibraryFiles::locate(Folder::captures, pending.written.relativePath)) {
             files->primed.push_back(toQString(file->string()));
-            thumbnails_->prime(files->primed.back(), image);
+            thumbnails_->prime(files->primed.back(), pending.image);
         }
 
     run(
         files,
-        [pending, date](Batch& batch) {
+        [pending, date, writeOriginal = writeOriginal_](Batch& batch) {
             Answer answer;
             answer.imageID = pending.id;
             if (batch.isDiscarded())
@@ -152,7 +170,7 @@ PendingImage PendingFiles::write(const std::string& captureID, const QImage& ima
                 const auto pixels = QtImage::copyFrom(pending.image);
                 if (!pixels)
                     throw ScreenshotFiles::WriteError("PNG encoding failed");
-                const auto original = ScreenshotFiles::writeOriginal(*pixels, pending.id, date);
+                const auto original = writeOriginal(*pixels, pending.id, date);
                 answer.png = QByteArray(reinterpret_cast<const char*>(original.png.data()),
                                         qsizetype(original.png.size()));
                 auto files = named(Folder::captures, original.imagePath);
@@ -164,12 +182,11 @@ PendingImage PendingFiles::write(const std::string& captureID, const QImage& ima
                 written.written = ImageWriter::written(original);
                 answer.image = std::move(written);
             } catch (const std::exception& error) {
-                answer.error = reason(error);
+                answer.error = screenshotWriteFailure(error, pending.written.relativePath);
             }
             return answer;
         },
         std::move(done));
-    return pending;
 }
 
 void PendingFiles::mark(const std::string& captureID, const PendingImage& image,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "files/ScreenshotFiles.h"
 #include "model/Annotation.h"
+#include "model/Image.h"
 #include "model/Time.h"
 #include "values/PendingCapture.h"
 
@@ -14,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavro {
 
@@ -33,10 +36,13 @@ public:
         // The screenshot with its files as written; absent when the job failed or its capture
         // was discarded.
         std::optional<PendingImage> image;
-        std::string error; // why not, for the user
+        std::string error; // why not, in words for the user
         QByteArray png;    // for an original: its encoded bytes, written as they are
     };
     using Done = std::function<void(Answer answer)>;
+    // Writes a screenshot's original and thumbnail, as ScreenshotFiles::writeOriginal() does.
+    using OriginalWriter = std::function<ScreenshotFiles::Original(
+        const Image& image, std::string_view imageID, Seconds date)>;
 
     explicit PendingFiles(ThumbnailLoader* thumbnails = nullptr, QObject* parent = nullptr);
     ~PendingFiles() override;
@@ -47,6 +53,9 @@ public:
     // background and `done` has their size and thumbnail. The image is shown from memory
     // meanwhile.
     PendingImage write(const std::string& captureID, const QImage& image, Seconds date, Done done);
+    // Writes a screenshot whose files could not be written again, from its image in memory, under
+    // the names of `date`; `done` has them, or why not, as for write().
+    void retry(const std::string& captureID, const PendingImage& image, Seconds date, Done done);
     // Draws the mark-up into a new marked copy and thumbnail; the answer holds the screenshot
     // with them, or, on failure, why (its earlier marks and files stay).
     void mark(const std::string& captureID, const PendingImage& image, const Annotation& annotation,
@@ -65,17 +74,24 @@ public:
 
     // Waits for the worker; for tests and shutdown.
     void waitForJobs();
+    // How the writes asked for from now on put originals on the disk; for tests, which stand in
+    // for a disk that refuses them.
+    void setOriginalWriter(OriginalWriter writer) { writeOriginal_ = std::move(writer); }
 
 private:
     struct Batch;
     std::shared_ptr<Batch> batch(const std::string& captureID);
     void run(const std::shared_ptr<Batch>& batch, std::function<Answer(Batch&)> job, Done done);
     void deliver(const Answer& answer);
+    // Shows the screenshot from memory until its file is there, and writes its files.
+    void writeFiles(const std::string& captureID, const PendingImage& pending, Seconds date,
+                    Done done);
 
     ThumbnailLoader* thumbnails_;
     QThreadPool worker_;
     std::map<std::string, std::shared_ptr<Batch>> batches_;
     int running_ = 0;
+    OriginalWriter writeOriginal_ = ScreenshotFiles::writeOriginal;
 };
 
 } // namespace tavro

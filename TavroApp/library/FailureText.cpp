@@ -1,9 +1,18 @@
 #include "library/FailureText.h"
 
+#include "files/ScreenshotFiles.h"
+#include "model/Paths.h"
 #include "store/DatabaseError.h"
+#include "values/CaptureError.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string_view>
+
+namespace fs = std::filesystem;
 
 namespace tavro {
 
@@ -16,7 +25,86 @@ constexpr std::string_view storePrefixes[] = {
     "Could not open the Tavro database: ",
 };
 
+// A place in the library as a person finds it: under "~" when it lies in the home folder.
+std::string shownPath(const fs::path& path) {
+    const char* home = std::getenv("HOME");
+    const std::string text = path.lexically_normal().string();
+    if (home && *home) {
+        const std::string prefix = fs::path(home).lexically_normal().string();
+        if (text.starts_with(prefix + "/"))
+            return "~" + text.substr(prefix.size());
+    }
+    return text;
+}
+
+int systemErrorOf(const std::exception& error) {
+    if (const auto* folder = dynamic_cast<const fs::filesystem_error*>(&error))
+        return folder->code().value();
+    if (const auto* file = dynamic_cast<const ScreenshotFiles::WriteError*>(&error))
+        return file->systemError();
+    return 0;
+}
+
+// The first symbolic link on the way from the library folder to the file, if any.
+std::optional<fs::path> linkOnTheWay(const fs::path& file) {
+    const fs::path root = TavroPaths::libraryRoot();
+    fs::path walked = root;
+    for (const auto& part : file.lexically_relative(root)) {
+        walked /= part;
+        std::error_code error;
+        if (fs::is_symlink(walked, error))
+            return walked;
+    }
+    return std::nullopt;
+}
+
+// The nearest folder on the way to the file that is there: the one that refused a new entry.
+fs::path nearestFolder(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    std::error_code error;
+    while (folder.has_relative_path() && !fs::is_directory(folder, error))
+        folder = folder.parent_path();
+    return folder;
+}
+
+std::string reasonInWords(int systemError, const fs::path& file) {
+    switch (systemError) {
+    case ELOOP:
+        if (const auto link = linkOnTheWay(file))
+            return shownPath(*link) +
+                   " is a link to another place, and Tavro does not write through links in its "
+                   "library. Put a plain folder in its place, then save again.";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full. Free some space, then save again.";
+    case EROFS:
+        return "the disk that holds " + shownPath(TavroPaths::libraryRoot()) +
+               " can only be read. Make it writable, then save again.";
+    case EACCES:
+    case EPERM:
+        return "Tavro may not write into " + shownPath(nearestFolder(file)) +
+               ". Check that the folder is yours and writable, then save again.";
+    default:
+        break;
+    }
+    return "it could not be written into " + shownPath(TavroPaths::libraryRoot()) +
+           ". Save again to try once more.";
+}
+
 } // namespace
+
+std::string screenshotWriteFailure(const std::exception& error, const std::string& relativePath) {
+    const int systemError = systemErrorOf(error);
+    if (systemError == 0 && dynamic_cast<const ScreenshotFiles::WriteError*>(&error))
+        return CaptureError::writeFailed(error.what()).what();
+    std::fprintf(stderr, "[tavro] a screenshot could not be written into the library: %s\n",
+                 error.what());
+    const auto file = TavroPaths::imageFilePath(relativePath);
+    return CaptureError::writeFailed(
+               reasonInWords(systemError, file.value_or(TavroPaths::capturesRoot())))
+        .what();
+}
 
 std::string userFacingFailure(const std::string& description) {
     for (std::string_view prefix : storePrefixes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 namespace tavro {
@@ -10,5 +11,12 @@ namespace tavro {
 // the statement), and the description goes to standard error for the log. Any other message is
 // already written for the user and passes through.
 std::string userFacingFailure(const std::string& description);
+
+// Why a screenshot's original, `relativePath` under the captures folder, could not be written, as
+// the capture flow shows it ("Couldn't save the screenshot: " and a sentence): what stood in the
+// way (a link in the library's folders, a full disk, a folder or disk that may not be written)
+// and what to do. The system's own words go to standard error for the log. A failure that names
+// no system error (a screenshot that cannot be encoded) keeps its words.
+std::string screenshotWriteFailure(const std::exception& error, const std::string& relativePath);
 
 } // namespace tavro

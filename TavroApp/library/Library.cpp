@@ -9,12 +9,14 @@
 #include "model/Uuid.h"
 #include "store/CaptureStore.h"
 #include "values/ImageWriter.h"
+#include "values/QtImage.h"
 #include "values/Utf8.h"
 
 #include <QThread>
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <exception>
 #include <type_traits>
 
@@ -454,6 +456,58 @@ PendingWrite<> Library::saveAnnotation(const Annotation& annotation, const Captu
             annotation, image, [&store](const CaptureImage& row) { store.updateImage(row); },
             &thumbnails_);
     });
+}
+
+void Library::keepAtEnd(const UnsavedCapture& capture,
+                        const std::map<std::string, QImage>& originals, bool addQueued) {
+    // Kept before the writes begin to wait on another program's lock: the process may be killed
+    // meanwhile.
+    UnsavedCapture kept = capture;
+    std::map<std::string, std::vector<std::uint8_t>> pngs;
+    for (const auto& [id, image] : originals) {
+        const auto pixels = QtImage::copyFrom(image);
+        if (auto png = pixels ? pixels->encodePNG() : std::nullopt)
+            pngs.emplace(id, std::move(*png));
+    }
+    std::optional<std::string> notKept = UnsavedCaptures::keep(kept, pngs);
+    if (notKept)
+        std::fprintf(stderr,
+                     "[tavro] the capture under way could not be kept in %s for the next "
+                     "start (%s)\n",
+                     UnsavedCaptures::folder().c_str(), notKept->c_str());
+    perform([kept = std::move(kept), notKept = std::move(notKept), addQueued](CaptureStore& store) {
+        UnsavedCaptures::storeAtEnd(store, kept, notKept, addQueued);
+    }).ignoreResult();
+}
+
+void Library::storeUnsavedCaptures() {
+    ++writesPending_;
+    writer_->submit([this](const LibraryWriter::Connection& store) {
+        int stored = 0;
+        try {
+            stored = UnsavedCaptures::storeAll(store());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr,
+                         "[tavro] the captures kept when Tavro last ended stay in %s for the next "
+                         "start (%s)\n",
+                         UnsavedCaptures::folder().c_str(), error.what());
+        }
+        // Like any write of the facade's: `this` is alive whenever the answer arrives.
+        QMetaObject::invokeMethod(
+            this,
+            [this, stored] {
+                --writesPending_;
+                if (stored > 0) {
+                    markDirty(true);
+                    emit localChangeCommitted();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Library::setWriteLockWait(std::chrono::milliseconds wait) {
+    writer_->setLockWait(wait);
 }
 
 } // namespace tavro

@@ -4,6 +4,7 @@
 #include "library/LibraryReader.h"
 #include "library/LibraryState.h"
 #include "library/LibraryWriter.h"
+#include "library/UnsavedCaptures.h"
 #include "model/BoardRecords.h"
 #include "model/Capture.h"
 #include "model/CaptureGroup.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -176,6 +178,20 @@ public:
     // Renders (or, without shapes, removes) the marked copy and rewrites the screenshot's row.
     [[nodiscard]] PendingWrite<> saveAnnotation(const Annotation& annotation,
                                                 const CaptureImage& image);
+
+    // The app is ending with a capture not stored: it is kept in the library folder at once (the
+    // GUI thread waits on the disk this once), where the next start finds it, then stored after
+    // the writes queued before it, and its kept files go once it is. `originals`: the screenshots
+    // whose file the captures folder refused, by id. With `addQueued` an add of the capture is
+    // queued already; only its outcome is checked. What could not be stored is said in the log.
+    void keepAtEnd(const UnsavedCapture& capture, const std::map<std::string, QImage>& originals,
+                   bool addQueued);
+    // Stores the captures kept when the app last ended, on the writer's thread; what cannot be
+    // stored yet stays for the next start, and the log says so.
+    void storeUnsavedCaptures();
+    // How long the writes from here on wait for another program's write lock, instead of the
+    // connection's patient wait.
+    void setWriteLockWait(std::chrono::milliseconds wait);
 
 signals:
     // A published value that a reload found different (loadError: set, cleared or reworded).

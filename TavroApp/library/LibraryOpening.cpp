@@ -2,6 +2,7 @@
 
 #include "desktop/StoreChangeListener.h"
 #include "library/Library.h"
+#include "library/UnsavedCaptures.h"
 #include "model/Paths.h"
 #include "model/Time.h"
 #include "store/CaptureStore.h"
@@ -20,10 +21,15 @@ std::unique_ptr<Library> openLibrary(ThumbnailLoader& thumbnails,
     if (store->legacyMove() == TavroPaths::LegacyMove::leftInPlace)
         qWarning("%s", TavroPaths::legacyLibraryLeftNotice().c_str());
     auto library = std::make_unique<Library>(store->db().file(), thumbnails, std::move(listener));
+    library->storeUnsavedCaptures();
     // Once per start, through the connection that opened the library: the sweep's own from here
-    // on, which closes with it.
-    QThreadPool::globalInstance()->start(
-        [store = std::move(store)] { LibrarySweep::run(*store, now()); });
+    // on, which closes with it. The files of captures kept at the last end are named by no row
+    // until they are stored: their names are read first, and a capture stored meanwhile has its
+    // rows read by the sweep.
+    QThreadPool::globalInstance()->start([store = std::move(store)] {
+        auto kept = UnsavedCaptures::namedFiles(UnsavedCaptures::find());
+        LibrarySweep::run(*store, now(), {std::move(kept.captures), std::move(kept.thumbs)});
+    });
     return library;
 }
 

@@ -14,11 +14,21 @@ void LibraryWriter::submit(Job job) {
         [this, job = std::move(job)] { job([this]() -> CaptureStore& { return store(); }); });
 }
 
+void LibraryWriter::setLockWait(std::chrono::milliseconds wait) {
+    thread_.post([this, wait] {
+        lockWait_ = wait;
+        if (store_)
+            store_->db().setLockWait(wait);
+    });
+}
+
 CaptureStore& LibraryWriter::store() {
     if (!store_) {
         // Other programs hear of the writes over the session bus.
         store_ = std::make_unique<CaptureStore>(file_, defaultStoreChangeNotifier());
         store_->db().confineTo(std::this_thread::get_id());
+        if (lockWait_)
+            store_->db().setLockWait(*lockWait_);
     }
     return *store_;
 }

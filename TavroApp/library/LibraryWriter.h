@@ -2,9 +2,11 @@
 
 #include "library/SerialThread.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavro {
 
@@ -30,12 +32,16 @@ public:
     LibraryWriter& operator=(const LibraryWriter&) = delete;
 
     void submit(Job job);
+    // How long the writes from here on wait for another program's write lock, instead of the
+    // connection's patient wait.
+    void setLockWait(std::chrono::milliseconds wait);
 
 private:
     CaptureStore& store();
 
     std::filesystem::path file_;
     std::unique_ptr<CaptureStore> store_;
+    std::optional<std::chrono::milliseconds> lockWait_;   // the writer thread's
     SerialThread thread_{SerialThread::AtEnd::runQueued}; // last: ends before the store
 };
 

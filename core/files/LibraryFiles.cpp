@@ -32,9 +32,11 @@ std::string_view stem(std::string_view name) {
     return name.substr(0, dot);
 }
 
-std::string failure(const fs::path& file, int error, const std::string& link = {}) {
-    return "Could not write " + file.filename().string() + ": " +
-           (link.empty() ? std::string(std::strerror(error)) : TavroPaths::refusedLinkText(link));
+WriteFailure failure(const fs::path& file, int error, const std::string& link = {}) {
+    return {
+        "Could not write " + file.filename().string() + ": " +
+            (link.empty() ? std::string(std::strerror(error)) : TavroPaths::refusedLinkText(link)),
+        link.empty() ? error : ELOOP};
 }
 
 // A fresh hidden name beside `name`; O_EXCL makes a clash fail instead of sharing a file.
@@ -92,7 +94,9 @@ std::optional<fs::path> locate(Folder folder, std::string_view name) {
     return TavroPaths::resolveInside(root(folder), name);
 }
 
-std::optional<std::string> writeAtomically(const fs::path& file, Bytes data) {
+namespace {
+
+std::optional<WriteFailure> writeFile(const fs::path& file, Bytes data) {
     const auto located = TavroPaths::openFolderOf(file, false);
     if (!located.folder.fd)
         return failure(file, located.folder.error, located.folder.link);
@@ -135,12 +139,21 @@ std::optional<std::string> writeAtomically(const fs::path& file, Bytes data) {
     return std::nullopt;
 }
 
-std::optional<std::string> write(Folder folder, std::string_view name, Bytes data) {
+} // namespace
+
+std::optional<std::string> writeAtomically(const fs::path& file, Bytes data) {
+    if (auto failed = writeFile(file, data))
+        return std::move(failed->text);
+    return std::nullopt;
+}
+
+std::optional<WriteFailure> write(Folder folder, std::string_view name, Bytes data) {
     const auto target = locate(folder, name);
     if (!target)
-        return "Could not write " + std::string(name) + ": the name leaves its folder";
+        return WriteFailure{"Could not write " + std::string(name) +
+                            ": the name leaves its folder"};
     TavroPaths::ensureParentDirectory(*target);
-    return writeAtomically(*target, data);
+    return writeFile(*target, data);
 }
 
 bool writeThumbnail(std::string_view name, Bytes jpeg) {

@@ -43,9 +43,18 @@ std::optional<std::filesystem::path> locate(Folder folder, std::string_view name
 // refused rather than replaced.
 std::optional<std::string> writeAtomically(const std::filesystem::path& file, Bytes data);
 
-// writeAtomically() of `name`, making its folders (never through a link). Returns the error text,
-// for a refused name too; throws std::filesystem::filesystem_error when a folder cannot be made.
-std::optional<std::string> write(Folder folder, std::string_view name, Bytes data);
+// Why a write failed: what happened, naming the file, and the system's error number (ELOOP for
+// a link refused on the way; 0 when the system gave none, as for a refused name).
+struct WriteFailure {
+    std::string text;
+    int error = 0;
+
+    bool operator==(const WriteFailure&) const = default;
+};
+
+// writeAtomically() of `name`, making its folders (never through a link). Returns why not, for
+// a refused name too; throws std::filesystem::filesystem_error when a folder cannot be made.
+std::optional<WriteFailure> write(Folder folder, std::string_view name, Bytes data);
 
 // Best effort: writes a thumbnail named `name`, making its folder. True when it was written.
 bool writeThumbnail(std::string_view name, Bytes jpeg);

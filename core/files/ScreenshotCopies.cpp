@@ -39,7 +39,7 @@ std::optional<std::string> copyFile(Folder folder, const std::optional<std::stri
         return std::nullopt;
     const std::string target = LibraryFiles::withExtension(copyName, extensionOf(*name));
     if (auto error = LibraryFiles::write(folder, target, *bytes))
-        throw WriteError(*error);
+        throw WriteError(error->text, error->error);
     return target;
 }
 

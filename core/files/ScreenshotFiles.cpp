@@ -49,7 +49,7 @@ std::filesystem::path located(Folder folder, std::string_view name) {
 void writeFile(Folder folder, std::string_view name, LibraryFiles::Bytes bytes) {
     located(folder, name);
     if (auto error = LibraryFiles::write(folder, name, bytes))
-        throw WriteError(*error);
+        throw WriteError(error->text, error->error);
 }
 
 std::optional<std::string> writeThumbnailOf(const Image& image, std::string name) {

@@ -23,10 +23,18 @@ namespace ScreenshotFiles {
 inline constexpr int thumbnailMaxEdge = 900;
 inline constexpr double thumbnailQuality = 0.82;
 
-// A file could not be made; what() says why, for the user.
+// A file could not be made; what() says why, for the user, and systemError() is the system's
+// error number behind it (0 when there is none: a refused name, an image that cannot be encoded).
 class WriteError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit WriteError(const std::string& what, int systemError = 0)
+        : std::runtime_error(what)
+        , systemError_(systemError) {}
+
+    int systemError() const { return systemError_; }
+
+private:
+    int systemError_;
 };
 
 // The image brought down to a longest edge of 900 (never enlarged), opaque: what is transparent

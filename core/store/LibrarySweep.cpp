@@ -82,14 +82,18 @@ std::set<std::string> namedFiles(CaptureStore& store, Folder folder) {
 
 } // namespace
 
-Result run(CaptureStore& store, Seconds now) {
+Result run(CaptureStore& store, Seconds now, const Spared& spared) {
     Result result;
     try {
         const auto candidates = oldFiles(now - minimumAge);
         if (candidates.empty())
             return result;
-        const std::set<std::string> captures = namedFiles(store, Folder::captures);
-        const std::set<std::string> thumbs = namedFiles(store, Folder::thumbs);
+        std::set<std::string> captures = namedFiles(store, Folder::captures);
+        std::set<std::string> thumbs = namedFiles(store, Folder::thumbs);
+        for (const auto& name : spared.captures)
+            captures.insert(normalName(name));
+        for (const auto& name : spared.thumbs)
+            thumbs.insert(normalName(name));
         for (const auto& file : candidates) {
             const auto& named = file.folder == Folder::captures ? captures : thumbs;
             if (!file.temporary && named.count(normalName(file.name)))

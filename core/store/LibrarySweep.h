@@ -3,6 +3,8 @@
 #include "model/Time.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tavro {
 
@@ -24,9 +26,18 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
+// Files no row names yet that stay all the same: those of a capture the app kept in the library
+// folder, when it could not store it as it ended, for its next start to store. Names as rows
+// give them, relative to their folder.
+struct Spared {
+    std::vector<std::string> captures;
+    std::vector<std::string> thumbs;
+};
+
 // Only files last written before `now - minimumAge` are candidates; the names are read after
-// the folders, so a row committed meanwhile keeps its file. Never throws.
-Result run(CaptureStore& store, Seconds now);
+// the folders, so a row committed meanwhile keeps its file, and `spared` is to be read before the
+// sweep begins. Never throws.
+Result run(CaptureStore& store, Seconds now, const Spared& spared = {});
 
 } // namespace LibrarySweep
 

@@ -4,18 +4,26 @@
 
 #include "capture/CaptureController.h"
 #include "desktop/PermissionsService.h"
+#include "files/ScreenshotFiles.h"
+#include "library/LibraryOpening.h"
+#include "library/UnsavedCaptures.h"
 #include "model/Paths.h"
 #include "values/Preferences.h"
 #include "values/Utf8.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "TempLibrary.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <system_error>
 
 namespace fs = std::filesystem;
 using namespace tavro;
@@ -714,6 +722,8 @@ TEST(FlowEndTest, TheCaptureUnderWayIsStoredAsTypedWhenTheAppEnds) {
         w.flow.keepForEnd();
         // What keepForEnd asked for is queued on the writer: it lands without the GUI thread.
         w.f.settle();
+        // Kept until stored, and no longer.
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
         CaptureQuery everything;
         everything.limit = -1;
         const auto stored = w.f.store().captures(everything);
@@ -735,5 +745,251 @@ TEST(FlowEndTest, TheCaptureUnderWayIsStoredAsTypedWhenTheAppEnds) {
         if (std::string(c.name) == "box open") {
             EXPECT_EQ(stored[0].priority, CapturePriority::high);
         }
+    }
+}
+
+namespace {
+
+// The folder the screenshots of this month go to.
+fs::path monthFolder() {
+    return TavroPaths::capturesRoot() /
+           fs::path(TavroPaths::relativeImagePath("x", now(), "png")).parent_path();
+}
+
+// Makes this month's folder a link to a folder outside the library; undone by the answer.
+std::function<void()> linkMonthFolder(const TempFolder& elsewhere) {
+    fs::create_directories(monthFolder().parent_path());
+    fs::create_directory_symlink(elsewhere.path(), monthFolder());
+    return [] {
+        fs::remove(monthFolder());
+    };
+}
+
+// Stands in for a disk that refuses every original with `error`, as writing one throws it.
+std::function<void()> refuseOriginals(FlowWorld& w, std::function<void()> refusal) {
+    w.flow.files().setOriginalWriter(
+        [refusal](const Image&, std::string_view, Seconds) -> ScreenshotFiles::Original {
+            refusal();
+            return {};
+        });
+    return [&w] {
+        w.flow.files().setOriginalWriter(ScreenshotFiles::writeOriginal);
+    };
+}
+
+} // namespace
+
+// The library's folder refuses the screenshot's file: the grab stays in the note box, saving says
+// in words what stood in the way and what to do while the system's words go to the log, and once
+// that is put right, saving again stores the capture with its screenshot.
+TEST(FlowFilesTest, AScreenshotTheLibraryRefusesStaysInTheNoteBoxAndIsStoredOncePutRight) {
+    using Refuse = std::function<std::function<void()>(FlowWorld&, const TempFolder&)>;
+    struct Case {
+        const char* name;
+        Refuse refuse; // answers what puts it right
+        std::function<std::string()> shown;
+        std::string logged;
+    };
+    const auto thrown = [](int error) {
+        return [error](FlowWorld& w, const TempFolder&) {
+            fs::create_directories(monthFolder());
+            return refuseOriginals(w, [error] {
+                throw ScreenshotFiles::WriteError(
+                    "Could not write a.png: " +
+                        std::error_code(error, std::generic_category()).message(),
+                    error);
+            });
+        };
+    };
+    const std::vector<Case> cases{
+        {"this month's folder is a link",
+         [](FlowWorld&, const TempFolder& elsewhere) { return linkMonthFolder(elsewhere); },
+         [] {
+             return "Couldn't save the screenshot: " + monthFolder().string() +
+                    " is a link to another place, and Tavro does not write through links in its "
+                    "library. Put a plain folder in its place, then save again.";
+         },
+         "symbolic link"},
+        {"the disk is full", thrown(ENOSPC),
+         [] {
+             return std::string("Couldn't save the screenshot: the disk is full. Free some space, "
+                                "then save again.");
+         },
+         "No space left on device"},
+        {"the folder may not be written", thrown(EACCES),
+         [] {
+             return "Couldn't save the screenshot: Tavro may not write into " +
+                    monthFolder().string() +
+                    ". Check that the folder is yours and writable, then save again.";
+         },
+         "Permission denied"},
+        {"the disk can only be read",
+         [](FlowWorld& w, const TempFolder&) {
+             return refuseOriginals(w, [] {
+                 throw fs::filesystem_error("cannot create folder", monthFolder(),
+                                            std::error_code(EROFS, std::generic_category()));
+             });
+         },
+         [] {
+             return "Couldn't save the screenshot: the disk that holds " +
+                    TavroPaths::libraryRoot().string() +
+                    " can only be read. Make it writable, then save again.";
+         },
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        TempFolder elsewhere;
+        const auto putRight = c.refuse(w, elsewhere);
+        testing::internal::CaptureStderr();
+        w.captureRegion();
+        ASSERT_EQ(w.compose.shown.images.size(), 1u);
+        w.compose.save("Total overlaps the button", {"ui"});
+        w.settleFiles(); // written again on saving, and refused again
+        w.f.settle();
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(w.desktop.saveFailures.size(), 1u);
+        EXPECT_EQ(w.desktop.saveFailures[0], c.shown());
+        EXPECT_THAT(log, testing::HasSubstr(c.logged));
+        // The box is back with what was typed and the screenshot.
+        ASSERT_TRUE(w.compose.open);
+        EXPECT_EQ(w.compose.shown.draft.note, "Total overlaps the button");
+        ASSERT_EQ(w.compose.shown.images.size(), 1u);
+        EXPECT_EQ(w.compose.shown.images[0].image.size(), QSize(300, 200));
+        EXPECT_FALSE(w.f.store().rawCapture(w.compose.shown.id));
+
+        putRight();
+        w.compose.save("Total overlaps the button", {"ui"});
+        w.settleFiles();
+        w.f.settle();
+        EXPECT_EQ(w.desktop.saveFailures.size(), 1u);
+        EXPECT_FALSE(w.flow.flowActive());
+        const auto rows = w.f.store().images(w.compose.shown.id);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].width, 300);
+        EXPECT_EQ(rows[0].bytes,
+                  std::int64_t(fs::file_size(TavroPaths::capturesRoot() / rows[0].imagePath)));
+        EXPECT_EQ(w.f.store().tags(w.compose.shown.id), std::vector<std::string>{"ui"});
+    }
+}
+
+// The app ends while another program holds the library's write lock past the write wait, or
+// while the captures folder refuses the screenshot: what the box holds is kept in the library
+// folder, and the log says so. The next start stores it, note, tags, group, priority and
+// screenshots, exactly once; its files, old enough for the start-up sweep of files no row
+// names, stay while the lock still keeps it out.
+TEST(FlowEndTest, ACaptureThatCannotBeStoredAsTheAppEndsIsStoredOnceAtTheNextStart) {
+    struct Case {
+        const char* name;
+        bool lockHeld;
+        std::function<void(FlowWorld&)> act;
+        std::size_t screenshots;
+    };
+    ComposeDraft typed;
+    typed.note = "Total overlaps the button";
+    typed.priority = CapturePriority::high;
+    typed.groupID = "g1";
+    typed.groupChosen = true;
+    typed.tagText = "ui, checkout";
+    const std::vector<Case> cases{
+        {"box open, two screenshots", true,
+         [&](FlowWorld& w) {
+             w.captureRegion();
+             w.compose.addScreenshot({});
+             w.overlay.finish(QRectF(0, 0, 60, 40));
+             w.timer.runAll();
+             w.settleFiles();
+             w.compose.typed = typed;
+         },
+         2},
+        {"a save on its way", true,
+         [&](FlowWorld& w) {
+             w.captureRegion();
+             w.compose.open = false;
+             w.compose.callbacks.onSave(typed.note, typed.priority, typed.groupID,
+                                        {"checkout", "ui"});
+         },
+         1},
+        {"note only", true,
+         [&](FlowWorld& w) {
+             ASSERT_TRUE(w.flow.request(FlowRequest::note()));
+             w.compose.typed = typed;
+         },
+         0},
+        {"its screenshot refused by the captures folder", false,
+         [&](FlowWorld& w) {
+             w.captureRegion();
+             w.compose.typed = typed;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        CaptureGroup group;
+        group.id = "g1";
+        group.name = "Checkout";
+        group.colorHex = "#6E7BF2";
+        w.f.store().upsertGroup(group);
+        w.f.reloadAndWait();
+        TempFolder elsewhere;
+        std::function<void()> unlink;
+        if (!c.lockHeld)
+            unlink = linkMonthFolder(elsewhere);
+        CaptureStore other(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
+        w.f.library->setWriteLockWait(std::chrono::milliseconds(200));
+        if (c.lockHeld)
+            other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+        c.act(w);
+        const std::string id = w.flow.pending()->id;
+
+        testing::internal::CaptureStderr();
+        w.flow.keepForEnd();
+        // The app ends: the writer makes what is queued before it goes.
+        w.f.account.reset();
+        w.f.library.reset();
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                    testing::HasSubstr("could not be stored as Tavro ended"));
+        EXPECT_FALSE(w.f.store().rawCapture(id));
+        // With the screenshot the captures folder refused beside it.
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), c.lockHeld ? 1u : 2u);
+        if (unlink)
+            unlink();
+        const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const fs::path& root : {TavroPaths::capturesRoot(), TavroPaths::thumbsRoot()})
+            for (const auto& file : fs::recursive_directory_iterator(root))
+                if (file.is_regular_file())
+                    fs::last_write_time(file.path(), anHourAgo);
+
+        // Started again, twice: the first time while the other program still holds the lock.
+        for (int start = 0; start < 2; ++start) {
+            auto library = openLibrary(w.f.thumbnails, std::make_unique<StoreChangeListener>());
+            QThreadPool::globalInstance()->waitForDone(); // the sweep
+            if (start == 0 && c.lockHeld) {
+                EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), c.screenshots);
+                other.db().executeRaw("ROLLBACK;");
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return library->writesPending() == 0; }, 30000));
+        }
+        CaptureQuery everything;
+        everything.limit = -1;
+        const auto stored = w.f.store().captures(everything);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].id, id);
+        EXPECT_EQ(stored[0].note, "Total overlaps the button");
+        EXPECT_EQ(stored[0].priority, CapturePriority::high);
+        EXPECT_EQ(stored[0].groupID, "g1");
+        EXPECT_EQ(w.f.store().tags(id), (std::vector<std::string>{"checkout", "ui"}));
+        const auto rows = w.f.store().images(id);
+        ASSERT_EQ(rows.size(), c.screenshots);
+        for (const CaptureImage& row : rows)
+            EXPECT_EQ(row.bytes,
+                      std::int64_t(fs::file_size(TavroPaths::capturesRoot() / row.imagePath)));
+        if (!rows.empty()) {
+            EXPECT_EQ(stored[0].imagePath, rows[0].imagePath);
+            EXPECT_EQ(stored[0].imageWidth, 300);
+        }
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
     }
 }

@@ -1,0 +1,334 @@
+#include "library/UnsavedCaptures.h"
+
+#include "files/LibraryFiles.h"
+#include "files/ScreenshotFiles.h"
+#include "model/Image.h"
+#include "model/LibraryOpen.h"
+#include "model/Paths.h"
+#include "model/RecordJSON.h"
+#include "store/CaptureStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace tavro::UnsavedCaptures {
+
+namespace {
+
+constexpr std::string_view captureExtension = ".json";
+
+std::optional<fs::path> captureFile(const std::string& captureID) {
+    return TavroPaths::resolveInside(folder(), captureID + std::string(captureExtension));
+}
+
+std::optional<fs::path> originalFile(const std::string& screenshotID) {
+    return TavroPaths::resolveInside(folder(), screenshotID + ".png");
+}
+
+// The log takes one line per outcome; the store's errors carry their statement on a second.
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+std::string shown(const std::optional<fs::path>& file) {
+    return file ? file->string() : folder().string();
+}
+
+std::optional<std::string> writeBytes(const fs::path& file, LibraryFiles::Bytes bytes) {
+    TavroPaths::ensureParentDirectory(file);
+    return LibraryFiles::writeAtomically(file, bytes);
+}
+
+// The whole file, reached without following a link inside the library; or why not.
+std::optional<std::vector<std::uint8_t>> readBytes(const fs::path& file, std::string& why) {
+    auto opened = TavroPaths::openForReading(file);
+    if (!opened.file) {
+        why = opened.link.empty() ? std::string(std::strerror(opened.error))
+                                  : TavroPaths::refusedLinkText(opened.link);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[64 * 1024];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, opened.file.get()))
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(opened.file.get())) {
+        why = "it cannot be read";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Best effort, and never through a link on the way.
+void removeFile(const std::optional<fs::path>& file) {
+    if (!file)
+        return;
+    const auto located = TavroPaths::openFolderOf(*file, false);
+    struct stat status {};
+    if (!located.folder.fd ||
+        ::fstatat(located.folder.fd.get(), located.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0 ||
+        S_ISDIR(status.st_mode))
+        return;
+    ::unlinkat(located.folder.fd.get(), located.name.c_str(), 0);
+}
+
+// Its originals first: a capture file left alone by a crash still finds its stored row.
+void forget(const UnsavedCapture& capture) {
+    for (const std::string& id : capture.keptOriginals)
+        removeFile(originalFile(id));
+    removeFile(captureFile(capture.capture.id));
+}
+
+bool holds(const std::vector<std::string>& ids, const std::string& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+std::vector<std::uint8_t> encode(const UnsavedCapture& capture) {
+    json out;
+    out["capture"] = capture.capture;
+    out["tags"] = capture.tags;
+    out["screenshots"] = capture.screenshots;
+    out["keptOriginals"] = capture.keptOriginals;
+    // Window titles come from other programs: bytes that are not UTF-8 must not stop the keeping.
+    const std::string text = out.dump(1, ' ', false, json::error_handler_t::replace);
+    return {text.begin(), text.end()};
+}
+
+bool isTextList(const json& value) {
+    return value.is_array() &&
+           std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_string(); });
+}
+
+// The capture the file holds, checked against its own name; throws with what is wrong.
+UnsavedCapture decode(const std::vector<std::uint8_t>& bytes, const std::string& stem) {
+    const json in = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (in.is_discarded() || !in.is_object())
+        throw std::runtime_error("it is not JSON");
+    const auto member = [&](const char* key) -> const json& {
+        const auto it = in.find(key);
+        if (it == in.end())
+            throw std::runtime_error(std::string("it has no \"") + key + "\"");
+        return *it;
+    };
+    if (!member("capture").is_object() || !isTextList(member("tags")) ||
+        !member("screenshots").is_array() || !isTextList(member("keptOriginals")))
+        throw std::runtime_error("a member has the wrong type");
+    UnsavedCapture capture;
+    capture.capture = member("capture").get<Capture>();
+    capture.tags = member("tags").get<std::vector<std::string>>();
+    for (const json& row : member("screenshots")) {
+        if (!row.is_object())
+            throw std::runtime_error("a screenshot is not an object");
+        capture.screenshots.push_back(row.get<CaptureImage>());
+    }
+    capture.keptOriginals = member("keptOriginals").get<std::vector<std::string>>();
+    if (capture.capture.id != stem)
+        throw std::runtime_error("it holds the capture " + capture.capture.id);
+    for (const CaptureImage& row : capture.screenshots)
+        if (row.captureID != capture.capture.id)
+            throw std::runtime_error("the screenshot " + row.id + " is another capture's");
+    for (const std::string& id : capture.keptOriginals) {
+        const bool named = std::any_of(capture.screenshots.begin(), capture.screenshots.end(),
+                                       [&](const CaptureImage& row) { return row.id == id; });
+        if (!named || !originalFile(id))
+            throw std::runtime_error("it keeps an original of no screenshot of its own");
+    }
+    return capture;
+}
+
+// The kept original of the screenshot, written into the captures folder as any screenshot is;
+// the row takes the names and size written.
+void writeOriginal(CaptureImage& row) {
+    const auto file = originalFile(row.id);
+    std::string why;
+    const auto bytes = file ? readBytes(*file, why) : std::nullopt;
+    if (!bytes)
+        throw std::runtime_error("its screenshot " + shown(file) + " cannot be read: " + why);
+    const auto image = Image::decode(*bytes);
+    if (!image)
+        throw std::runtime_error("its screenshot " + shown(file) + " is not a PNG image");
+    const auto written = ScreenshotFiles::writeOriginal(*image, row.id, now());
+    row.imagePath = written.imagePath;
+    row.thumbPath = written.thumbPath;
+    row.bytes = written.byteCount;
+    row.width = written.size.width;
+    row.height = written.size.height;
+}
+
+} // namespace
+
+fs::path folder() {
+    return TavroPaths::libraryRoot() / "unsaved";
+}
+
+std::optional<std::string> keep(const UnsavedCapture& capture,
+                                const std::map<std::string, std::vector<std::uint8_t>>& originals) {
+    const auto file = captureFile(capture.capture.id);
+    if (!file)
+        return "the capture's id cannot name a file";
+    try {
+        for (const std::string& id : capture.keptOriginals) {
+            const auto png = originals.find(id);
+            const auto target = originalFile(id);
+            if (png == originals.end() || !target)
+                return "the screenshot " + id + " has no image to keep";
+            if (auto failed = writeBytes(*target, png->second))
+                return failed;
+        }
+        return writeBytes(*file, encode(capture));
+    } catch (const std::exception& error) {
+        // The folder could not be made.
+        return std::string(error.what());
+    }
+}
+
+std::vector<Found> find() {
+    std::vector<Found> found;
+    std::error_code error;
+    for (fs::directory_iterator it(folder(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        // Hidden names are the atomic writes' temporaries.
+        if (name.starts_with('.') || !name.ends_with(captureExtension))
+            continue;
+        Found entry{it->path(), std::nullopt, {}};
+        std::string why;
+        if (const auto bytes = readBytes(entry.file, why)) {
+            try {
+                entry.capture =
+                    decode(*bytes, name.substr(0, name.size() - captureExtension.size()));
+            } catch (const std::exception& problem) {
+                entry.problem = problem.what();
+            }
+        } else {
+            entry.problem = why;
+        }
+        found.push_back(std::move(entry));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.file < b.file; });
+    return found;
+}
+
+Names namedFiles(const std::vector<Found>& found) {
+    Names names;
+    const auto add = [](std::vector<std::string>& to, const std::optional<std::string>& name) {
+        if (name && !name->empty())
+            to.push_back(*name);
+    };
+    for (const Found& entry : found) {
+        if (!entry.capture)
+            continue;
+        add(names.captures, entry.capture->capture.imagePath);
+        add(names.thumbs, entry.capture->capture.thumbPath);
+        for (const CaptureImage& row : entry.capture->screenshots) {
+            add(names.captures, row.imagePath);
+            add(names.captures, row.annotatedPath);
+            add(names.thumbs, row.thumbPath);
+        }
+    }
+    return names;
+}
+
+bool store(CaptureStore& store, UnsavedCapture capture) {
+    const std::string id = capture.capture.id;
+    if (store.rawCapture(id)) {
+        forget(capture);
+        return false;
+    }
+    // A row never names a file that is not there.
+    for (std::size_t i = 0; i < capture.screenshots.size(); ++i) {
+        CaptureImage& row = capture.screenshots[i];
+        if (!holds(capture.keptOriginals, row.id))
+            continue;
+        writeOriginal(row);
+        if (i == 0) {
+            capture.capture.imagePath = row.annotatedPath.value_or(row.imagePath);
+            capture.capture.thumbPath = row.thumbPath;
+            capture.capture.imageWidth = row.width;
+            capture.capture.imageHeight = row.height;
+            capture.capture.imageBytes = row.bytes;
+        }
+    }
+    bool inserted = false;
+    store.db().transaction([&] {
+        if (store.rawCapture(id))
+            return;
+        store.insert(capture.capture, capture.tags, capture.screenshots);
+        inserted = true;
+    });
+    forget(capture);
+    return inserted;
+}
+
+void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
+                const std::optional<std::string>& notKept, bool addQueued) {
+    std::string why = "its save did not store it";
+    try {
+        if (!addQueued) {
+            UnsavedCaptures::store(store, capture);
+            return;
+        }
+        if (store.rawCapture(capture.capture.id)) {
+            forget(capture);
+            return;
+        }
+    } catch (const std::exception& error) {
+        why = oneLine(error.what());
+    }
+    if (notKept)
+        std::fprintf(
+            stderr,
+            "[tavro] the capture under way could not be stored as Tavro ended (%s), nor kept for "
+            "the next start (%s): it is lost\n",
+            why.c_str(), notKept->c_str());
+    else
+        std::fprintf(
+            stderr,
+            "[tavro] the capture under way could not be stored as Tavro ended (%s); it is kept in "
+            "%s, and the next start stores it\n",
+            why.c_str(), shown(captureFile(capture.capture.id)).c_str());
+}
+
+int storeAll(CaptureStore& store) {
+    int inserted = 0;
+    for (const Found& found : find()) {
+        const std::string file = found.file.string();
+        if (!found.capture) {
+            std::fprintf(stderr,
+                         "[tavro] %s holds no capture that can be read (%s); it is left there\n",
+                         file.c_str(), oneLine(found.problem).c_str());
+            continue;
+        }
+        try {
+            if (UnsavedCaptures::store(store, *found.capture)) {
+                ++inserted;
+                std::fprintf(stderr,
+                             "[tavro] the capture kept in %s when Tavro last ended is stored now\n",
+                             file.c_str());
+            }
+        } catch (const std::exception& error) {
+            std::fprintf(
+                stderr,
+                "[tavro] the capture kept in %s could not be stored yet (%s); it stays there for "
+                "the next start\n",
+                file.c_str(), oneLine(error.what()).c_str());
+        }
+    }
+    return inserted;
+}
+
+} // namespace tavro::UnsavedCaptures

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "model/Capture.h"
+#include "model/CaptureImage.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavro {
+
+class CaptureStore;
+
+// A capture the app was storing as it ended, with what its note box held.
+struct UnsavedCapture {
+    Capture capture;
+    std::vector<std::string> tags;
+    std::vector<CaptureImage> screenshots;
+    // The screenshots whose original never reached the captures folder (it refused the write):
+    // their PNG is kept beside the capture instead, and the rows' names are not files yet.
+    std::vector<std::string> keptOriginals;
+
+    bool operator==(const UnsavedCapture&) const = default;
+};
+
+// Captures kept in the library folder without the database, for when the app ends and cannot
+// store one (another program holds the write lock past the write wait, the disk is full): the
+// folder "unsaved" holds "<capture id>.json" and, for each kept original, "<screenshot id>.png",
+// each written atomically, so that a process killed while it waits loses nothing. The next start
+// stores them; their files go once the capture is stored. Each outcome is one line in the log.
+namespace UnsavedCaptures {
+
+std::filesystem::path folder();
+
+// Writes the kept originals (PNG bytes by screenshot id), then the capture's file. Returns why
+// not; what was written before a failure stays.
+std::optional<std::string> keep(const UnsavedCapture& capture,
+                                const std::map<std::string, std::vector<std::uint8_t>>& originals);
+
+// One capture file as found in the folder: the capture, or why it cannot be read.
+struct Found {
+    std::filesystem::path file;
+    std::optional<UnsavedCapture> capture;
+    std::string problem;
+};
+// Every capture file, by name; none when the folder is missing.
+std::vector<Found> find();
+
+// The file names the found captures' rows give (under "captures" and under "thumbs"): what the
+// start-up sweep of files no row names must leave.
+struct Names {
+    std::vector<std::string> captures;
+    std::vector<std::string> thumbs;
+};
+Names namedFiles(const std::vector<Found>& found);
+
+// Stores the capture once, then removes its kept files: its kept originals are written into the
+// captures folder first, and it is inserted with its tags and screenshots in one transaction
+// unless a capture with its id is stored already (live or deleted). Answers whether it was
+// inserted now. Throws when it cannot be stored; its kept files stay.
+bool store(CaptureStore& store, UnsavedCapture capture);
+
+// The end of the app, once `capture` is kept (`kept`, else why not): stores it, or, with
+// `addQueued` (an add of it ran before this), only checks that the add stored it. The kept files
+// go once it is stored; what stays is said in the log.
+void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
+                const std::optional<std::string>& notKept, bool addQueued);
+
+// The start of the app: stores every capture kept when it last ended; a file that cannot be read
+// or a capture that cannot be stored yet stays where it is, and the log says so. Answers how many
+// were inserted.
+int storeAll(CaptureStore& store);
+
+} // namespace UnsavedCaptures
+
+} // namespace tavro
