@@ -7,7 +7,7 @@ namespace tavro {
 
 bool SyncLedger::markSynced(std::string_view table, const Pending& pushed,
                             std::optional<std::int64_t> version,
-                            const std::optional<nlohmann::json>& record) {
+                            const std::optional<nlohmann::json>& record, bool conflicted) {
     auto name = PushTables::named(table);
     if (!name)
         return false;
@@ -32,7 +32,9 @@ bool SyncLedger::markSynced(std::string_view table, const Pending& pushed,
         }
         if (!unchanged) {
             // The server holds the pushed values at this version; the next push builds on it.
-            if (version)
+            // Where it kept its own instead, the change was made without seeing them: built on
+            // this version, it would silently replace them.
+            if (version && !conflicted)
                 db_->execute("UPDATE " + *name + " SET version = ? WHERE id = ?;",
                              {*version, pushed.id});
             return false;

@@ -77,12 +77,19 @@ void SyncLedger::applyRemoteCapture(const json& row) {
         const auto pending = localPendingFields(local);
         if (pending.count("delete"))
             return;
+        // An edit waiting to be pushed stays on the version it was made over, so the service
+        // sees it cross one made elsewhere and keeps both; pushed on the pulled version, it
+        // would silently replace the other. A row still to be sent whole takes the pulled one.
+        const bool editWaits = !pending.empty() && !pending.count("*");
         Columns columns = {{"local_only", 0}};
-        for (const auto& column : CaptureColumns::all())
+        for (const auto& column : CaptureColumns::all()) {
+            if (column.column == "version" && editWaits)
+                continue;
             if (column.has(CaptureColumn::mirrored) ||
                 (column.has(CaptureColumn::merged) && !pending.count(std::string(column.wireKey))))
                 columns.emplace_back(std::string(column.column),
                                      CaptureColumns::fromWire(column, row));
+        }
         if (!local) {
             Columns insert = {
                 {"id", *id},        {"created_at", ServerRow::dateOr(row, "created_at", now())},

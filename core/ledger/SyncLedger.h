@@ -76,10 +76,13 @@ public:
     // the row had nothing to send). The row is marked synced only when its mark and the record
     // it yields now are still those of the push; a change made meanwhile keeps it pending, at
     // the server's version, for the next push, and so does the archive time of a group sent
-    // whole. Returns whether the row was marked synced.
+    // whole. When the server kept its own values on some fields (`conflicted`), a change made
+    // meanwhile stays on the version it was made over instead, so its push meets them again.
+    // Returns whether the row was marked synced.
     bool markSynced(std::string_view table, const Pending& pushed,
                     std::optional<std::int64_t> version,
-                    const std::optional<nlohmann::json>& record = std::nullopt);
+                    const std::optional<nlohmann::json>& record = std::nullopt,
+                    bool conflicted = false);
     // The server accepted a pushed comment: it is in step, whatever it was before.
     void markCommentSynced(std::string_view id);
     // Takes the capture with its screenshots and comments out of its workspace.

@@ -67,20 +67,25 @@ bool SyncExchanger::handleResult(const json& result, const PushedRows& pushed) {
     const std::string rowName = sent.table + " " + idTail(*id);
 
     if (status == "applied" || status == "merged") {
+        const auto names = status == "merged" ? conflicts(result) : std::vector<std::string>();
         bool settled = true;
         if (sent.table == "comments")
             ledger_.markCommentSynced(*id);
         else
-            settled = ledger_.markSynced(sent.table, sent.pending, version(result), sent.record);
+            settled = ledger_.markSynced(sent.table, sent.pending, version(result), sent.record,
+                                         !names.empty());
         bool again = false;
-        if (status == "merged")
-            if (auto names = conflicts(result); !names.empty()) {
-                // A drawing cannot be merged: the one made here becomes a screenshot of its own.
-                if (settled && sent.table == "capture_images" && drawingAmong(names))
-                    again = ledger_.keepDrawingApart(*id).has_value();
+        if (!names.empty()) {
+            // A drawing cannot be merged: the one made here becomes a screenshot of its own.
+            // A screenshot changed meanwhile stays pending: its next push meets the service's
+            // drawing again, and that one keeps it apart and says so.
+            const bool drawing = sent.table == "capture_images" && drawingAmong(names);
+            if (settled && drawing)
+                again = ledger_.keepDrawingApart(*id).has_value();
+            if (settled || !drawing)
                 ledger_.log("info", rowName + ": the server's " + joined(names) +
                                         " stood; your version was kept alongside");
-            }
+        }
         rejections_.erase(*id);
         return again;
     }

@@ -74,6 +74,26 @@ struct TwoComputers : ::testing::Test {
         return comments;
     }
 
+    // One pass on the computer, with `meanwhile` done while its exchange waits at the service.
+    void syncWhile(SyncedComputer& computer, const std::function<void()>& meanwhile) {
+        service.inject({.route = "/v1/sync", .hold = true});
+        auto pass = std::async(std::launch::async, [&] { return computer.drive("sync"); });
+        EXPECT_TRUE(waitUntil([&] { return service.held("/v1/sync") == 1; }, 20s));
+        meanwhile();
+        service.release("/v1/sync");
+        const auto result = pass.get();
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    }
+
+    static std::vector<std::string> logOn(SyncedComputer& computer) {
+        std::vector<std::string> lines;
+        computer.withStore([&](CaptureStore& store) {
+            for (const auto& line : store.syncLog(200))
+                lines.push_back(line.level + " " + line.message);
+        });
+        return lines;
+    }
+
     static void editNote(SyncedComputer& computer, const std::string& id, const std::string& note) {
         computer.withStore([&](CaptureStore& store) {
             auto capture = store.capture(id);
@@ -151,42 +171,80 @@ TEST_F(TwoComputers, ADeletionTakesTheCaptureAndItsFilesFromTheOther) {
     EXPECT_EQ(filesUnder(second.root() / "thumbs"), 0u);
 }
 
+// Both computers edit one note while the service is away. The text that reached the service
+// first stands; the other computer's text is kept beside it as a conflict comment, whether that
+// computer pushes its text before it pulls the first one's or after, and also when it edits
+// the text again while its push is in flight.
 TEST_F(TwoComputers, ANoteEditedOnBothKeepsBothTexts) {
-    const auto id = first.capture("Checkout fails", {});
-    sync(first);
-    sync(second);
+    const std::string theirs = "Checkout fails on the second try";
+    const std::string mine = "Checkout fails after signing in again";
+    struct Case {
+        const char* name;
+        // Edits on both, the first computer's text reaching the service first, until the
+        // second computer has pushed its own; gives the second's texts, in the order made.
+        std::function<std::vector<std::string>(const std::string& id)> meet;
+    } cases[] = {
+        {"the second pushes its text in the request that pulls the first's",
+         [&](const std::string& id) {
+             editNote(first, id, theirs);
+             editNote(second, id, mine);
+             sync(first);
+             sync(second);
+             return std::vector{mine};
+         }},
+        {"the second saves its text while its pass pulls the first's",
+         [&](const std::string& id) {
+             editNote(first, id, theirs);
+             sync(first);
+             syncWhile(second, [&] { editNote(second, id, mine); });
+             sync(second);
+             return std::vector{mine};
+         }},
+        {"the second edits its text again while its push is in flight",
+         [&](const std::string& id) {
+             editNote(first, id, theirs);
+             sync(first);
+             editNote(second, id, "Checkout fails");
+             syncWhile(second, [&] { editNote(second, id, mine); });
+             sync(second);
+             return std::vector<std::string>{"Checkout fails", mine};
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto id = first.capture("Checkout", {});
+        sync(first);
+        sync(second);
+        const auto kept = test.meet(id);
+        sync(first);
 
-    editNote(first, id, "Checkout fails on the second try");
-    editNote(second, id, "Checkout fails after signing in again");
-    sync(first);
-    sync(second);
-    sync(first);
-
-    for (auto* computer : {&first, &second}) {
-        SCOPED_TRACE(computer == &first ? "first" : "second");
-        EXPECT_EQ(captureOn(*computer, id).note, "Checkout fails on the second try")
-            << "the server's text stands";
-        const auto comments = commentsOn(*computer, id);
-        ASSERT_EQ(comments.size(), 1u);
-        EXPECT_TRUE(comments[0].isConflict());
-        EXPECT_NE(comments[0].body.find("Checkout fails after signing in again"), std::string::npos)
-            << comments[0].body;
+        for (auto* computer : {&first, &second}) {
+            SCOPED_TRACE(computer == &first ? "first" : "second");
+            EXPECT_EQ(captureOn(*computer, id).note, theirs) << "the server's text stands";
+            std::vector<std::string> bodies;
+            for (const auto& comment : commentsOn(*computer, id)) {
+                EXPECT_TRUE(comment.isConflict());
+                bodies.push_back(comment.body);
+            }
+            std::vector<testing::Matcher<std::string>> each;
+            for (const auto& text : kept)
+                each.push_back(testing::HasSubstr(text));
+            EXPECT_THAT(bodies, testing::ElementsAreArray(each));
+            computer->withStore(
+                [&](CaptureStore& store) { EXPECT_EQ(store.unsentChangeCount(), 0); });
+        }
+        // One line for each text kept.
+        const auto merged = "info captures " + id.substr(id.size() - 8) +
+                            ": the server's note stood; your version was kept alongside";
+        EXPECT_THAT(logOn(second), testing::Contains(merged).Times(int(kept.size())));
     }
-    std::vector<std::string> lines;
-    second.withStore([&](CaptureStore& store) {
-        for (const auto& line : store.syncLog(20))
-            lines.push_back(line.level + " " + line.message);
-    });
-    const auto merged = "info captures " + id.substr(id.size() - 8) +
-                        ": the server's note stood; your version was kept alongside";
-    EXPECT_NE(std::find(lines.begin(), lines.end(), merged), lines.end())
-        << testing::PrintToString(lines);
 }
 
 // Both computers mark up one screenshot while the service is away. The service keeps the
 // drawing that reached it first on the screenshot; the other computer's drawing becomes a
 // screenshot of its own on the same capture, on both computers and the service, whether that
-// computer pushes its drawing before it pulls the first one's or after.
+// computer pushes its drawing before it pulls the first one's or after, and also when it
+// draws again while its push is in flight.
 TEST_F(TwoComputers, AScreenshotMarkedUpOnBothKeepsBothDrawings) {
     struct Drawing {
         std::string marks, file; // the mark-up and the SHA-256 of the marked copy
@@ -225,13 +283,18 @@ TEST_F(TwoComputers, AScreenshotMarkedUpOnBothKeepsBothDrawings) {
          [&](const std::string& id) {
              const auto drawnFirst = draw(first, id);
              sync(first);
-             service.inject({.route = "/v1/sync", .hold = true});
-             auto pass = std::async(std::launch::async, [&] { return second.drive("sync"); });
-             EXPECT_TRUE(waitUntil([&] { return service.held("/v1/sync") == 1; }, 20s));
-             const auto drawnSecond = draw(second, id);
-             service.release("/v1/sync");
-             const auto result = pass.get();
-             EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+             Drawing drawnSecond;
+             syncWhile(second, [&] { drawnSecond = draw(second, id); });
+             sync(second);
+             return std::pair(drawnFirst, drawnSecond);
+         }},
+        {"the second draws again while its push is in flight",
+         [&](const std::string& id) {
+             const auto drawnFirst = draw(first, id);
+             sync(first);
+             draw(second, id);
+             Drawing drawnSecond;
+             syncWhile(second, [&] { drawnSecond = draw(second, id); });
              sync(second);
              return std::pair(drawnFirst, drawnSecond);
          }},
@@ -296,15 +359,12 @@ TEST_F(TwoComputers, AScreenshotMarkedUpOnBothKeepsBothDrawings) {
             EXPECT_EQ(row.value("marked_sha256", ""), drawn.file) << rowID;
         }
 
-        std::vector<std::string> lines;
-        second.withStore([&](CaptureStore& store) {
-            for (const auto& line : store.syncLog(50))
-                lines.push_back(line.level + " " + line.message);
-        });
-        EXPECT_THAT(lines,
+        EXPECT_THAT(logOn(second),
                     testing::Contains("info capture_images " + shotID.substr(shotID.size() - 8) +
                                       ": the server's annotation_json, marked_sha256 "
-                                      "stood; your version was kept alongside"));
+                                      "stood; your version was kept alongside")
+                        .Times(1))
+            << "one drawing kept apart, one line";
 
         // A further pass on each changes nothing.
         const auto everything = [&] {

@@ -324,6 +324,7 @@ TEST_F(PushRecordsTest, AnEditWhileThePushIsInFlightStaysPending) {
         std::function<void(Capture&)> firstEdit;
         std::function<void(Capture&)> editInFlight; // none: nothing happens meanwhile
         bool staysPending;
+        bool conflicted = false; // the server kept its own value on some field
     };
     const Case cases[] = {
         {"another field", [](Capture& c) { c.note = "first"; },
@@ -331,6 +332,10 @@ TEST_F(PushRecordsTest, AnEditWhileThePushIsInFlightStaysPending) {
         {"the same field again", [](Capture& c) { c.note = "second"; },
          [](Capture& c) { c.note = "third"; }, true},
         {"nothing", [](Capture& c) { c.note = "fourth"; }, nullptr, false},
+        {"the same field again, over the server's", [](Capture& c) { c.note = "fifth"; },
+         [](Capture& c) { c.note = "sixth"; }, true, true},
+        {"nothing, over the server's", [](Capture& c) { c.note = "seventh"; }, nullptr, false,
+         true},
     };
     std::int64_t version = 1;
     for (const auto& c : cases) {
@@ -346,17 +351,21 @@ TEST_F(PushRecordsTest, AnEditWhileThePushIsInFlightStaysPending) {
             store.update(again);
         }
         const auto markBefore = text("captures", "c1", "pending");
-        EXPECT_EQ(ledger.markSynced("captures", pending, ++version, record), !c.staysPending)
+        const auto madeOver = store.rawCapture("c1")->version;
+        EXPECT_EQ(ledger.markSynced("captures", pending, ++version, record, c.conflicted),
+                  !c.staysPending)
             << c.name;
         auto after = *store.rawCapture("c1");
-        EXPECT_EQ(after.version, version) << c.name;
+        // An edit made meanwhile without seeing the server's values stays on the version it
+        // was made over, so that its push meets them again.
+        EXPECT_EQ(after.version, c.staysPending && c.conflicted ? madeOver : version) << c.name;
         if (c.staysPending) {
             EXPECT_EQ(after.syncState, SyncState::pendingPush) << c.name;
             EXPECT_EQ(text("captures", "c1", "pending"), markBefore) << c.name;
-            // The next push carries the newer value, on top of the server's version.
+            // The next push carries the newer value.
             auto next = ledger.captureChange(listed("captures", "c1"));
             ASSERT_TRUE(next);
-            EXPECT_EQ((*next)["base_version"], version);
+            EXPECT_EQ((*next)["base_version"], after.version);
             EXPECT_EQ((*next)["patch"]["note"], after.note);
             ledger.markSynced("captures", listed("captures", "c1"), version, next);
         }

@@ -111,15 +111,18 @@ TEST_F(RemoteRowsTest, LocallyPendingFieldsAreNotOverwritten) {
         bool tagsKept;
         bool staysPending;
         bool untouched;
+        // An edit waiting to be pushed keeps the version it was made over, so that its push
+        // meets the server's value as a conflict.
+        bool versionKept;
     };
     const Case cases[] = {
-        {"pendingPush", R"({"note":true})", true, false, true, false},
-        {"pendingPush", R"({"note":true,"tags":true})", true, true, true, false},
-        {"pendingPush", R"({"*":true})", false, false, true, false},
-        {"pendingPush", R"({"delete":true})", true, true, true, true},
-        {"synced", R"({"note":true})", false, false, false, false},
-        {"local", std::nullopt, false, false, false, false},
-        {"pendingPush", "not json", false, false, false, false},
+        {"pendingPush", R"({"note":true})", true, false, true, false, true},
+        {"pendingPush", R"({"note":true,"tags":true})", true, true, true, false, true},
+        {"pendingPush", R"({"*":true})", false, false, true, false, false},
+        {"pendingPush", R"({"delete":true})", true, true, true, true, true},
+        {"synced", R"({"note":true})", false, false, false, false, false},
+        {"local", std::nullopt, false, false, false, false, false},
+        {"pendingPush", "not json", false, false, false, false, false},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -134,7 +137,7 @@ TEST_F(RemoteRowsTest, LocallyPendingFieldsAreNotOverwritten) {
         EXPECT_EQ(store.tags(id), tags) << label;
         EXPECT_EQ(after.priority, c.untouched ? CapturePriority::low : CapturePriority::high)
             << label;
-        EXPECT_EQ(after.version, c.untouched ? 0 : 7) << label;
+        EXPECT_EQ(after.version, c.versionKept ? 0 : 7) << label;
         if (c.staysPending) {
             EXPECT_EQ(after.syncState, SyncState::pendingPush) << label;
             EXPECT_EQ(text("captures", id, "pending"), c.mark) << label;
