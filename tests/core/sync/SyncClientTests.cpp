@@ -374,8 +374,7 @@ TEST_F(SyncClientTest, RedirectsStayOnTheWebAndKeepTheTokenAtHome) {
     service.inject({.route = "/v1/me",
                     .status = 307,
                     .headers = {{"Location", "http://localhost:" + port + "/v1/me"}}});
-    EXPECT_EQ(thrown([&] { client.me(); }),
-              SyncError::server(307, "redirected to another site, http://localhost:" + port));
+    EXPECT_EQ(thrown([&] { client.me(); }), SyncError::redirected(307, "http://localhost:" + port));
     EXPECT_EQ(service.requests().size(), 1u);
 
     // Anything but http and https is refused too, as a redirect or as the service's own address.
@@ -387,8 +386,7 @@ TEST_F(SyncClientTest, RedirectsStayOnTheWebAndKeepTheTokenAtHome) {
              {"http://[::1/?session=" + *client.token(), "an address that is not a URL"}}) {
         SCOPED_TRACE(location);
         service.inject({.route = "/v1/me", .status = 302, .headers = {{"Location", location}}});
-        EXPECT_EQ(thrown([&] { client.me(); }),
-                  SyncError::server(302, "redirected to another site, " + origin));
+        EXPECT_EQ(thrown([&] { client.me(); }), SyncError::redirected(302, origin));
     }
     SyncClient local("file:///etc", "t");
     auto error = thrown([&] { local.me(); });

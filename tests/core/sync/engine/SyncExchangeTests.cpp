@@ -78,7 +78,8 @@ TEST_F(SyncExchange, FullGroupRequestsSurviveAFailedRequest) {
 }
 
 // The push and the session are the service's: a redirect within it is followed, one anywhere
-// else sends nothing there and fails the pass, saying where it led.
+// else sends nothing there and fails the pass, saying so in plain words and where it led in the
+// log.
 TEST_F(SyncExchange, ARedirectOfTheExchangeIsFollowedOnlyWithinTheService) {
     SyncService elsewhere;
     const std::string port = std::to_string(service.port());
@@ -106,11 +107,12 @@ TEST_F(SyncExchange, ARedirectOfTheExchangeIsFollowedOnlyWithinTheService) {
             EXPECT_EQ(takeLog(), std::vector<std::string>{});
         } else {
             const std::string reason =
-                "Server error 307: redirected to another site, " + *c.refused;
+                "The server tried to send the request to another site; nothing was sent there.";
             EXPECT_EQ(syncState("captures", id), "pendingPush");
             EXPECT_EQ(syncBodies().size(), 1u);
             EXPECT_EQ(statuses.last(), (SyncStatus{.kind = Kind::failed, .message = reason}));
-            EXPECT_EQ(takeLog(), std::vector<std::string>{"error: " + reason});
+            EXPECT_EQ(takeLog(), std::vector<std::string>{"error: " + reason + " (HTTP 307 to " +
+                                                          *c.refused + ")"});
             syncNow(*engine);
             EXPECT_EQ(syncState("captures", id), "synced") << "the next pass goes through";
             takeLog();
