@@ -1,6 +1,7 @@
 #include "ledger/SyncLedger.h"
 
 #include "ledger/LocalPending.h"
+#include "model/TextLimits.h"
 #include "model/Wire.h"
 #include "store/CaptureColumns.h"
 #include "store/ServerRow.h"
@@ -63,7 +64,10 @@ void SyncLedger::applyRemoteCapture(const json& row) {
     if (!id)
         return;
     // Person ids (author, assignee, claimer) are the service's own texts and name no file.
-    if (auto why = ServerRow::refusal(row, {"id"}, {"workspace_id", "group_id"})) {
+    auto why = ServerRow::refusal(row, {"id"}, {"workspace_id", "group_id"});
+    if (!why)
+        why = ServerRow::lengthRefusal(row, {{"note", TextLimits::noteCharacters}}, true);
+    if (why) {
         log("warn", "Skipped a captures row: " + *why);
         return;
     }
