@@ -289,6 +289,18 @@ TEST_F(RemoteRowsTest, TextsLongerThanTheBoardStoresAreSkippedAndLogged) {
                        }()}},
          std::nullopt,
          "FROM captures WHERE id = 'c4'"},
+        {"a note of letters with combining accents",
+         &SyncLedger::applyRemoteCapture,
+         {{"id", "c7"},
+          {"note",
+           [] {
+               std::string e;
+               for (int i = 0; i < 100'000; ++i)
+                   e += "e\u0301";
+               return e;
+           }()}},
+         std::nullopt,
+         "FROM captures WHERE id = 'c7'"},
         {"too many tags",
          &SyncLedger::applyRemoteCapture,
          {{"id", "c5"}, {"tags", manyTags}},

@@ -516,7 +516,7 @@ TEST_F(SyncClientTest, AReplyTooLargeIsSaidSoAndADownloadStopsAtItsBound) {
 }
 
 // The reply is held once, in one piece, while it is read and split into its rows, however small
-// its rows are; one whose text must be mended is held twice while it is.
+// or large its rows are; one whose text must be mended is held twice while it is.
 TEST_F(SyncClientTest, AReplyIsHeldAboutOnceWhileItIsRead) {
     const auto mended = [](std::size_t bytes) {
         std::string body = capturePullReply(bytes);
@@ -527,10 +527,12 @@ TEST_F(SyncClientTest, AReplyIsHeldAboutOnceWhileItIsRead) {
         const char* shape;
         std::function<std::string(std::size_t)> reply;
         double times;
+        std::size_t changes; // at least
     } cases[] = {
-        {"captures", &capturePullReply, 1.3},
-        {"group members", &memberPullReply, 1.3},
-        {"a byte that is not UTF-8", mended, 2.2},
+        {"captures", &capturePullReply, 1.3, 100'001},
+        {"group members", &memberPullReply, 1.3, 100'001},
+        {"one note as large as the rest", &oneNotePullReply, 1.3, 1},
+        {"a byte that is not UTF-8", mended, 2.2, 100'001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -543,8 +545,11 @@ TEST_F(SyncClientTest, AReplyIsHeldAboutOnceWhileItIsRead) {
         const MemoryPeak peak;
         {
             const SyncReply read = client.sync(syncBody());
-            ASSERT_GT(read.changeCount(), 100'000u);
-            EXPECT_TRUE(read.change(read.changeCount() - 1).contains("row"));
+            ASSERT_GE(read.changeCount(), c.changes);
+            EXPECT_TRUE(read.changeTable(read.changeCount() - 1));
+            // Rows are parsed one at a time as they are applied: only a small one here.
+            if (c.changes > 1)
+                EXPECT_TRUE(read.change(read.changeCount() - 1).contains("row"));
         }
         EXPECT_LT(peak.aboveStartMiB(), c.times * replyMiB)
             << peak.aboveStartMiB() << " MiB held for " << replyMiB << " MiB";

@@ -1,4 +1,6 @@
 #include "ExchangeFixture.h"
+#include "MemoryPeak.h"
+#include "PullReplies.h"
 
 #include <thread>
 
@@ -119,6 +121,25 @@ TEST_F(SyncExchange, ARedirectOfTheExchangeIsFollowedOnlyWithinTheService) {
         }
         service.clearRequests();
     }
+}
+
+// A pulled note far over what the board stores is refused and logged, and the pass holds it
+// about once beside the reply: not once more for each step it goes through.
+TEST_F(SyncExchange, ANoteLargerThanTheBoardStoresIsRefusedAndHeldAboutOnce) {
+    double replyMiB = 0;
+    {
+        const std::string body = oneNotePullReply(40'000'000);
+        replyMiB = double(body.size()) / (1 << 20);
+        service.inject({.route = "/v1/sync", .status = 200, .rawBody = body});
+    }
+    const MemoryPeak peak;
+    syncNow(*engine);
+    EXPECT_LT(peak.aboveStartMiB(), 2.3 * replyMiB)
+        << peak.aboveStartMiB() << " MiB held for " << replyMiB << " MiB";
+    EXPECT_EQ(takeLog(), std::vector<std::string>{"warn: Skipped a captures row: \"note\" is "
+                                                  "longer than 100,000 characters."});
+    EXPECT_FALSE(store.rawCapture("00000000-0000-4000-8000-000000000009"));
+    EXPECT_EQ(statuses.last()->kind, Kind::idle);
 }
 
 TEST_F(SyncExchange, AnEditMadeWhileThePushIsInFlightStaysPending) {
