@@ -343,8 +343,9 @@ TEST_F(RemoteRowsTest, TextsLongerThanTheBoardStoresAreSkippedAndLogged) {
         EXPECT_NO_THROW((ledger.*c.apply)(c.row));
         EXPECT_EQ(logMessages(),
                   c.logged ? std::vector<std::string>{*c.logged} : std::vector<std::string>{});
-        if (!c.stored.empty())
+        if (!c.stored.empty()) {
             EXPECT_EQ(count(c.stored), 1);
+        }
     }
     EXPECT_FALSE(store.rawCapture("c1")) << "dropped";
     for (const char* refused : {"c2", "c5", "c6"})

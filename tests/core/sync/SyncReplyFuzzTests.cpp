@@ -150,8 +150,9 @@ TEST(SyncReplyFuzz, TheCheckAndTheReadingOfAReplyAgreeWithTheJsonLibrary) {
         const bool expected = nlohmann::json::accept(text);
         ASSERT_EQ(JsonText::accepts(text), expected) << text;
         accepted += expected;
-        if (expected && !Wire::textNestedDeeperThan(text, Wire::maxNesting))
+        if (expected && !Wire::textNestedDeeperThan(text, Wire::maxNesting)) {
             ASSERT_EQ(JsonText::parse(text).dump(), nlohmann::json::parse(text).dump()) << text;
+        }
     }
     for (const char* edge : {"",
                              " ",
