@@ -548,8 +548,9 @@ TEST_F(SyncClientTest, AReplyIsHeldAboutOnceWhileItIsRead) {
             ASSERT_GE(read.changeCount(), c.changes);
             EXPECT_TRUE(read.changeTable(read.changeCount() - 1));
             // Rows are parsed one at a time as they are applied: only a small one here.
-            if (c.changes > 1)
+            if (c.changes > 1) {
                 EXPECT_TRUE(read.change(read.changeCount() - 1).contains("row"));
+            }
         }
         EXPECT_LT(peak.aboveStartMiB(), c.times * replyMiB)
             << peak.aboveStartMiB() << " MiB held for " << replyMiB << " MiB";
