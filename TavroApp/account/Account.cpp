@@ -1,10 +1,12 @@
 #include "account/Account.h"
 
 #include "account/AccountRelay.h"
+#include "account/AccountTexts.h"
 #include "account/SyncStatusLine.h"
 #include "account/WebPages.h"
 #include "library/Library.h"
 #include "model/Paths.h"
+#include "sync/ErrorText.h"
 
 #include <QDesktopServices>
 
@@ -22,6 +24,19 @@ std::string computerName() {
 }
 
 constexpr const char* unavailable = "Sync is not available.";
+
+// What the sign-in sheet says of why the attempt ended: plain words, never a statement or
+// libcurl's.
+std::string signInFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception&) {
+        return ErrorText::of(error).shown;
+    } catch (...) {
+        // Nothing to tell beyond sync being unavailable.
+        return unavailable;
+    }
+}
 
 } // namespace
 
@@ -77,6 +92,8 @@ Account::~Account() {
 }
 
 std::string Account::statusLine() const {
+    if (signingOut_)
+        return std::string(AccountTexts::signingOut);
     return syncStatusLine(status_, now());
 }
 
@@ -174,17 +191,8 @@ void Account::beginSignIn(SignInAttempts::Attempt attempt) {
     engine_->beginSignIn(
         [this, relay = relay_, attempt](std::optional<DeviceCode> code, std::exception_ptr error) {
             std::optional<std::string> failure;
-            if (error) {
-                try {
-                    std::rethrow_exception(error);
-                } catch (const std::exception& e) {
-                    // The sign-in sheet shows why the attempt ended.
-                    failure = e.what();
-                } catch (...) {
-                    // Nothing to tell beyond sync being unavailable.
-                    failure = unavailable;
-                }
-            }
+            if (error)
+                failure = signInFailure(error);
             relay->post([this, attempt, code, failure] { codeReady(attempt, code, failure); });
         });
 }
@@ -210,12 +218,8 @@ void Account::codeReady(SignInAttempts::Attempt attempt, const std::optional<Dev
             } catch (const SignInCancelled&) {
                 // The user cancelled: an outcome of its own, not a failure.
                 outcome.kind = SignInAttempts::Outcome::Kind::cancelled;
-            } catch (const std::exception& e) {
-                // The sign-in sheet shows why the attempt ended.
-                outcome = {SignInAttempts::Outcome::Kind::failed, e.what()};
             } catch (...) {
-                // Nothing to tell beyond sync being unavailable.
-                outcome = {SignInAttempts::Outcome::Kind::failed, unavailable};
+                outcome = {SignInAttempts::Outcome::Kind::failed, signInFailure(error)};
             }
         }
         relay->post([this, attempt, outcome] { signInEnded(attempt, outcome); });
@@ -255,8 +259,16 @@ void Account::signOut() {
     // The session ends at once, whatever pass runs; a failure to forget the account's data is
     // said by the status, with the session kept for another try.
     // The engine's report of how it ended reloads the account.
-    if (engine_)
-        engine_->signOut({});
+    if (!engine_ || signingOut_)
+        return;
+    signingOut_ = true;
+    emit statusChanged();
+    engine_->signOut([this, relay = relay_](std::exception_ptr) {
+        relay->post([this] {
+            signingOut_ = false;
+            emit statusChanged();
+        });
+    });
 }
 
 void Account::countChangesLostOnSignOut(QObject* context,

@@ -51,8 +51,11 @@ public:
 
     // The engine's last reported status; statusChanged() follows every report.
     const SyncStatus& status() const { return status_; }
-    // One line describing status(): the status menu's sync item and the pane's status row.
+    // One line describing status(): the status menu's sync item and the pane's status row; while
+    // a sign-out runs (it may wait for another program's lock), that it does.
     std::string statusLine() const;
+    // A sign-out was asked for and has not ended yet; statusChanged() follows every change.
+    bool isSigningOut() const { return signingOut_; }
     // Signed in with a session that still works: neither signed out nor expired.
     bool isSignedIn() const;
 
@@ -88,6 +91,7 @@ public:
     void cancelSignIn();
     // The approval page of the pending code again.
     void openApproval();
+    // Nothing while one runs.
     void signOut();
     // How many changes made here never reached the service and would be lost by signing out,
     // answered here unless `context` is gone; nothing when they could not be counted.
@@ -139,6 +143,7 @@ private:
     SignInAttempts signIn_;
     // The current attempt; 0 when none runs.
     SignInAttempts::Attempt liveAttempt_ = 0;
+    bool signingOut_ = false;
 
     std::shared_ptr<AccountRelay> relay_;
     // Nothing when it could not be made (its library failed to open).

@@ -28,8 +28,9 @@ SignedIn signedIn(const Snapshot& account) {
     if (account.me)
         content.person = *account.me;
     content.statusLine = account.statusLine;
-    content.dot = statusColor(account.status.kind);
-    content.canSyncNow = account.status.kind != Kind::syncing;
+    content.dot = statusColor(account.signingOut ? Kind::syncing : account.status.kind);
+    content.canSyncNow = account.status.kind != Kind::syncing && !account.signingOut;
+    content.canSignOut = !account.signingOut;
 
     std::optional<std::string> defaultName;
     for (const Workspace& workspace : account.workspaces) {

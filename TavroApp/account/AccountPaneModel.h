@@ -30,6 +30,8 @@ struct Snapshot {
     std::optional<std::string> signInError;
     std::vector<SyncLogLine> log;
     std::optional<std::string> defaultWorkspaceID;
+    // A sign-out runs; the status line says so.
+    bool signingOut = false;
 };
 
 // The signed-in content needs a user; a lapsed session shows the sign-in again whoever is known.
@@ -76,6 +78,8 @@ struct SignedIn {
     std::string statusLine;
     DynamicColor dot;
     bool canSyncNow = false;
+    // Not while a sign-out runs.
+    bool canSignOut = true;
     std::vector<WorkspaceOption> workspaces;
     // The option of the default workspace; none when it names no listed workspace.
     std::optional<std::size_t> selectedWorkspace;

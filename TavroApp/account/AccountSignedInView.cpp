@@ -60,7 +60,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QColor color = Theme::priorityHigh.resolved(palette());
-        if (isDown())
+        if (!isEnabled())
+            color.setAlphaF(0.4f);
+        else if (isDown())
             color.setAlphaF(0.6f);
         painter.setPen(color);
         painter.setFont(Theme::Font::body());
@@ -107,9 +109,9 @@ AccountSignedInView::AccountSignedInView(QWidget* parent)
     FormSection* last = form->addSection();
     log_ = new SyncLogGroup;
     last->addRow(log_);
-    auto* signOut = new DestructiveButton(toQString(AccountTexts::signOut));
-    last->addRow(signOut);
-    connect(signOut, &QAbstractButton::clicked, this, &AccountSignedInView::signOutRequested);
+    signOut_ = new DestructiveButton(toQString(AccountTexts::signOut));
+    last->addRow(signOut_);
+    connect(signOut_, &QAbstractButton::clicked, this, &AccountSignedInView::signOutRequested);
 }
 
 QWidget* AccountSignedInView::accountRow() {
@@ -184,6 +186,7 @@ void AccountSignedInView::render(const AccountPaneModel::SignedIn& content) {
     dot_->setColor(content.dot);
     statusLine_->setText(toQString(content.statusLine));
     syncNow_->setEnabled(content.canSyncNow);
+    signOut_->setEnabled(content.canSignOut);
 
     if (content.workspaces != shownOptions_) {
         picker_->clear();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -31,6 +32,8 @@ public:
     SecondaryButton* moveButton() const { return move_; }
     QComboBox* workspacePicker() const { return picker_; }
     SyncLogGroup* log() const { return log_; }
+    QAbstractButton* signOutButton() const { return signOut_; }
+    QLabel* statusLine() const { return statusLine_; }
 
 signals:
     void openWebAppRequested();
@@ -60,6 +63,7 @@ private:
     QLabel* localDetail_ = nullptr;
     SecondaryButton* move_ = nullptr;
     SyncLogGroup* log_ = nullptr;
+    QAbstractButton* signOut_ = nullptr;
 };
 
 } // namespace tavro

@@ -24,6 +24,8 @@ inline constexpr std::string_view openBrowserAgain = "Open browser again";
 inline constexpr std::string_view cancel = "Cancel";
 
 inline constexpr std::string_view syncNow = "Sync now";
+// The status row while a sign-out runs, which may wait for another program.
+inline constexpr std::string_view signingOut = "Signing out…";
 inline constexpr std::string_view workspaceSection = "Workspace";
 inline constexpr std::string_view fileNewCapturesIn = "File new captures in";
 inline constexpr std::string_view capture = " capture";

@@ -20,6 +20,7 @@ AccountPaneModel::Snapshot snapshot(const Account& account) {
     state.signInError = account.signInError();
     state.log = account.log();
     state.defaultWorkspaceID = account.defaultWorkspaceID();
+    state.signingOut = account.isSigningOut();
     return state;
 }
 

@@ -1,6 +1,7 @@
 #include "ledger/SyncLedger.h"
 
 #include "ledger/LocalPending.h"
+#include "model/TextLimits.h"
 #include "model/Wire.h"
 #include "store/CaptureColumns.h"
 #include "store/ServerRow.h"
@@ -25,15 +26,16 @@ std::string joined(const Columns& columns, std::string_view suffix, std::string_
     return out;
 }
 
-std::vector<SQLValue> valuesOf(const Columns& columns) {
+// Moved out, not copied: a pulled text may be large.
+std::vector<SQLValue> valuesOf(Columns& columns) {
     std::vector<SQLValue> values;
     values.reserve(columns.size() + 1);
-    for (const auto& column : columns)
-        values.push_back(column.second);
+    for (auto& column : columns)
+        values.push_back(std::move(column.second));
     return values;
 }
 
-void insertRow(Database& db, std::string_view table, const Columns& columns) {
+void insertRow(Database& db, std::string_view table, Columns columns) {
     std::string marks;
     for (size_t i = 0; i < columns.size(); ++i)
         marks += i ? ",?" : "?";
@@ -42,7 +44,7 @@ void insertRow(Database& db, std::string_view table, const Columns& columns) {
                valuesOf(columns));
 }
 
-void updateRow(Database& db, std::string_view table, const Columns& columns, std::string_view id) {
+void updateRow(Database& db, std::string_view table, Columns columns, std::string_view id) {
     auto values = valuesOf(columns);
     values.emplace_back(id);
     db.execute("UPDATE " + std::string(table) + " SET " + joined(columns, " = ?", ", ") +
@@ -63,7 +65,10 @@ void SyncLedger::applyRemoteCapture(const json& row) {
     if (!id)
         return;
     // Person ids (author, assignee, claimer) are the service's own texts and name no file.
-    if (auto why = ServerRow::refusal(row, {"id"}, {"workspace_id", "group_id"})) {
+    auto why = ServerRow::refusal(row, {"id"}, {"workspace_id", "group_id"});
+    if (!why)
+        why = ServerRow::lengthRefusal(row, {{"note", TextLimits::noteCharacters}}, true);
+    if (why) {
         log("warn", "Skipped a captures row: " + *why);
         return;
     }
@@ -96,14 +101,15 @@ void SyncLedger::applyRemoteCapture(const json& row) {
                 {"image_path", ""}, {"sync_state", "synced"},
                 {"dirty", 0},
             };
-            insert.insert(insert.end(), columns.begin(), columns.end());
-            insertRow(*db_, "captures", insert);
+            insert.insert(insert.end(), std::make_move_iterator(columns.begin()),
+                          std::make_move_iterator(columns.end()));
+            insertRow(*db_, "captures", std::move(insert));
         } else {
             if (pending.empty()) {
                 columns.emplace_back("sync_state", "synced");
                 columns.emplace_back("pending", nullptr);
             }
-            updateRow(*db_, "captures", columns, *id);
+            updateRow(*db_, "captures", std::move(columns), *id);
         }
         // A capture new here has no tags to replace.
         auto tags = Wire::strings(Wire::field(row, "tags"));

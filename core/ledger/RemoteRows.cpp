@@ -2,6 +2,7 @@
 
 #include "ledger/LocalPending.h"
 #include "model/Text.h"
+#include "model/TextLimits.h"
 #include "model/Wire.h"
 #include "store/ServerRow.h"
 
@@ -29,7 +30,10 @@ void SyncLedger::applyRemoteGroup(const json& row) {
     if (!id || !name)
         return;
     name = text::singleLine(*name);
-    if (auto why = ServerRow::refusal(row, {"id"}, {"workspace_id"})) {
+    auto why = ServerRow::refusal(row, {"id"}, {"workspace_id"});
+    if (!why)
+        why = ServerRow::lengthRefusal(row, {{"name", TextLimits::groupNameCharacters}});
+    if (why) {
         log("warn", "Skipped a groups row: " + *why);
         return;
     }
@@ -119,7 +123,10 @@ void SyncLedger::applyRemoteComment(const json& row) {
     auto captureID = ServerRow::text(row, "capture_id");
     if (!id || !captureID)
         return;
-    if (auto why = ServerRow::refusal(row, {"id", "capture_id"})) {
+    auto why = ServerRow::refusal(row, {"id", "capture_id"});
+    if (!why)
+        why = ServerRow::lengthRefusal(row, {{"body", TextLimits::commentCharacters}});
+    if (why) {
         log("warn", "Skipped a comments row: " + *why);
         return;
     }

@@ -2,6 +2,12 @@
 
 #include "model/Text.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
 namespace tavro::TextLimits {
 
 namespace {
@@ -17,8 +23,33 @@ std::string grouped(size_t number) {
 } // namespace
 
 bool exceeds(std::string_view text, size_t limit) {
-    // A character takes at least one byte: most texts need no counting.
-    return text.size() > limit && text::characterCount(text) > limit;
+    // A character takes at least one byte, and holds at least one code point: most texts need no
+    // counting, and the rest are counted where they are, only as far as the limit.
+    if (text.size() <= limit || text.size() > size_t(INT32_MAX))
+        return text.size() > limit;
+    size_t codePoints = 0;
+    for (int32_t at = 0, length = int32_t(text.size()); at < length && codePoints <= limit;) {
+        UChar32 c;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), at, length, c);
+        ++codePoints;
+    }
+    if (codePoints <= limit)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    UText* utf8 = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status);
+    if (U_FAILURE(status)) {
+        utext_close(utf8);
+        return text::characterCount(text) > limit;
+    }
+    it->setText(utf8, status);
+    size_t count = 0;
+    for (int32_t p = it->next(); p != icu::BreakIterator::DONE && count <= limit; p = it->next())
+        ++count;
+    it.reset();
+    utext_close(utf8);
+    return count > limit;
 }
 
 std::optional<std::string> tooLong(std::string_view what, std::string_view text, size_t limit) {

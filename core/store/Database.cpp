@@ -23,6 +23,9 @@ std::string errorMessage(sqlite3* handle) {
     return handle ? sqlite3_errmsg(handle) : "no database handle";
 }
 
+// Texts and blobs are bound where they are, not copied: the arguments outlive the statement's
+// run, and the statement goes back to the cache with its bindings cleared before the call
+// returns. A large pulled text is then not held twice more while it is written.
 void bind(sqlite3_stmt* statement, const std::vector<SQLValue>& arguments) {
     int index = 1;
     for (const auto& argument : arguments) {
@@ -34,11 +37,11 @@ void bind(sqlite3_stmt* statement, const std::vector<SQLValue>& arguments) {
                 else if constexpr (std::is_same_v<T, double>)
                     sqlite3_bind_double(statement, index, value);
                 else if constexpr (std::is_same_v<T, std::string>)
-                    sqlite3_bind_text64(statement, index, value.data(), value.size(),
-                                        SQLITE_TRANSIENT, SQLITE_UTF8);
+                    sqlite3_bind_text64(statement, index, value.data(), value.size(), SQLITE_STATIC,
+                                        SQLITE_UTF8);
                 else if constexpr (std::is_same_v<T, Blob>)
                     sqlite3_bind_blob(statement, index, value.data(), int(value.size()),
-                                      SQLITE_TRANSIENT);
+                                      SQLITE_STATIC);
                 else
                     sqlite3_bind_null(statement, index);
             },

@@ -1,5 +1,6 @@
 #include "store/ServerRow.h"
 
+#include "model/TextLimits.h"
 #include "model/Wire.h"
 #include "store/CaptureStore.h"
 
@@ -44,6 +45,25 @@ std::optional<std::string> refusal(const nlohmann::json& row,
     for (auto key : hashes)
         if (auto value = text(row, key); value && !value->empty() && !Wire::isSHA256(*value))
             return quoted(key) + " is not a SHA-256";
+    return std::nullopt;
+}
+
+std::optional<std::string>
+lengthRefusal(const nlohmann::json& row,
+              std::initializer_list<std::pair<std::string_view, std::size_t>> texts, bool tags) {
+    if (Wire::date(Wire::field(row, "deleted_at")))
+        return std::nullopt;
+    for (const auto& [key, limit] : texts) {
+        const auto* value = Wire::field(row, key);
+        if (!value || !value->is_string())
+            continue;
+        if (auto why = TextLimits::tooLong("\"" + std::string(key) + "\"",
+                                           value->get_ref<const std::string&>(), limit))
+            return why;
+    }
+    if (tags)
+        if (auto why = TextLimits::tagsRefusal(Wire::strings(Wire::field(row, "tags"))))
+            return "\"tags\": " + *why;
     return std::nullopt;
 }
 

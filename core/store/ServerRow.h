@@ -30,6 +30,15 @@ std::optional<std::string> refusal(const nlohmann::json& row,
                                    std::initializer_list<std::string_view> optional = {},
                                    std::initializer_list<std::string_view> hashes = {});
 
+// Why a row must not be written for a text longer than the board stores: the first of `texts`
+// (a key and its limit in user-perceived characters) that holds longer text, or with `tags`,
+// tags the board would not store (too many, or one too long). A row the server deleted is never
+// refused for its texts: nothing of them is written.
+std::optional<std::string>
+lengthRefusal(const nlohmann::json& row,
+              std::initializer_list<std::pair<std::string_view, std::size_t>> texts,
+              bool tags = false);
+
 // Why a row must not be written for the person id under `key`: only the empty text. A person id
 // is the service's own text (such as "auth0|12345") and never names a file or a URL.
 std::optional<std::string> personRefusal(const nlohmann::json& row, std::string_view key);

@@ -364,8 +364,9 @@ HttpResponse perform(const HttpRequest& request, std::stop_token stop,
         throw TransportError(TransportError::Kind::timedOut, "The request timed out.");
     if (transfer.tooLarge)
         throw TransportError(TransportError::Kind::tooLarge, "The reply is too large.");
-    throw TransportError(TransportError::Kind::failed,
-                         errorText[0] ? errorText : curl_easy_strerror(result));
+    const auto kind = result == CURLE_PARTIAL_FILE ? TransportError::Kind::cutShort
+                                                   : TransportError::Kind::failed;
+    throw TransportError(kind, errorText[0] ? errorText : curl_easy_strerror(result));
 }
 
 class CurlTransport final : public HttpTransport {

@@ -1,14 +1,15 @@
 #include "sync/PassFailure.h"
 
+#include "sync/ErrorText.h"
 #include "sync/SyncError.h"
 
 namespace tavro {
 
 namespace {
 
-PassFailure failed(std::string description) {
-    return {.status = {.kind = SyncStatus::Kind::failed, .message = description},
-            .log = PassFailure::LogLine{"error", description}};
+PassFailure failed(ErrorText text) {
+    return {.status = {.kind = SyncStatus::Kind::failed, .message = std::move(text.shown)},
+            .log = PassFailure::LogLine{"error", std::move(text.logged)}};
 }
 
 } // namespace
@@ -19,19 +20,19 @@ PassFailure PassFailure::from(std::exception_ptr error) {
     } catch (const SyncError& e) {
         switch (e.code()) {
         case SyncError::Code::offline:
-            return {.status = {.kind = SyncStatus::Kind::offline, .message = e.detail()}};
+            return {.status = {.kind = SyncStatus::Kind::offline, .message = e.detail()},
+                    .diagnostic = ErrorText::of(error).logged};
         case SyncError::Code::unauthorized:
             return {.status = {.kind = SyncStatus::Kind::sessionExpired},
                     .log = LogLine{"warn", sessionRejectedLine},
                     .sessionRejected = true};
         default:
-            return failed(e.what());
+            break;
         }
-    } catch (const std::exception& e) {
-        return failed(e.what());
     } catch (...) {
-        return failed("Unexpected error.");
+        // Every other error, described below.
     }
+    return failed(ErrorText::of(error));
 }
 
 } // namespace tavro

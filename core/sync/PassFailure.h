@@ -8,8 +8,9 @@
 
 namespace tavro {
 
-// What an error that ended a pass turns into: the status to publish, the sync-log line to write
-// (none when offline) and whether the server rejected the session, which signs the user out.
+// What an error that ended a pass turns into: the status to publish (in plain words), the
+// sync-log line to write (none when offline; with the error's detail) and whether the server
+// rejected the session, which signs the user out.
 struct PassFailure {
     struct LogLine {
         std::string level;
@@ -20,6 +21,8 @@ struct PassFailure {
     SyncStatus status;
     std::optional<LogLine> log;
     bool sessionRejected = false;
+    // An offline pass writes no log line: the transport's own words, for standard error.
+    std::string diagnostic;
 
     bool operator==(const PassFailure&) const = default;
 

@@ -77,6 +77,8 @@ std::string confinedFailure(std::exception_ptr thrown, bool passOnUploadsOff) {
         case SyncError::Code::server:
         case SyncError::Code::decode:
         case SyncError::Code::tooLarge:
+        case SyncError::Code::redirected:
+        case SyncError::Code::cutShort:
             break;
         }
         return error.what();

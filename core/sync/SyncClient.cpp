@@ -75,13 +75,22 @@ HttpResponse SyncClient::request(std::string_view method, std::string_view path,
     try {
         response = transport_->send(request, stop);
     } catch (const TransportError& error) {
-        if (error.kind() == TransportError::Kind::tooLarge)
+        switch (error.kind()) {
+        case TransportError::Kind::tooLarge:
             throw SyncError::tooLarge();
+        case TransportError::Kind::cutShort:
+            throw SyncError::cutShort(error.what());
+        case TransportError::Kind::failed:
+            // libcurl's words name addresses and ports: the log keeps them, the user reads why.
+            throw SyncError::offline(SyncError::noConnection, error.what());
+        case TransportError::Kind::timedOut:
+        case TransportError::Kind::stopped:
+            break;
+        }
         throw SyncError::offline(error.what());
     }
     if (response.refusedRedirect)
-        throw SyncError::server(response.status,
-                                "redirected to another site, " + *response.refusedRedirect);
+        throw SyncError::redirected(response.status, *response.refusedRedirect);
     if (response.status == 0)
         throw SyncError::decode();
     if (tolerate || isSuccess(response.status))

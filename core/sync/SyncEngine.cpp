@@ -2,6 +2,7 @@
 
 #include "model/Text.h"
 #include "sync/PassFailure.h"
+#include "sync/SyncDiagnostics.h"
 
 #include <cstdlib>
 #include <future>
@@ -94,7 +95,10 @@ SyncEngine::~SyncEngine() {
     cancelSignIn();
     endSession();
     signIn_.join();
-    executor_.call([this] { stopOnWorker(); });
+    executor_.call([this] {
+        stopOnWorker();
+        writeHeldLogAtEnd();
+    });
 }
 
 SyncStatus SyncEngine::status() const {
@@ -147,7 +151,7 @@ void SyncEngine::start() {
     executor_.post([this] { startOnWorker(); });
 }
 
-void SyncEngine::startOnWorker() {
+void SyncEngine::startOnWorker(bool passAtOnce) {
     if (!client_.token() || scheduler_.looping())
         return;
     scheduler_.startLoop();
@@ -156,6 +160,10 @@ void SyncEngine::startOnWorker() {
         events_ = std::make_unique<EventStream>([this] { return client_.events(); },
                                                 client_.transport(), config_.timings.reconnect,
                                                 [this] { scheduler_.noteChange(false); });
+    }
+    if (!passAtOnce) {
+        executor_.arm(SyncExecutor::Deadline::loop, config_.timings.loop);
+        return;
     }
     // The first pass runs behind whatever the caller still has queued, not inside it.
     executor_.post([this] { scheduler_.request(); });
@@ -205,6 +213,22 @@ void SyncEngine::writeHeldLog() {
         heldLog_.erase(heldLog_.begin());
     if (!heldLog_.empty())
         executor_.arm(SyncExecutor::Deadline::heldLog, config_.timings.heldLogRetry);
+}
+
+void SyncEngine::writeHeldLogAtEnd() {
+    if (heldLog_.empty())
+        return;
+    {
+        const Database::BusyLimit last(store_.db(), config_.timings.heldLogLastWait);
+        while (!heldLog_.empty() &&
+               ledger_.log(heldLog_.front().level, heldLog_.front().message, heldLog_.front().at))
+            heldLog_.erase(heldLog_.begin());
+    }
+    // Not lost with the process: where the app's own failures are reported.
+    for (const auto& line : heldLog_)
+        SyncDiagnostics::write("sync log line the busy library kept out, " +
+                               formatISO8601(line.at) + " " + line.level + ": " + line.message);
+    heldLog_.clear();
 }
 
 void SyncEngine::syncNow(Completion done) {
@@ -274,6 +298,7 @@ void SyncEngine::runOnce(std::stop_token session) {
                                 " be uploaded; the sync log says why"});
         else
             publish({.kind = SyncStatus::Kind::idle, .lastSync = finished});
+        offlineDetail_.clear();
     } catch (const Abandoned&) {
         // Signed out or stopped meanwhile: that path publishes its own status.
     } catch (...) {
@@ -288,6 +313,11 @@ void SyncEngine::failPass(std::exception_ptr error) {
     const auto failure = PassFailure::from(error);
     if (failure.log)
         ledger_.log(failure.log->level, failure.log->message);
+    // Once for each outage and reason, not for every pass it lasts.
+    if (!failure.diagnostic.empty() && failure.diagnostic != offlineDetail_) {
+        offlineDetail_ = failure.diagnostic;
+        SyncDiagnostics::write("sync is offline: " + failure.diagnostic);
+    }
     if (failure.sessionRejected) {
         endSession();
         stopOnWorker();

@@ -72,7 +72,8 @@ public:
     // is stored, else signed out. Throws when the library cannot be opened.
     explicit SyncEngine(SyncEngineConfig config);
     // Ends the sign-in's polling and the event stream, drops a pass in flight, and lets the
-    // worker finish what is queued.
+    // worker finish what is queued. Log lines a held lock kept out get one more, bounded wait
+    // for it; those it still keeps out go to standard error.
     ~SyncEngine();
     SyncEngine(const SyncEngine&) = delete;
     SyncEngine& operator=(const SyncEngine&) = delete;
@@ -112,9 +113,11 @@ public:
     // Ends the session at once: a pass in flight has its requests stopped and writes nothing
     // more. Then forgets the account's data in one transaction (captures the service never had
     // stay as local ones), tells the service and forgets the token. When the library cannot be
-    // changed, nothing is forgotten, the token stays (so sign-out can be tried again), the
-    // status is failed with the reason and `done` gets the error, within one busy wait for a
-    // lock another program holds; the sync log gets the reason once the lock is free.
+    // changed, nothing is forgotten and the account goes on as it was, signed in and syncing
+    // (the loop's next pass at its usual time, the event stream open again), so sign-out can
+    // be tried again; the status is failed with the reason in plain words and `done` gets the
+    // error, within one busy wait for a lock another program holds; the sync log gets the
+    // reason with its detail once the lock is free.
     void signOut(Completion done);
     // `done` gets the error of a write that failed, which is also logged.
     void setDefaultWorkspace(const std::optional<std::string>& workspaceID, Completion done);
@@ -130,7 +133,8 @@ private:
     void publish(const SyncStatus& status);
     void runOnce(std::stop_token session);
     void failPass(std::exception_ptr error);
-    void startOnWorker();
+    // The loop and the event stream; the first pass at once, or after the loop's wait.
+    void startOnWorker(bool passAtOnce = true);
     void stopOnWorker();
     // Runs `work` on the worker, then `done` with what it threw.
     void callWithCompletion(std::function<void()> work, Completion done);
@@ -139,6 +143,7 @@ private:
     // lock is held, the line waits here and is written once it is free, before any later one.
     void logWithoutWaiting(std::string level, std::string message);
     void writeHeldLog();
+    void writeHeldLogAtEnd();
     std::stop_token sessionToken() const;
     void endSession();
     static void ensureCurrent(std::stop_token session);
@@ -165,6 +170,7 @@ private:
     StatusHandler statusHandler_;
     std::optional<Seconds> lastAccountRefresh_;
     std::vector<CaptureStore::SyncLogLine> heldLog_; // kept out of the log by a held lock
+    std::string offlineDetail_; // the transport's words last written for an offline pass
 
     std::atomic<bool> closing_{false}; // the destructor runs: queued passes are skipped
 

@@ -1,6 +1,7 @@
 #include "sync/SyncEngine.h"
 
 #include "model/Uuid.h"
+#include "sync/ErrorText.h"
 
 namespace tavro {
 
@@ -82,20 +83,6 @@ void SyncEngine::registerDevice(std::stop_token session) {
     }
 }
 
-namespace {
-
-std::string reasonOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unexpected error.";
-    }
-}
-
-} // namespace
-
 void SyncEngine::signOut(Completion done) {
     // The session ends here, on the caller's thread: a pass in flight has its requests stopped
     // now and drops whatever still comes back, so it never holds up what follows.
@@ -113,10 +100,13 @@ void SyncEngine::signOutOnWorker() {
         ledger_.purgeAccountData();
     } catch (...) {
         // Nothing was forgotten: the token stays, so signing out again can finish the job.
-        const std::string description = "Couldn't sign out: " + reasonOf(std::current_exception());
+        const ErrorText reason = ErrorText::of(std::current_exception());
         // Logged before the report, so that whoever reads the log on hearing it finds the line.
-        logWithoutWaiting("error", description);
-        publish({.kind = SyncStatus::Kind::failed, .message = description});
+        logWithoutWaiting("error", "Couldn't sign out: " + reason.logged);
+        publish(
+            {.kind = SyncStatus::Kind::failed, .message = "Couldn't sign out: " + reason.shown});
+        // Still signed in: the account syncs on as before, its next pass at the usual time.
+        startOnWorker(false);
         throw;
     }
     client_.signOut(sessionToken());

@@ -8,14 +8,30 @@ SyncError::SyncError(Code code, long status, std::string detail, const std::stri
     , status_(status)
     , detail_(std::move(detail)) {}
 
-SyncError SyncError::offline(std::string reason) {
+SyncError SyncError::offline(std::string reason, std::string technical) {
     auto description = std::string("Can't reach ") + webDomain + " \u2014 " + reason;
-    return SyncError(Code::offline, 0, std::move(reason), description);
+    SyncError error(Code::offline, 0, std::move(reason), description);
+    error.technical_ = std::move(technical);
+    return error;
 }
 
 SyncError SyncError::server(long status, std::string message) {
     auto description = "Server error " + std::to_string(status) + ": " + message;
     return SyncError(Code::server, status, std::move(message), description);
+}
+
+SyncError SyncError::redirected(long status, const std::string& origin) {
+    SyncError error(Code::redirected, status, {},
+                    "The server tried to send the request to another site; nothing was sent "
+                    "there.");
+    error.technical_ = "HTTP " + std::to_string(status) + " to " + origin;
+    return error;
+}
+
+SyncError SyncError::cutShort(std::string technical) {
+    SyncError error(Code::cutShort, 0, {}, "The reply from the server was cut short.");
+    error.technical_ = std::move(technical);
+    return error;
 }
 
 SyncError SyncError::unauthorized() {

@@ -8,14 +8,30 @@ namespace tavro {
 // Every failure of the web-service client. what() is the text the user reads.
 class SyncError : public std::runtime_error {
 public:
-    enum class Code { offline, server, unauthorized, decode, uploadsDisabled, tooLarge };
+    enum class Code {
+        offline,
+        server,
+        unauthorized,
+        decode,
+        uploadsDisabled,
+        tooLarge,
+        redirected,
+        cutShort
+    };
 
     // The service's web domain, as the offline text names it.
     static constexpr const char* webDomain = "tavro.dev";
+    // The offline reason when the transport got no connection at all.
+    static constexpr const char* noConnection = "No connection to the service.";
 
-    // `reason` is the transport failure's own description.
-    static SyncError offline(std::string reason);
+    // `reason` says in plain words why the service was not reached; `technical` is the
+    // transport's own description, when it has more to say.
+    static SyncError offline(std::string reason, std::string technical = {});
     static SyncError server(long status, std::string message);
+    // The service answered with a redirect to another origin, which was not followed.
+    static SyncError redirected(long status, const std::string& origin);
+    // The reply ended before the length it announced; `technical` is the transport's text.
+    static SyncError cutShort(std::string technical);
     static SyncError unauthorized();
     static SyncError decode();
     static SyncError uploadsDisabled();
@@ -26,9 +42,13 @@ public:
     long status() const { return status_; }
     // The offline reason or the server's message; empty for the other codes.
     const std::string& detail() const { return detail_; }
+    // What lies behind the text, for the log only: the transport's own words, the address a
+    // redirect led to. Empty when the text says it all.
+    const std::string& technical() const { return technical_; }
 
     bool operator==(const SyncError& other) const {
-        return code_ == other.code_ && status_ == other.status_ && detail_ == other.detail_;
+        return code_ == other.code_ && status_ == other.status_ && detail_ == other.detail_ &&
+               technical_ == other.technical_;
     }
 
 private:
@@ -37,6 +57,7 @@ private:
     Code code_;
     long status_ = 0;
     std::string detail_;
+    std::string technical_;
 };
 
 // How a device-code sign-in ends without a token.

@@ -1,5 +1,6 @@
 #include "sync/SyncReply.h"
 
+#include "model/JsonText.h"
 #include "model/Text.h"
 #include "model/Wire.h"
 #include "sync/SyncError.h"
@@ -104,10 +105,10 @@ SyncReply::SyncReply(std::string body)
         return i < text.size() ? text[i] : '\0';
     };
     // A reply nested deeper than any real one is refused before parsing: copying or freeing it
-    // would take one call per level.
+    // would take one call per level. The check holds no copy of the reply's strings, however
+    // large one of them is.
     if (text.size() > std::numeric_limits<std::uint32_t>::max() ||
-        Wire::textNestedDeeperThan(text, Wire::maxNesting) ||
-        !json::accept(text.begin(), text.end()))
+        Wire::textNestedDeeperThan(text, Wire::maxNesting) || !JsonText::accepts(text))
         throw SyncError::decode();
     size_t at = skipSpace(text, 0);
     if (charAt(at) != '{')
@@ -141,7 +142,7 @@ SyncReply::SyncReply(std::string body)
                     element = skipSpace(text, element + 1);
             }
         } else {
-            fields_[key] = parsed(text.substr(at, end - at));
+            fields_[key] = JsonText::parse(text.substr(at, end - at));
         }
         at = skipSpace(text, end);
         if (charAt(at) == ',')
@@ -151,7 +152,7 @@ SyncReply::SyncReply(std::string body)
 
 json SyncReply::change(std::size_t index) const {
     const auto& change = changes_.at(index);
-    return parsed(std::string_view(body_).substr(change.offset, change.length));
+    return JsonText::parse(std::string_view(body_).substr(change.offset, change.length));
 }
 
 std::optional<std::string_view> SyncReply::changeTable(std::size_t index) const {

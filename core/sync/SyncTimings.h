@@ -21,6 +21,8 @@ struct SyncTimings {
     Duration pollSecond{1'000};
     // Between tries at writing log lines that another program's write lock kept out.
     Duration heldLogRetry{250};
+    // How long the engine's end waits for that lock before the lines go to standard error.
+    Duration heldLogLastWait{1'000};
     Seconds accountRefreshAge = 21'600; // 6 h
     Seconds reconcileAge = 86'400;      // 24 h
     std::function<Seconds()> clock = [] {

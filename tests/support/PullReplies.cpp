@@ -32,6 +32,13 @@ std::string capturePullReply(std::size_t bytes) {
     });
 }
 
+std::string oneNotePullReply(std::size_t bytes) {
+    return R"({"changes":[{"table":"captures","row":{"id":"00000000-0000-4000-8000-000000000009",)"
+           R"("workspace_id":")" +
+           std::string(SyncService::workspaceID) + R"(","note":")" + std::string(bytes, 'n') +
+           R"("}}],"cursor":7,"more":false})";
+}
+
 std::string memberPullReply(std::size_t bytes) {
     return pullReply(bytes, [](long long i) {
         return R"({"table":"group_members","row":{"group_id":"g)" + std::to_string(i / 1000) +

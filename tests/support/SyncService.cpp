@@ -235,6 +235,8 @@ void SyncService::inject(const Fault& fault) {
         body["hold"] = true;
     if (fault.hangUp)
         body["hang_up"] = true;
+    if (fault.cutShort > 0)
+        body["cut_short"] = fault.cutShort;
     control("fault", body);
 }
 

@@ -75,6 +75,7 @@ public:
         int count = 1;                 // -1: every request
         bool hold = false;             // waits (up to a minute) until release(), then goes on
         bool hangUp = false;           // the connection closes without a reply
+        int cutShort = 0; // the reply announces this many bytes more than it sends, then ends
     };
     void inject(const Fault& fault);
     // Held requests to the route (any route when none is named) go on.

@@ -84,26 +84,33 @@ TEST(AccountPane, SignedOutShowsTheExpiredNoteThePendingCodeAndTheError) {
     }
 }
 
-TEST(AccountPane, StatusRowColoursTheDotAndHoldsSyncNowWhileSyncing) {
+TEST(AccountPane, StatusRowColoursTheDotAndHoldsSyncNowWhileSyncingOrSigningOut) {
     const struct {
         Kind kind;
+        bool signingOut;
         DynamicColor dot;
         bool canSyncNow;
+        bool canSignOut;
     } cases[] = {
-        {Kind::idle, Theme::statusResolved, true},
-        {Kind::offline, Theme::statusArchived, true},
-        {Kind::failed, Theme::priorityHigh, true},
-        {Kind::syncing, Theme::statusInProgress, false},
-        {Kind::signedOut, Theme::textTertiary, true},
-        {Kind::sessionExpired, Theme::textTertiary, true},
+        {Kind::idle, false, Theme::statusResolved, true, true},
+        {Kind::offline, false, Theme::statusArchived, true, true},
+        {Kind::failed, false, Theme::priorityHigh, true, true},
+        {Kind::syncing, false, Theme::statusInProgress, false, true},
+        {Kind::signedOut, false, Theme::textTertiary, true, true},
+        {Kind::sessionExpired, false, Theme::textTertiary, true, true},
+        // A sign-out waiting for another program's lock: in progress, nothing else to ask.
+        {Kind::idle, true, Theme::statusInProgress, false, false},
+        {Kind::failed, true, Theme::statusInProgress, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.kind));
+        SCOPED_TRACE(::testing::Message() << int(c.kind) << " signing out " << c.signingOut);
         Snapshot account = signedInAs(c.kind);
         account.statusLine = "Sync problem — Server error";
+        account.signingOut = c.signingOut;
         const SignedIn shown = signedIn(account);
         EXPECT_EQ(shown.dot, c.dot);
         EXPECT_EQ(shown.canSyncNow, c.canSyncNow);
+        EXPECT_EQ(shown.canSignOut, c.canSignOut);
         EXPECT_EQ(shown.statusLine, "Sync problem — Server error");
         EXPECT_EQ(shown.person, user());
     }

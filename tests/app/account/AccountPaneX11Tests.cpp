@@ -71,6 +71,16 @@ TEST(AccountPaneGallery, EachState) {
     in.statusLine = "Sync problem — The service answered 500 Internal Server Error";
     in.localCaptureCount = 0;
     picture(in, "failed");
+    in.signingOut = true;
+    in.statusLine = "Signing out…";
+    picture(in, "signing-out");
+    in.signingOut = false;
+    in.status = {Kind::failed,
+                 {},
+                 "Couldn't sign out: The library is busy: another program is "
+                 "writing to it. Try again in a moment."};
+    in.statusLine = "Sync problem — " + in.status.message;
+    picture(in, "sign-out-failed");
 
     // The sign-out alert, with and without changes it would lose.
     for (const auto& [lost, name] :

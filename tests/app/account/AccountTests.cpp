@@ -1,13 +1,19 @@
 #include "account/Account.h"
+#include "account/AccountPane.h"
+#include "account/AccountSignedInView.h"
 #include "desktop/StoreChangeListener.h"
 #include "library/Library.h"
 #include "library/ThumbnailLoader.h"
+#include "settings/AccountSettingsView.h"
+#include "ui/Buttons.h"
 
 #include "MemorySecrets.h"
 #include "SyncService.h"
 #include "TempLibrary.h"
 #include "ledger/SyncLedger.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -91,12 +97,21 @@ TEST_F(AccountAtStandIn, ASignInEndsSignedInOrWithTheReasonShown) {
         std::function<void(SyncService&, const std::string&)> answer;
         std::optional<std::string> error;
     };
+    bool holdsLock = false;
     const std::vector<Case> cases = {
         {"approved", [](SyncService& s, const std::string& code) { s.approve(code, 2); }, {}},
         {"denied", [](SyncService& s, const std::string& code) { s.deny(code, 1); },
          "The sign-in was denied in the browser."},
         {"expired", [](SyncService& s, const std::string& code) { s.expireCode(code); },
          "That code expired. Start again to get a new one."},
+        // The account cannot be recorded: said in plain words, never with the statement.
+        {"library busy",
+         [&](SyncService& s, const std::string& code) {
+             store->db().execute("BEGIN IMMEDIATE;");
+             holdsLock = true;
+             s.approve(code);
+         },
+         "The library is busy: another program is writing to it. Try again in a moment."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +124,8 @@ TEST_F(AccountAtStandIn, ASignInEndsSignedInOrWithTheReasonShown) {
         EXPECT_EQ(opened[0], account->pendingCode()->verificationURIComplete);
         c.answer(service, *shownCode());
         ASSERT_TRUE(until([&] { return !account->isSigningIn(); }));
+        if (std::exchange(holdsLock, false))
+            store->db().execute("ROLLBACK;");
         EXPECT_FALSE(shownCode());
         EXPECT_EQ(account->signInError(), c.error);
         if (c.error) {
@@ -247,6 +264,35 @@ TEST_F(AccountAtStandIn, SigningOutKeepsTheCapturesThatNeverSynced) {
     // Well past the engine's 60 ms debounce, nothing is asked.
     EXPECT_FALSE(QTest::qWaitFor([&] { return !service.requests().empty(); }, 300));
     EXPECT_TRUE(service.requests().empty());
+}
+
+// A sign-out that waits for another program's lock says so while it waits, then leaves the
+// account signed in with the reason in plain words on one line.
+TEST_F(AccountAtStandIn, ASignOutThatWaitsForAHeldLockSaysSoAndThenWhyItFailed) {
+    signedIn();
+    AccountSettingsView tab(*account);
+    const auto shown = [&] {
+        return tab.pane()->signedInView()->statusLine()->text().toStdString();
+    };
+    CaptureStore other(library.database(), std::make_shared<NullStoreChangeNotifier>());
+    other.db().execute("BEGIN IMMEDIATE;");
+    account->signOut();
+    EXPECT_TRUE(account->isSigningOut());
+    EXPECT_EQ(account->statusLine(), "Signing out…");
+    EXPECT_EQ(shown(), "Signing out…");
+    EXPECT_FALSE(tab.pane()->signedInView()->signOutButton()->isEnabled());
+    EXPECT_FALSE(tab.pane()->signedInView()->syncNowButton()->isEnabled());
+
+    ASSERT_TRUE(until([&] { return !account->isSigningOut(); }));
+    other.db().execute("ROLLBACK;");
+    const std::string failed = "Sync problem — Couldn't sign out: The library is busy: another "
+                               "program is writing to it. Try again in a moment.";
+    EXPECT_EQ(account->statusLine(), failed);
+    EXPECT_EQ(shown(), failed);
+    EXPECT_EQ(tab.pane()->page(), AccountPaneModel::Page::signedIn);
+    EXPECT_TRUE(tab.pane()->signedInView()->signOutButton()->isEnabled());
+    EXPECT_TRUE(account->me());
+    EXPECT_TRUE(secrets->read(SecretStore::sessionAccount)) << "still signed in";
 }
 
 TEST_F(AccountAtStandIn, ReportsThatArriveAfterTheAccountIsGoneAreDropped) {

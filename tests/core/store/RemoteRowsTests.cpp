@@ -250,6 +250,113 @@ TEST_F(RemoteRowsTest, HostileIdsAndHashesAreSkippedAndLogged) {
         EXPECT_EQ(count(std::string("FROM ") + table), 0) << table;
 }
 
+// Texts longer than the board stores, from any writer, are refused whole with one line each;
+// a text at the limit is stored, and a deletion goes through whatever its texts.
+TEST_F(RemoteRowsTest, TextsLongerThanTheBoardStoresAreSkippedAndLogged) {
+    addCapture("c1", workspace);
+    setState("captures", "c1", "synced");
+    const auto chars = [](std::size_t n) {
+        return std::string(n, 'x');
+    };
+    using Apply = void (SyncLedger::*)(const json&);
+    struct Case {
+        const char* name;
+        Apply apply;
+        json row;
+        std::optional<std::string> logged; // none: applied
+        std::string stored;                // the query that finds the row once applied
+    };
+    json manyTags = json::array();
+    for (int i = 0; i < 101; ++i)
+        manyTags.push_back("t" + std::to_string(i));
+    const Case cases[] = {
+        {"a note too long",
+         &SyncLedger::applyRemoteCapture,
+         {{"id", "c2"}, {"note", chars(100'001)}},
+         "Skipped a captures row: \"note\" is longer than 100,000 characters.",
+         ""},
+        {"a note at the limit",
+         &SyncLedger::applyRemoteCapture,
+         {{"id", "c3"}, {"note", chars(100'000)}},
+         std::nullopt,
+         "FROM captures WHERE id = 'c3'"},
+        {"a note counted by its characters",
+         &SyncLedger::applyRemoteCapture,
+         {{"id", "c4"},
+          {"note", std::string(60'000, 'a') +
+                       [] {
+                           std::string e;
+                           for (int i = 0; i < 40'000; ++i)
+                               e += "\u00e9";
+                           return e;
+                       }()}},
+         std::nullopt,
+         "FROM captures WHERE id = 'c4'"},
+        {"a note of letters with combining accents",
+         &SyncLedger::applyRemoteCapture,
+         {{"id", "c7"},
+          {"note",
+           [] {
+               std::string e;
+               for (int i = 0; i < 100'000; ++i)
+                   e += "e\u0301";
+               return e;
+           }()}},
+         std::nullopt,
+         "FROM captures WHERE id = 'c7'"},
+        {"too many tags",
+         &SyncLedger::applyRemoteCapture,
+         {{"id", "c5"}, {"tags", manyTags}},
+         "Skipped a captures row: \"tags\": A capture takes at most 100 tags.",
+         ""},
+        {"a tag too long",
+         &SyncLedger::applyRemoteCapture,
+         {{"id", "c6"}, {"tags", {chars(101)}}},
+         "Skipped a captures row: \"tags\": A tag is longer than 100 characters.",
+         ""},
+        {"a deleted capture goes whatever its note",
+         &SyncLedger::applyRemoteCapture,
+         {{"id", "c1"}, {"deleted_at", 5}, {"note", chars(100'001)}},
+         std::nullopt,
+         ""},
+        {"a group name too long",
+         &SyncLedger::applyRemoteGroup,
+         {{"id", "g1"}, {"name", chars(201)}},
+         "Skipped a groups row: \"name\" is longer than 200 characters.",
+         ""},
+        {"a group name at the limit",
+         &SyncLedger::applyRemoteGroup,
+         {{"id", "g2"}, {"name", chars(200)}},
+         std::nullopt,
+         "FROM groups WHERE id = 'g2'"},
+        {"a comment too long",
+         &SyncLedger::applyRemoteComment,
+         {{"id", "k1"}, {"capture_id", "c3"}, {"body", chars(20'001)}},
+         "Skipped a comments row: \"body\" is longer than 20,000 characters.",
+         ""},
+        {"a comment at the limit",
+         &SyncLedger::applyRemoteComment,
+         {{"id", "k2"}, {"capture_id", "c3"}, {"body", chars(20'000)}},
+         std::nullopt,
+         "FROM comments WHERE id = 'k2'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.db().execute("DELETE FROM sync_log;");
+        EXPECT_NO_THROW((ledger.*c.apply)(c.row));
+        EXPECT_EQ(logMessages(),
+                  c.logged ? std::vector<std::string>{*c.logged} : std::vector<std::string>{});
+        if (!c.stored.empty()) {
+            EXPECT_EQ(count(c.stored), 1);
+        }
+    }
+    EXPECT_FALSE(store.rawCapture("c1")) << "dropped";
+    for (const char* refused : {"c2", "c5", "c6"})
+        EXPECT_FALSE(store.rawCapture(refused)) << refused;
+    EXPECT_EQ(count("FROM groups WHERE id = 'g1'"), 0);
+    EXPECT_EQ(count("FROM comments WHERE id = 'k1'"), 0);
+}
+
 // Person ids are the service's own texts (an identity provider's "auth0|12345") and never name
 // a file or a URL: rows that carry them are kept whole.
 TEST_F(RemoteRowsTest, PersonIdsOfAnyShapeAreKept) {

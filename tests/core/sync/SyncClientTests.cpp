@@ -374,8 +374,7 @@ TEST_F(SyncClientTest, RedirectsStayOnTheWebAndKeepTheTokenAtHome) {
     service.inject({.route = "/v1/me",
                     .status = 307,
                     .headers = {{"Location", "http://localhost:" + port + "/v1/me"}}});
-    EXPECT_EQ(thrown([&] { client.me(); }),
-              SyncError::server(307, "redirected to another site, http://localhost:" + port));
+    EXPECT_EQ(thrown([&] { client.me(); }), SyncError::redirected(307, "http://localhost:" + port));
     EXPECT_EQ(service.requests().size(), 1u);
 
     // Anything but http and https is refused too, as a redirect or as the service's own address.
@@ -387,8 +386,7 @@ TEST_F(SyncClientTest, RedirectsStayOnTheWebAndKeepTheTokenAtHome) {
              {"http://[::1/?session=" + *client.token(), "an address that is not a URL"}}) {
         SCOPED_TRACE(location);
         service.inject({.route = "/v1/me", .status = 302, .headers = {{"Location", location}}});
-        EXPECT_EQ(thrown([&] { client.me(); }),
-                  SyncError::server(302, "redirected to another site, " + origin));
+        EXPECT_EQ(thrown([&] { client.me(); }), SyncError::redirected(302, origin));
     }
     SyncClient local("file:///etc", "t");
     auto error = thrown([&] { local.me(); });
@@ -518,7 +516,7 @@ TEST_F(SyncClientTest, AReplyTooLargeIsSaidSoAndADownloadStopsAtItsBound) {
 }
 
 // The reply is held once, in one piece, while it is read and split into its rows, however small
-// its rows are; one whose text must be mended is held twice while it is.
+// or large its rows are; one whose text must be mended is held twice while it is.
 TEST_F(SyncClientTest, AReplyIsHeldAboutOnceWhileItIsRead) {
     const auto mended = [](std::size_t bytes) {
         std::string body = capturePullReply(bytes);
@@ -529,10 +527,12 @@ TEST_F(SyncClientTest, AReplyIsHeldAboutOnceWhileItIsRead) {
         const char* shape;
         std::function<std::string(std::size_t)> reply;
         double times;
+        std::size_t changes; // at least
     } cases[] = {
-        {"captures", &capturePullReply, 1.3},
-        {"group members", &memberPullReply, 1.3},
-        {"a byte that is not UTF-8", mended, 2.2},
+        {"captures", &capturePullReply, 1.3, 100'001},
+        {"group members", &memberPullReply, 1.3, 100'001},
+        {"one note as large as the rest", &oneNotePullReply, 1.3, 1},
+        {"a byte that is not UTF-8", mended, 2.2, 100'001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
@@ -545,8 +545,12 @@ TEST_F(SyncClientTest, AReplyIsHeldAboutOnceWhileItIsRead) {
         const MemoryPeak peak;
         {
             const SyncReply read = client.sync(syncBody());
-            ASSERT_GT(read.changeCount(), 100'000u);
-            EXPECT_TRUE(read.change(read.changeCount() - 1).contains("row"));
+            ASSERT_GE(read.changeCount(), c.changes);
+            EXPECT_TRUE(read.changeTable(read.changeCount() - 1));
+            // Rows are parsed one at a time as they are applied: only a small one here.
+            if (c.changes > 1) {
+                EXPECT_TRUE(read.change(read.changeCount() - 1).contains("row"));
+            }
         }
         EXPECT_LT(peak.aboveStartMiB(), c.times * replyMiB)
             << peak.aboveStartMiB() << " MiB held for " << replyMiB << " MiB";

@@ -1,6 +1,8 @@
 // The reply readers and the client against mutated replies: whatever the service sends, a
 // reader returns or throws SyncError, and nothing else escapes the client.
 #include "SyncService.h"
+#include "model/JsonText.h"
+#include "model/Text.h"
 #include "model/Wire.h"
 #include "sync/ContentHash.h"
 #include "sync/SyncClient.h"
@@ -130,6 +132,53 @@ TEST(SyncReplyFuzz, MutatedRepliesOnlyEverGiveSyncErrors) {
     // The mutations leave a good share of replies readable, so the readers' paths past the
     // first check are exercised too.
     EXPECT_GT(readable, 10000u);
+}
+
+// The reply's check, which copies none of its strings, decides as the JSON library does, and its
+// reading of what it took gives the library's value.
+TEST(SyncReplyFuzz, TheCheckAndTheReadingOfAReplyAgreeWithTheJsonLibrary) {
+    std::mt19937 random(20260611);
+    const std::vector<std::string> more = {
+        R"(["\u00e9\ud83d\ude00", "\/\b\f\n\r\t\"\\", -0, 0.5e-3, 1E+2, -12345678901234567890])",
+        R"({"a":1e-400,"b":123456789012345678901234567890,"c":"\uDBFF\uDFFF"})",
+    };
+    size_t accepted = 0;
+    for (int round = 0; round < 100000; ++round) {
+        const auto& seed = round % 2 ? seeds[size_t(round / 2) % seeds.size()]
+                                     : more[size_t(round / 2) % more.size()];
+        const std::string text = tavro::text::validUTF8(mutate(seed, random));
+        const bool expected = nlohmann::json::accept(text);
+        ASSERT_EQ(JsonText::accepts(text), expected) << text;
+        accepted += expected;
+        if (expected && !Wire::textNestedDeeperThan(text, Wire::maxNesting)) {
+            ASSERT_EQ(JsonText::parse(text).dump(), nlohmann::json::parse(text).dump()) << text;
+        }
+    }
+    for (const char* edge : {"",
+                             " ",
+                             "1E400",
+                             "-1e999",
+                             "1e-400",
+                             "\"\\ud800\"",
+                             "\"\\udc00\"",
+                             "\"\\ud800\\u0041\"",
+                             "\"\x01\"",
+                             "01",
+                             "-",
+                             "1.",
+                             ".5",
+                             "1e",
+                             "tru",
+                             "nul",
+                             "[1,]",
+                             "{\"a\"}",
+                             "{\"a\":1,}",
+                             "[] []",
+                             "\"\\x\"",
+                             "18446744073709551616",
+                             "-9223372036854775809"})
+        EXPECT_EQ(JsonText::accepts(edge), nlohmann::json::accept(edge)) << edge;
+    EXPECT_GT(accepted, 10000u);
 }
 
 namespace {

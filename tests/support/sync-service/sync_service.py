@@ -44,7 +44,8 @@ The control surface for tests (POST with a JSON body unless marked GET; replies 
   GET /_control/streams           {"open"}: the event streams open now (a stream whose client
                                   went away closes within about 50 ms)
   /_control/fault                 {"route", "method", "status", "body", "body_base64",
-                                  "headers", "hang", "trickle", "hold", "hang_up", "count"}:
+                                  "headers", "hang", "trickle", "hold", "hang_up",
+                                  "cut_short", "count"}:
                                   the next "count" (default 1, -1 for ever) requests to
                                   "route" (exact path, or a prefix ending in "*") wait "hang"
                                   seconds, then answer "status" with "body" (or the bytes of
@@ -53,7 +54,8 @@ The control surface for tests (POST with a JSON body unless marked GET; replies 
                                   with "trickle" send one byte of the body every that many
                                   seconds; "hold" keeps each request waiting (up to a minute)
                                   until /_control/release, "hang_up" closes the connection
-                                  without a reply
+                                  without a reply, "cut_short" announces that many bytes more
+                                  than the body it sends, then closes the connection
   /_control/release               {"route"} (every route when absent): held requests go on
   GET /_control/held              the routes of the requests held now, one entry each
   /_control/clear-faults          {}: no fault stands any more; held requests go on
@@ -564,9 +566,14 @@ class Handler(BaseHTTPRequestHandler):
                     self.wfile.flush()
                     time.sleep(pause)
             else:
-                self.send_header("Content-Length", str(len(data)))
+                missing = int(fault.get("cut_short", 0))
+                self.send_header("Content-Length", str(len(data) + missing))
                 self.end_headers()
                 self.wfile.write(data)
+                if missing:
+                    self.wfile.flush()
+                    self.close_connection = True
+                    self.connection.shutdown(socket.SHUT_RDWR)
         except (BrokenPipeError, ConnectionResetError, OSError):
             pass
         return True

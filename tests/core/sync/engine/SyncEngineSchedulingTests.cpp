@@ -132,10 +132,15 @@ TEST_F(SyncEngineScheduling, AnErrorThatEndsAPassBecomesAStatusAndALogLine) {
         std::vector<std::string> log;
     };
     const std::vector<Case> cases = {
-        {"transport failure",
+        {"transport failure: plain words, nothing logged",
          {.route = "/v1/me", .count = -1, .hangUp = true},
-         {.kind = Kind::offline, .message = "Empty reply from server"},
+         {.kind = Kind::offline, .message = "No connection to the service."},
          {}},
+        {"a reply cut short of its length",
+         {.route = "/v1/me", .status = 200, .body = R"({"user":{"id":"u"}})", .cutShort = 100},
+         {.kind = Kind::failed, .message = "The reply from the server was cut short."},
+         {"error: The reply from the server was cut short. (transfer closed with 100 bytes "
+          "remaining to read)"}},
         {"server error",
          {.route = "/v1/me", .status = 500, .body = R"({"error":{"message":"database down"}})"},
          {.kind = Kind::failed, .message = "Server error 500: database down"},

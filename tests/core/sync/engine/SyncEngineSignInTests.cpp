@@ -289,7 +289,7 @@ TEST_F(SyncEngineSignIn, AFailureAfterTheTokenArrivedForgetsTheTokenAgain) {
              .route = "/v1/me", .status = 200, .body = R"({"user":"nobody"})", .count = -1},
          false, "Unexpected reply from the server."},
         {"account call offline", SyncService::Fault{.route = "/v1/me", .count = -1, .hangUp = true},
-         false, "Can't reach tavro.dev \u2014 Empty reply from server"},
+         false, "Can't reach tavro.dev \u2014 No connection to the service."},
         {"activation cannot write", std::nullopt, true, "SQL execution failed: database is locked"},
     };
     for (const auto& c : cases) {
@@ -462,6 +462,8 @@ TEST_F(SyncEngineSignIn, WritesTheLibraryRefusesReachTheCallerAndSignOutCanBeTri
              setDefaultWorkspace(*engine, std::nullopt);
          }},
     };
+    // The loop the failed sign-out leaves running does not pass while the lock waits run.
+    useManualClock();
     running();
     const auto before = meta();
     ASSERT_FALSE(before.empty());
@@ -491,10 +493,12 @@ TEST_F(SyncEngineSignIn, WritesTheLibraryRefusesReachTheCallerAndSignOutCanBeTri
 }
 
 // The user waits on a sign-out: a held lock is reported after one wait for it, not after every
-// retry, and the reason reaches the sync log as soon as the lock is let go.
-TEST_F(SyncEngineSignIn, ASignOutThatMeetsAHeldLockSaysSoAtOnceAndLogsItOnceTheLockIsFree) {
+// retry, in plain words; the reason, with its statement, reaches the sync log as soon as the lock
+// is let go; and the account, still signed in, syncs on at its usual pace.
+TEST_F(SyncEngineSignIn, ASignOutThatMeetsAHeldLockSaysSoAtOnceSyncsOnAndLogsItOnceTheLockIsFree) {
     useManualClock();
     running();
+    ASSERT_TRUE(waitForOpenStreams(1));
     const std::string line = "error: Couldn't sign out: SQL execution failed: database is "
                              "locked\nBEGIN IMMEDIATE TRANSACTION;";
     const auto logged = [&] {
@@ -503,6 +507,7 @@ TEST_F(SyncEngineSignIn, ASignOutThatMeetsAHeldLockSaysSoAtOnceAndLogsItOnceTheL
     };
     CaptureStore other(library.database(), std::make_shared<NullStoreChangeNotifier>());
     other.db().execute("BEGIN IMMEDIATE;");
+    const int streams = count("/v1/events");
     std::promise<std::exception_ptr> ended;
     const auto asked = std::chrono::steady_clock::now();
     engine->signOut([&](std::exception_ptr error) { ended.set_value(error); });
@@ -510,14 +515,54 @@ TEST_F(SyncEngineSignIn, ASignOutThatMeetsAHeldLockSaysSoAtOnceAndLogsItOnceTheL
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 2 * Database::briefLockWait)
         << "one wait for the lock";
     EXPECT_THROW(std::rethrow_exception(error), DatabaseError);
-    EXPECT_EQ(statuses.last(), (SyncStatus{.kind = Kind::failed, .message = line.substr(7)}));
+    EXPECT_EQ(statuses.last(),
+              (SyncStatus{.kind = Kind::failed,
+                          .message = "Couldn't sign out: The library is busy: another program is "
+                                     "writing to it. Try again in a moment."}));
     EXPECT_EQ(logged(), 0) << "the lock keeps the line out for now";
     EXPECT_TRUE(storedToken());
+    EXPECT_TRUE(eventually([&] { return count("/v1/events") > streams; }))
+        << "the event stream is open again";
+    EXPECT_TRUE(waitForOpenStreams(1));
 
     other.db().execute("ROLLBACK;");
+    const int exchanges = count("/v1/sync");
     ASSERT_TRUE(advance(timings.heldLogRetry));
     EXPECT_TRUE(eventually([&] { return logged() == 1; })) << testing::PrintToString(log());
-    syncNow(*engine);
+    EXPECT_EQ(count("/v1/sync"), exchanges) << "no pass before the loop's time";
+    ASSERT_TRUE(advance(timings.loop));
+    EXPECT_TRUE(waitForIdle(2)) << statuses.describe();
+    EXPECT_GT(count("/v1/sync"), exchanges) << "the loop's pass";
     EXPECT_EQ(logged(), 1) << "written once";
     EXPECT_EQ(statuses.last()->kind, Kind::idle);
+}
+
+// A process that ends while another program still holds the lock does not lose the line: the
+// engine's end waits for the lock once more, and tells standard error what it still cannot write.
+TEST_F(SyncEngineSignIn, ALogLineAHeldLockKeptOutIsNotLostWhenTheEngineEnds) {
+    timings.heldLogLastWait = 200ms;
+    useManualClock(); // no retry falls due: only the end writes the line
+    const std::string reason = "Couldn't sign out: SQL execution failed: database is locked";
+    for (const bool freedFirst : {true, false}) {
+        SCOPED_TRACE(freedFirst ? "the lock is free by the end" : "the lock is still held");
+        running();
+        CaptureStore other(library.database(), std::make_shared<NullStoreChangeNotifier>());
+        other.db().execute("BEGIN IMMEDIATE;");
+        EXPECT_THROW(signOut(*engine), DatabaseError);
+        if (freedFirst)
+            other.db().execute("ROLLBACK;");
+        testing::internal::CaptureStderr();
+        engine.reset();
+        const std::string told = testing::internal::GetCapturedStderr();
+        if (!freedFirst)
+            other.db().execute("ROLLBACK;");
+        const auto lines = log();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(reason) != l.npos; }),
+                  freedFirst ? 1 : 0);
+        EXPECT_EQ(told.find("[tavro] ") != told.npos && told.find(reason) != told.npos, !freedFirst)
+            << told;
+        store.db().execute("DELETE FROM sync_log;");
+        statuses.clear();
+    }
 }

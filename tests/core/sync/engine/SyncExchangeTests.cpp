@@ -1,4 +1,6 @@
 #include "ExchangeFixture.h"
+#include "MemoryPeak.h"
+#include "PullReplies.h"
 
 #include <thread>
 
@@ -78,7 +80,8 @@ TEST_F(SyncExchange, FullGroupRequestsSurviveAFailedRequest) {
 }
 
 // The push and the session are the service's: a redirect within it is followed, one anywhere
-// else sends nothing there and fails the pass, saying where it led.
+// else sends nothing there and fails the pass, saying so in plain words and where it led in the
+// log.
 TEST_F(SyncExchange, ARedirectOfTheExchangeIsFollowedOnlyWithinTheService) {
     SyncService elsewhere;
     const std::string port = std::to_string(service.port());
@@ -106,17 +109,37 @@ TEST_F(SyncExchange, ARedirectOfTheExchangeIsFollowedOnlyWithinTheService) {
             EXPECT_EQ(takeLog(), std::vector<std::string>{});
         } else {
             const std::string reason =
-                "Server error 307: redirected to another site, " + *c.refused;
+                "The server tried to send the request to another site; nothing was sent there.";
             EXPECT_EQ(syncState("captures", id), "pendingPush");
             EXPECT_EQ(syncBodies().size(), 1u);
             EXPECT_EQ(statuses.last(), (SyncStatus{.kind = Kind::failed, .message = reason}));
-            EXPECT_EQ(takeLog(), std::vector<std::string>{"error: " + reason});
+            EXPECT_EQ(takeLog(), std::vector<std::string>{"error: " + reason + " (HTTP 307 to " +
+                                                          *c.refused + ")"});
             syncNow(*engine);
             EXPECT_EQ(syncState("captures", id), "synced") << "the next pass goes through";
             takeLog();
         }
         service.clearRequests();
     }
+}
+
+// A pulled note far over what the board stores is refused and logged, and the pass holds it
+// about once beside the reply: not once more for each step it goes through.
+TEST_F(SyncExchange, ANoteLargerThanTheBoardStoresIsRefusedAndHeldAboutOnce) {
+    double replyMiB = 0;
+    {
+        const std::string body = oneNotePullReply(40'000'000);
+        replyMiB = double(body.size()) / (1 << 20);
+        service.inject({.route = "/v1/sync", .status = 200, .rawBody = body});
+    }
+    const MemoryPeak peak;
+    syncNow(*engine);
+    EXPECT_LT(peak.aboveStartMiB(), 2.3 * replyMiB)
+        << peak.aboveStartMiB() << " MiB held for " << replyMiB << " MiB";
+    EXPECT_EQ(takeLog(), std::vector<std::string>{"warn: Skipped a captures row: \"note\" is "
+                                                  "longer than 100,000 characters."});
+    EXPECT_FALSE(store.rawCapture("00000000-0000-4000-8000-000000000009"));
+    EXPECT_EQ(statuses.last()->kind, Kind::idle);
 }
 
 TEST_F(SyncExchange, AnEditMadeWhileThePushIsInFlightStaysPending) {
