@@ -1,8 +1,8 @@
 #include "TavroMCPServer.h"
 
-#include "AgentName.h"
 #include "Diagnostics.h"
 #include "RequestLines.h"
+#include "model/AgentName.h"
 #include "model/Paths.h"
 #include "model/Text.h"
 #include "store/CaptureStore.h"

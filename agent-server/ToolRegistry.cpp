@@ -1,8 +1,8 @@
 #include "ToolRegistry.h"
 
-#include "AgentName.h"
 #include "Diagnostics.h"
 #include "ToolArguments.h"
+#include "model/AgentName.h"
 #include "model/Text.h"
 #include "store/CaptureStore.h"
 

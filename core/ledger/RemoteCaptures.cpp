@@ -1,6 +1,8 @@
 #include "ledger/SyncLedger.h"
 
 #include "ledger/LocalPending.h"
+#include "model/AgentName.h"
+#include "model/Text.h"
 #include "model/TextLimits.h"
 #include "model/Wire.h"
 #include "store/CaptureColumns.h"
@@ -52,6 +54,15 @@ void updateRow(Database& db, std::string_view table, Columns columns, std::strin
                values);
 }
 
+// The agent that claimed a capture on another computer, named as this computer's agents are:
+// on one line, without controls, and bounded.
+SQLValue claimLabel(const json& row) {
+    const auto label = Wire::str(Wire::field(row, "claimed_label"));
+    if (!label)
+        return nullptr;
+    return agentName(*label).value_or(text::singleLine(*label));
+}
+
 std::optional<Row> firstRow(std::vector<Row> rows) {
     if (rows.empty())
         return std::nullopt;
@@ -93,7 +104,9 @@ void SyncLedger::applyRemoteCapture(const json& row) {
             if (column.has(CaptureColumn::mirrored) ||
                 (column.has(CaptureColumn::merged) && !pending.count(std::string(column.wireKey))))
                 columns.emplace_back(std::string(column.column),
-                                     CaptureColumns::fromWire(column, row));
+                                     column.column == "claimed_by"
+                                         ? claimLabel(row)
+                                         : CaptureColumns::fromWire(column, row));
         }
         if (!local) {
             Columns insert = {

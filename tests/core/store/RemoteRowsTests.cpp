@@ -1,4 +1,5 @@
 #include "SyncFixture.h"
+#include "model/TextLimits.h"
 
 #include <cmath>
 #include <limits>
@@ -865,8 +866,13 @@ TEST_F(RemoteRowsTest, NamesFromTheServerHoldNoControlCharacters) {
     EXPECT_EQ(row("workspaces", "w1").string("name"), "Team");
     auto capture = serverCapture("c1");
     capture["tags"] = {"\x1B[1mui", "bug\u202D"};
+    capture["claimed_label"] = "\x1B[2Jclaude\ncode\u202E" + std::string(5000, 'x');
     ledger.applyRemoteCapture(capture);
     EXPECT_EQ(store.tags("c1"), (std::vector<std::string>{"bug", "ui"}));
+    // Printed with every listing of the capture, as this computer's agents' names are.
+    const auto claimer = store.capture("c1")->claimedBy.value_or("");
+    EXPECT_EQ(claimer.substr(0, 12), "claude codex");
+    EXPECT_EQ(claimer.size(), TextLimits::agentNameCharacters);
 }
 
 // A line break in a name from another computer would start a line of its own wherever the name

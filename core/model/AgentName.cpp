@@ -1,4 +1,4 @@
-#include "AgentName.h"
+#include "model/AgentName.h"
 
 #include "model/Text.h"
 #include "model/TextLimits.h"
