@@ -1,7 +1,7 @@
 // Opening a library while another program holds its write lock.
 #include "RoundBeforeLibrary.h"
-#include "SyncFixture.h"
 #include "TempLibrary.h"
+#include "platform/StoreChangeNotifier.h"
 #include "store/CaptureStore.h"
 
 #include <gtest/gtest.h>
@@ -61,30 +61,4 @@ TEST(BusyLibrary, AStoreOpensAndReadsAtOnceAndTakesTheAdditionsLater) {
         c.later(*store, library);
         EXPECT_EQ(lateAdditionsIn(library.database()), 2);
     }
-}
-
-namespace {
-
-struct LedgerWithoutTheTable : SyncFixture {
-    void SetUp() override { store.db().executeRaw("DROP TABLE blob_failures;"); }
-};
-
-} // namespace
-
-// Until the table is there no transfer has failed; the first failure brings it.
-TEST_F(LedgerWithoutTheTable, ReadsNothingAndMakesItForTheFirstFailure) {
-    using Transfer = SyncLedger::Transfer;
-    addCapture("c1", workspace);
-    store.addImage(shot("c1", "s1", SyncState::pendingPush));
-    EXPECT_EQ(ledger.transferFailure(Transfer::upload, "s1"), std::nullopt);
-    EXPECT_EQ(ledger.transferFailureCount(Transfer::upload), 0);
-    ledger.clearTransferFailure(Transfer::download, "s1");
-    ledger.purgeAccountData();
-
-    addCapture("c2", workspace);
-    store.addImage(shot("c2", "s2", SyncState::pendingPush));
-    const SyncLedger::TransferFailure failure{.shape = "a", .wait = 30, .retryAt = 60};
-    ledger.setTransferFailure(Transfer::upload, "s2", failure);
-    EXPECT_EQ(ledger.transferFailure(Transfer::upload, "s2"), failure);
-    EXPECT_EQ(ledger.transferFailureCount(Transfer::upload), 1);
 }

@@ -1,6 +1,6 @@
 #include "sync/PushBatch.h"
 
-#include "../store/SyncFixture.h"
+#include "../ledger/SyncFixture.h"
 #include "sync/ScreenshotBlobs.h"
 #include "sync/SyncError.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/SyncLedger.h"
 #include "library/Shelf.h"
 #include "model/Time.h"
 #include "platform/SessionBus.h"

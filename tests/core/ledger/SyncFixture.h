@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BoardFixture.h"
+#include "../store/BoardFixture.h"
 #include "ledger/SyncLedger.h"
 
 #include <set>
