@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -291,17 +292,10 @@ void CaptureController::file(const ScreenShot& shot, CaptureMode mode,
                              const CaptureContext& context) {
     try {
         switch (intent_.kind) {
-        case Intent::Kind::appendToStored: {
-            library_.addImage(shot.image, intent_.captureID, mode)
-                .then(this, [this](const WriteResult<>& added) {
-                    // Its files are gone again; the capture on the board is as it was.
-                    if (!added)
-                        services_.desktop.showCaptureFailure(userFacingFailure(added.error()),
-                                                             false);
-                });
+        case Intent::Kind::appendToStored:
+            addToStored({makeUUID(), shot.image, intent_.captureID, mode});
             endStep();
             break;
-        }
         case Intent::Kind::appendToPending:
             if (!pending_) {
                 endFlow();
@@ -337,6 +331,47 @@ void CaptureController::file(const ScreenShot& shot, CaptureMode mode,
         // fail() tells the user and ends the step.
         fail(error);
     }
+}
+
+void CaptureController::addToStored(const ScreenshotForCapture& screenshot) {
+    unadded_[screenshot.id] = {screenshot, false, false};
+    library_.addScreenshot(screenshot, this,
+                           [this, id = screenshot.id](std::optional<RefusedScreenshot> refused) {
+                               addedToStored(id, refused);
+                           });
+}
+
+void CaptureController::addedToStored(const std::string& id,
+                                      const std::optional<RefusedScreenshot>& refused) {
+    auto it = unadded_.find(id);
+    if (it == unadded_.end())
+        return;
+    using Grab = RefusedScreenshot::Grab;
+    if (!refused || refused->grab == Grab::captureGone) {
+        unadded_.erase(it);
+        if (refused)
+            services_.desktop.showCaptureFailure(refused->why, false);
+        return;
+    }
+    it->second.answered = true;
+    it->second.kept = refused->grab == Grab::kept;
+    if (ending_)
+        return;
+    const Unadded refusal = it->second;
+    using Choice = FlowDesktop::RefusalChoice;
+    const Choice choice = services_.desktop.showAddFailure(refused->why, refusal.kept);
+    // The alert ran an event loop of its own: the app may be ending by now, and then the
+    // screenshot stays for keepForEnd().
+    if (ending_ || choice == Choice::none)
+        return;
+    unadded_.erase(id);
+    if (choice == Choice::tryAgain)
+        addToStored(refusal.screenshot);
+    else if (choice == Choice::letGo)
+        std::fprintf(stderr,
+                     "[tavro] a screenshot for the capture %s that could not be added nor kept "
+                     "is let go, as the user chose\n",
+                     refusal.screenshot.captureID.c_str());
 }
 
 PendingImage CaptureController::startWriting(const std::string& captureID, const QImage& image,
@@ -537,7 +572,13 @@ void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResu
 }
 
 void CaptureController::keepForEnd() {
-    if (std::exchange(ending_, true) || !pending_)
+    if (std::exchange(ending_, true))
+        return;
+    // One the library has not answered for yet, it keeps itself should it refuse it.
+    for (const auto& [id, unadded] : unadded_)
+        if (unadded.answered && !unadded.kept)
+            library_.keepScreenshotAtEnd(unadded.screenshot);
+    if (!pending_)
         return;
     if (state_ == FlowState::saving) {
         // Its add waits in the writer's queue, perhaps on another program's lock.

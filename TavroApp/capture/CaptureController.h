@@ -8,6 +8,7 @@
 #include "compose/AnnotationEditorWindowController.h"
 #include "compose/ComposeWindowController.h"
 #include "desktop/CaptureServices.h"
+#include "library/ScreenshotAdd.h"
 #include "library/UnsavedCaptures.h"
 #include "model/CaptureGroup.h"
 #include "values/CaptureContext.h"
@@ -90,7 +91,9 @@ public:
     // its screenshots' files are written; it is kept in the library folder first, for the next
     // start to store should the app end before it is stored (another program holds the write
     // lock). So is a capture whose save is on its way. A box with neither a screenshot nor
-    // anything typed stores nothing. Touches no window; the flow takes no further step.
+    // anything typed stores nothing. A screenshot the library refused for a capture on the board
+    // and could not keep is kept now, if it can be. Touches no window; the flow takes no further
+    // step.
     void keepForEnd();
 
     FlowState state() const { return state_; }
@@ -136,6 +139,10 @@ private:
                               bool copyToClipboard);
     void filesWritten(const std::string& captureID, const PendingFiles::Answer& answer,
                       bool copyToClipboard);
+    // A screenshot for a capture on the board, to the library; a refusal is told, and the user
+    // chooses whether to try again.
+    void addToStored(const ScreenshotForCapture& screenshot);
+    void addedToStored(const std::string& id, const std::optional<RefusedScreenshot>& refused);
     // Runs `step` once the pending capture's files are written, unless the capture has gone.
     void afterFiles(std::function<void()> step);
     void fail(const std::exception& error);
@@ -176,6 +183,15 @@ private:
     std::map<std::string, std::string> unwritten_;
     // The capture on its way to the library, until its add answers.
     std::optional<UnsavedCapture> saving_;
+    // Screenshots for captures on the board, by id, from their grab until they are added, kept
+    // for the next start or let go: `answered` once the library refused one, `kept` when it kept
+    // it too. Until it answers, the library keeps a refused one itself.
+    struct Unadded {
+        ScreenshotForCapture screenshot;
+        bool answered = false;
+        bool kept = false;
+    };
+    std::map<std::string, Unadded> unadded_;
     // The note box is closed while the flow waits for its files before going on.
     bool waitingForFiles_ = false;
     // The note box waits for the first board at start-up.

@@ -80,6 +80,14 @@ public:
     // settings that `offerSettings` offers. Both show `message` as written for the user.
     virtual bool showCaptureFailure(const std::string& message, bool offerSettings) = 0;
     virtual void showSaveFailure(const std::string& message) = 0;
+    // What the user chose in the alert of a screenshot the library could not add to a capture on
+    // the board: to try again now, to leave it for later (the screenshot kept for the next
+    // start) or to let it go (the one it could not keep); none when the alert closed without a
+    // choice, as it does when the app ends.
+    enum class RefusalChoice { tryAgain, later, letGo, none };
+    // "Tavro couldn't add that screenshot", with `message` as written for the user, what became
+    // of the screenshot (`kept` for the next start, or not), "Try Again" and "Later" or "Discard".
+    virtual RefusalChoice showAddFailure(const std::string& message, bool kept) = 0;
 
     // Asks the window manager to iconify the windows of every other application.
     virtual void hideOtherApplications() = 0;

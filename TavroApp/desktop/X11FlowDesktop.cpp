@@ -164,4 +164,29 @@ void X11FlowDesktop::showSaveFailure(const std::string& message) {
     alert.exec();
 }
 
+FlowDesktop::RefusalChoice X11FlowDesktop::showAddFailure(const std::string& message, bool kept) {
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Tavro"),
+                      QStringLiteral("Tavro couldn't add that screenshot"));
+    bringForward(alert);
+    alert.setInformativeText(
+        toQString(message) +
+        (kept ? QStringLiteral("\n\nThe screenshot is kept: if you choose Later, Tavro adds it "
+                               "to the capture the next time it starts.")
+              : QStringLiteral("\n\nThe screenshot could not be kept for later either: if you "
+                               "choose Discard, it is lost.")));
+    QPushButton* again = alert.addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole);
+    // Escape and the close button leave a kept screenshot for later; one that is not kept goes
+    // only when the user says so.
+    QPushButton* other =
+        kept ? alert.addButton(QStringLiteral("Later"), QMessageBox::RejectRole)
+             : alert.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    alert.setDefaultButton(again);
+    alert.exec();
+    if (alert.clickedButton() == again)
+        return RefusalChoice::tryAgain;
+    if (alert.clickedButton() == other)
+        return kept ? RefusalChoice::later : RefusalChoice::letGo;
+    return RefusalChoice::none;
+}
+
 } // namespace tavro

@@ -31,6 +31,7 @@ public:
     void copyPNGToClipboard(const QByteArray& png) override;
     bool showCaptureFailure(const std::string& message, bool offerSettings) override;
     void showSaveFailure(const std::string& message) override;
+    RefusalChoice showAddFailure(const std::string& message, bool kept) override;
     void hideOtherApplications() override;
     bool compositorRunning() override;
     void stickOnEveryDesktop(std::uint32_t window) override;

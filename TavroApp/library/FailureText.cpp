@@ -5,6 +5,7 @@
 #include "store/DatabaseError.h"
 #include "values/CaptureError.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,43 +68,65 @@ fs::path nearestFolder(const fs::path& file) {
     return folder;
 }
 
-std::string reasonInWords(int systemError, const fs::path& file) {
+// `then` is what the user does once it is put right ("save again").
+std::string reasonInWords(int systemError, const fs::path& file, std::string_view then) {
+    const std::string next = ", then " + std::string(then) + ".";
     switch (systemError) {
     case ELOOP:
         if (const auto link = linkOnTheWay(file))
             return shownPath(*link) +
                    " is a link to another place, and Tavro does not write through links in its "
-                   "library. Put a plain folder in its place, then save again.";
+                   "library. Put a plain folder in its place" +
+                   next;
         break;
     case ENOSPC:
     case EDQUOT:
-        return "the disk is full. Free some space, then save again.";
+        return "the disk is full. Free some space" + next;
     case EROFS:
         return "the disk that holds " + shownPath(TavroPaths::libraryRoot()) +
-               " can only be read. Make it writable, then save again.";
+               " can only be read. Make it writable" + next;
     case EACCES:
     case EPERM:
         return "Tavro may not write into " + shownPath(nearestFolder(file)) +
-               ". Check that the folder is yours and writable, then save again.";
+               ". Check that the folder is yours and writable" + next;
     default:
         break;
     }
-    return "it could not be written into " + shownPath(TavroPaths::libraryRoot()) +
-           ". Save again to try once more.";
+    std::string again(then);
+    again[0] = char(std::toupper(static_cast<unsigned char>(again[0])));
+    return "it could not be written into " + shownPath(TavroPaths::libraryRoot()) + ". " + again +
+           " to try once more.";
+}
+
+// The words for a screenshot's original that could not be written, or nothing when the failure
+// names no system error; the system's own words go to the log.
+std::optional<std::string> writeFailureInWords(const std::exception& error,
+                                               const std::string& relativePath,
+                                               std::string_view then) {
+    const int systemError = systemErrorOf(error);
+    if (systemError == 0 && dynamic_cast<const ScreenshotFiles::WriteError*>(&error))
+        return std::nullopt;
+    std::fprintf(stderr, "[tavro] a screenshot could not be written into the library: %s\n",
+                 error.what());
+    const auto file = TavroPaths::imageFilePath(relativePath);
+    return reasonInWords(systemError, file.value_or(TavroPaths::capturesRoot()), then);
 }
 
 } // namespace
 
 std::string screenshotWriteFailure(const std::exception& error, const std::string& relativePath) {
-    const int systemError = systemErrorOf(error);
-    if (systemError == 0 && dynamic_cast<const ScreenshotFiles::WriteError*>(&error))
+    const auto words = writeFailureInWords(error, relativePath, "save again");
+    return CaptureError::writeFailed(words.value_or(error.what())).what();
+}
+
+std::string addScreenshotFailure(const std::exception& error, const std::string& relativePath) {
+    if (dynamic_cast<const DatabaseError*>(&error))
+        return userFacingFailure(error.what());
+    auto words = writeFailureInWords(error, relativePath, "choose Try Again");
+    if (!words)
         return CaptureError::writeFailed(error.what()).what();
-    std::fprintf(stderr, "[tavro] a screenshot could not be written into the library: %s\n",
-                 error.what());
-    const auto file = TavroPaths::imageFilePath(relativePath);
-    return CaptureError::writeFailed(
-               reasonInWords(systemError, file.value_or(TavroPaths::capturesRoot())))
-        .what();
+    (*words)[0] = char(std::toupper(static_cast<unsigned char>((*words)[0])));
+    return *words;
 }
 
 std::string userFacingFailure(const std::string& description) {

@@ -19,4 +19,10 @@ std::string userFacingFailure(const std::string& description);
 // no system error (a screenshot that cannot be encoded) keeps its words.
 std::string screenshotWriteFailure(const std::exception& error, const std::string& relativePath);
 
+// Why a screenshot for a capture on the board could not be added, for the alert that offers to
+// try again: what stood in the way of its original, `relativePath`, or of its row, in words (a
+// sentence that ends in "then choose Try Again." where the user can put it right), the system's
+// or the store's own words going to the log.
+std::string addScreenshotFailure(const std::exception& error, const std::string& relativePath);
+
 } // namespace tavro

@@ -8,7 +8,6 @@
 #include "model/Paths.h"
 #include "model/Uuid.h"
 #include "store/CaptureStore.h"
-#include "values/ImageWriter.h"
 #include "values/QtImage.h"
 #include "values/Utf8.h"
 
@@ -344,28 +343,38 @@ PendingWrite<> Library::add(const Capture& capture, const std::vector<std::strin
 
 PendingWrite<> Library::addImage(const QImage& image, const std::string& captureID,
                                  CaptureMode mode) {
-    const std::string id = makeUUID();
-    const Seconds date = now();
-    return perform([image, captureID, mode, id, date](CaptureStore& store) {
-        const ImageWriter::Written written = ImageWriter::write(image, id, date);
-        CaptureImage record;
-        record.id = id;
-        record.captureID = captureID;
-        record.position = -1;
-        record.imagePath = written.relativePath;
-        record.thumbPath = written.thumbRelativePath;
-        record.width = written.width;
-        record.height = written.height;
-        record.bytes = written.byteCount;
-        record.createdAt = date;
-        record.syncState = SyncState::local;
-        try {
-            store.addImage(record, mode);
-        } catch (...) {
-            ScreenshotFiles::removeOriginal(written.relativePath);
-            ScreenshotFiles::removeThumbnail(written.thumbRelativePath);
-            throw;
-        }
+    auto [pending, answer] = PendingWrite<>::make();
+    addScreenshot({makeUUID(), image, captureID, mode}, this,
+                  [answer = std::move(answer)](const std::optional<RefusedScreenshot>& refused) {
+                      answer(refused ? WriteResult<>::failure(refused->why)
+                                     : WriteResult<>::success());
+                  });
+    return std::move(pending);
+}
+
+void Library::addScreenshot(const ScreenshotForCapture& screenshot, QObject* context,
+                            std::function<void(std::optional<RefusedScreenshot>)> done) {
+    assert(QThread::currentThread() == thread());
+    ++writesPending_;
+    // As with perform(): `this` is alive whenever the answer arrives. The job keeps a refused grab
+    // itself, so that one still queued as the app ends is not lost either.
+    writer_->submit([this, screenshot, date = now(), write = writeOriginal_,
+                     context = QPointer<QObject>(context),
+                     done = std::move(done)](const LibraryWriter::Connection& store) mutable {
+        auto refused = ScreenshotAdd::add(store, screenshot, date, write);
+        QMetaObject::invokeMethod(
+            this,
+            [this, refused = std::move(refused), context = std::move(context),
+             done = std::move(done)]() mutable {
+                --writesPending_;
+                if (!refused) {
+                    markDirty(true);
+                    emit localChangeCommitted();
+                }
+                if (context)
+                    done(std::move(refused));
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -504,6 +513,10 @@ void Library::storeUnsavedCaptures() {
             },
             Qt::QueuedConnection);
     });
+}
+
+void Library::keepScreenshotAtEnd(const ScreenshotForCapture& screenshot) {
+    ScreenshotAdd::keepAtEnd(screenshot, now());
 }
 
 void Library::setWriteLockWait(std::chrono::milliseconds wait) {

@@ -4,6 +4,7 @@
 #include "library/LibraryReader.h"
 #include "library/LibraryState.h"
 #include "library/LibraryWriter.h"
+#include "library/ScreenshotAdd.h"
 #include "library/UnsavedCaptures.h"
 #include "model/BoardRecords.h"
 #include "model/Capture.h"
@@ -155,9 +156,15 @@ public:
     // A new capture with its tags and screenshots, all or nothing.
     [[nodiscard]] PendingWrite<> add(const Capture& capture, const std::vector<std::string>& tags,
                                      const std::vector<CaptureImage>& images);
-    // Writes the image files, then the screenshot row; the files go again when the row fails.
+    // addScreenshot() of a new screenshot; a refusal is its failure, in words.
     [[nodiscard]] PendingWrite<> addImage(const QImage& image, const std::string& captureID,
                                           CaptureMode mode);
+    // Writes the image files, then the screenshot row (ScreenshotAdd::add()): one the library
+    // refuses is kept in its folder for the next start to add, when it can be, and the answer
+    // says why and what became of the grab; nothing when it was added. Tried again under the same
+    // id, it is added once. Answers on the GUI thread, unless `context` is gone by then.
+    void addScreenshot(const ScreenshotForCapture& screenshot, QObject* context,
+                       std::function<void(std::optional<RefusedScreenshot>)> done);
     [[nodiscard]] PendingWrite<> deleteCapture(const std::string& id);
     // Its value: whether the screenshot existed.
     [[nodiscard]] PendingWrite<bool> deleteImage(const CaptureImage& image);
@@ -189,9 +196,18 @@ public:
     // Stores the captures kept when the app last ended, on the writer's thread; what cannot be
     // stored yet stays for the next start, and the log says so.
     void storeUnsavedCaptures();
+    // The app is ending with a screenshot the library refused and could not keep: it is kept now
+    // for the next start to add, if it can be (the GUI thread waits on the disk this once); the
+    // log says what became of it.
+    void keepScreenshotAtEnd(const ScreenshotForCapture& screenshot);
     // How long the writes from here on wait for another program's write lock, instead of the
     // connection's patient wait.
     void setWriteLockWait(std::chrono::milliseconds wait);
+    // How the screenshots added from here on put their originals on the disk; for tests, which
+    // stand in for a disk that refuses them.
+    void setOriginalWriter(ScreenshotAdd::OriginalWriter writer) {
+        writeOriginal_ = std::move(writer);
+    }
 
 signals:
     // A published value that a reload found different (loadError: set, cleared or reworded).
@@ -231,6 +247,7 @@ private:
     std::shared_ptr<const LibraryState> state_;
     CaptureMoves moves_;
     std::optional<std::string> loadError_;
+    ScreenshotAdd::OriginalWriter writeOriginal_ = ScreenshotFiles::writeOriginal;
     // Last, so that they go first: their threads may still be handing over a read or a write.
     std::unique_ptr<LibraryReader> reader_;
     std::unique_ptr<LibraryWriter> writer_;

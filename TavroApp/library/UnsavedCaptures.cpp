@@ -29,8 +29,9 @@ namespace {
 
 constexpr std::string_view captureExtension = ".json";
 
-std::optional<fs::path> captureFile(const std::string& captureID) {
-    return TavroPaths::resolveInside(folder(), captureID + std::string(captureExtension));
+// A capture's file, or a screenshot's, by its id.
+std::optional<fs::path> keptFile(const std::string& id) {
+    return TavroPaths::resolveInside(folder(), id + std::string(captureExtension));
 }
 
 std::optional<fs::path> originalFile(const std::string& screenshotID) {
@@ -89,11 +90,17 @@ void removeFile(const std::optional<fs::path>& file) {
 void forget(const UnsavedCapture& capture) {
     for (const std::string& id : capture.keptOriginals)
         removeFile(originalFile(id));
-    removeFile(captureFile(capture.capture.id));
+    removeFile(keptFile(capture.capture.id));
 }
 
 bool holds(const std::vector<std::string>& ids, const std::string& id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+std::vector<std::uint8_t> bytesOf(const json& out) {
+    // Window titles come from other programs: bytes that are not UTF-8 must not stop the keeping.
+    const std::string text = out.dump(1, ' ', false, json::error_handler_t::replace);
+    return {text.begin(), text.end()};
 }
 
 std::vector<std::uint8_t> encode(const UnsavedCapture& capture) {
@@ -102,9 +109,7 @@ std::vector<std::uint8_t> encode(const UnsavedCapture& capture) {
     out["tags"] = capture.tags;
     out["screenshots"] = capture.screenshots;
     out["keptOriginals"] = capture.keptOriginals;
-    // Window titles come from other programs: bytes that are not UTF-8 must not stop the keeping.
-    const std::string text = out.dump(1, ' ', false, json::error_handler_t::replace);
-    return {text.begin(), text.end()};
+    return bytesOf(out);
 }
 
 bool isTextList(const json& value) {
@@ -112,16 +117,17 @@ bool isTextList(const json& value) {
            std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_string(); });
 }
 
+const json& memberOf(const json& in, const char* key) {
+    const auto it = in.find(key);
+    if (it == in.end())
+        throw std::runtime_error(std::string("it has no \"") + key + "\"");
+    return *it;
+}
+
 // The capture the file holds, checked against its own name; throws with what is wrong.
-UnsavedCapture decode(const std::vector<std::uint8_t>& bytes, const std::string& stem) {
-    const json in = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (in.is_discarded() || !in.is_object())
-        throw std::runtime_error("it is not JSON");
+UnsavedCapture decodeCapture(const json& in, const std::string& stem) {
     const auto member = [&](const char* key) -> const json& {
-        const auto it = in.find(key);
-        if (it == in.end())
-            throw std::runtime_error(std::string("it has no \"") + key + "\"");
-        return *it;
+        return memberOf(in, key);
     };
     if (!member("capture").is_object() || !isTextList(member("tags")) ||
         !member("screenshots").is_array() || !isTextList(member("keptOriginals")))
@@ -147,6 +153,41 @@ UnsavedCapture decode(const std::vector<std::uint8_t>& bytes, const std::string&
             throw std::runtime_error("it keeps an original of no screenshot of its own");
     }
     return capture;
+}
+
+json encodeScreenshot(const UnsavedScreenshot& screenshot) {
+    json out;
+    out["screenshot"] = screenshot.row;
+    out["mode"] = std::string(rawValue(screenshot.mode));
+    return out;
+}
+
+// The screenshot the file holds, checked against its own name; throws with what is wrong.
+UnsavedScreenshot decodeScreenshot(const json& in, const std::string& stem) {
+    const json& row = memberOf(in, "screenshot");
+    const json& mode = memberOf(in, "mode");
+    if (!row.is_object() || !mode.is_string())
+        throw std::runtime_error("a member has the wrong type");
+    UnsavedScreenshot screenshot;
+    screenshot.row = row.get<CaptureImage>();
+    const auto known = fromRawValue<CaptureMode>(mode.get<std::string>());
+    if (!known)
+        throw std::runtime_error("its mode is none of the capture modes");
+    screenshot.mode = *known;
+    if (screenshot.row.id != stem || !originalFile(stem))
+        throw std::runtime_error("it holds the screenshot " + screenshot.row.id);
+    return screenshot;
+}
+
+// What the file holds, checked against its own name; throws with what is wrong.
+void decode(const std::vector<std::uint8_t>& bytes, const std::string& stem, Found& found) {
+    const json in = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (in.is_discarded() || !in.is_object())
+        throw std::runtime_error("it is not JSON");
+    if (in.contains("screenshot"))
+        found.screenshot = decodeScreenshot(in, stem);
+    else
+        found.capture = decodeCapture(in, stem);
 }
 
 // The kept original of the screenshot, written into the captures folder as any screenshot is;
@@ -176,7 +217,7 @@ fs::path folder() {
 
 std::optional<std::string> keep(const UnsavedCapture& capture,
                                 const std::map<std::string, std::vector<std::uint8_t>>& originals) {
-    const auto file = captureFile(capture.capture.id);
+    const auto file = keptFile(capture.capture.id);
     if (!file)
         return "the capture's id cannot name a file";
     try {
@@ -195,6 +236,28 @@ std::optional<std::string> keep(const UnsavedCapture& capture,
     }
 }
 
+std::optional<std::string> keepScreenshot(const UnsavedScreenshot& screenshot,
+                                          const std::vector<std::uint8_t>& png) {
+    const auto file = keptFile(screenshot.row.id);
+    const auto original = originalFile(screenshot.row.id);
+    if (!file || !original)
+        return "the screenshot's id cannot name a file";
+    try {
+        if (auto failed = writeBytes(*original, png))
+            return failed;
+        return writeBytes(*file, bytesOf(encodeScreenshot(screenshot)));
+    } catch (const std::exception& error) {
+        // The folder could not be made.
+        return std::string(error.what());
+    }
+}
+
+void forgetScreenshot(const std::string& id) {
+    // Its file first: one left alone by a crash is let go at the next start, its PNG not found.
+    removeFile(keptFile(id));
+    removeFile(originalFile(id));
+}
+
 std::vector<Found> find() {
     std::vector<Found> found;
     std::error_code error;
@@ -208,8 +271,7 @@ std::vector<Found> find() {
         std::string why;
         if (const auto bytes = readBytes(entry.file, why)) {
             try {
-                entry.capture =
-                    decode(*bytes, name.substr(0, name.size() - captureExtension.size()));
+                decode(*bytes, name.substr(0, name.size() - captureExtension.size()), entry);
             } catch (const std::exception& problem) {
                 entry.problem = problem.what();
             }
@@ -274,6 +336,41 @@ bool store(CaptureStore& store, UnsavedCapture capture) {
     return inserted;
 }
 
+Added storeScreenshot(CaptureStore& store, UnsavedScreenshot screenshot) {
+    CaptureImage& row = screenshot.row;
+    const auto outcome = [&]() {
+        const auto owner = store.rawCapture(row.captureID);
+        if (!owner || owner->deletedAt)
+            return Added::captureGone;
+        // Tombstones too: one the user deleted since is not brought back.
+        if (!store.db().query("SELECT id FROM capture_images WHERE id = ?;", {row.id}).empty())
+            return Added::already;
+        return Added::now;
+    };
+    Added added = outcome();
+    if (added == Added::now) {
+        // A row never names a file that is not there.
+        writeOriginal(row);
+        try {
+            store.db().transaction([&] {
+                added = outcome();
+                if (added == Added::now)
+                    store.addImage(row, screenshot.mode);
+            });
+        } catch (...) {
+            ScreenshotFiles::removeOriginal(row.imagePath);
+            ScreenshotFiles::removeThumbnail(row.thumbPath);
+            throw;
+        }
+        if (added != Added::now) {
+            ScreenshotFiles::removeOriginal(row.imagePath);
+            ScreenshotFiles::removeThumbnail(row.thumbPath);
+        }
+    }
+    forgetScreenshot(row.id);
+    return added;
+}
+
 void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
                 const std::optional<std::string>& notKept, bool addQueued) {
     std::string why = "its save did not store it";
@@ -300,13 +397,48 @@ void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
             stderr,
             "[tavro] the capture under way could not be stored as Tavro ended (%s); it is kept in "
             "%s, and the next start stores it\n",
-            why.c_str(), shown(captureFile(capture.capture.id)).c_str());
+            why.c_str(), shown(keptFile(capture.capture.id)).c_str());
 }
+
+namespace {
+
+// One line in the log for what became of it; answers 1 when it was added now.
+int storeKeptScreenshot(CaptureStore& store, const std::string& file,
+                        const UnsavedScreenshot& screenshot) {
+    try {
+        switch (storeScreenshot(store, screenshot)) {
+        case Added::now:
+            std::fprintf(stderr, "[tavro] the screenshot kept in %s is added to its capture now\n",
+                         file.c_str());
+            return 1;
+        case Added::captureGone:
+            std::fprintf(stderr,
+                         "[tavro] the screenshot kept in %s is let go: its capture %s is no "
+                         "longer on the board\n",
+                         file.c_str(), screenshot.row.captureID.c_str());
+            return 0;
+        case Added::already:
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr,
+                     "[tavro] the screenshot kept in %s could not be added yet (%s); it stays "
+                     "there for the next start\n",
+                     file.c_str(), oneLine(error.what()).c_str());
+    }
+    return 0;
+}
+
+} // namespace
 
 int storeAll(CaptureStore& store) {
     int inserted = 0;
     for (const Found& found : find()) {
         const std::string file = found.file.string();
+        if (found.screenshot) {
+            inserted += storeKeptScreenshot(store, file, *found.screenshot);
+            continue;
+        }
         if (!found.capture) {
             std::fprintf(stderr,
                          "[tavro] %s holds no capture that can be read (%s); it is left there\n",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BoardEnums.h"
 #include "model/Capture.h"
 #include "model/CaptureImage.h"
 
@@ -26,11 +27,23 @@ struct UnsavedCapture {
     bool operator==(const UnsavedCapture&) const = default;
 };
 
+// A screenshot the app could not add to a capture on the board: its row (its id and capture,
+// size and time; its files are named when they are written) and the mode a note-only capture
+// takes with it. Its PNG is kept beside it.
+struct UnsavedScreenshot {
+    CaptureImage row;
+    CaptureMode mode = CaptureMode::region;
+
+    bool operator==(const UnsavedScreenshot&) const = default;
+};
+
 // Captures kept in the library folder without the database, for when the app ends and cannot
 // store one (another program holds the write lock past the write wait, the disk is full): the
 // folder "unsaved" holds "<capture id>.json" and, for each kept original, "<screenshot id>.png",
-// each written atomically, so that a process killed while it waits loses nothing. The next start
-// stores them; their files go once the capture is stored. Each outcome is one line in the log.
+// each written atomically, so that a process killed while it waits loses nothing; so are the
+// screenshots the app could not add to a capture on the board, as "<screenshot id>.json" and
+// "<screenshot id>.png". The next start stores them; their files go once they are stored. Each
+// outcome is one line in the log.
 namespace UnsavedCaptures {
 
 std::filesystem::path folder();
@@ -40,11 +53,19 @@ std::filesystem::path folder();
 std::optional<std::string> keep(const UnsavedCapture& capture,
                                 const std::map<std::string, std::vector<std::uint8_t>>& originals);
 
-// One capture file as found in the folder: the capture, or why it cannot be read.
+// Writes the screenshot's PNG, then its file; a screenshot kept before under its id is replaced.
+// Returns why not; what was written before a failure stays.
+std::optional<std::string> keepScreenshot(const UnsavedScreenshot& screenshot,
+                                          const std::vector<std::uint8_t>& png);
+// Best effort: removes what is kept of the screenshot with this id, if anything.
+void forgetScreenshot(const std::string& id);
+
+// One file as found in the folder: the capture or screenshot it keeps, or why it cannot be read.
 struct Found {
     std::filesystem::path file;
     std::optional<UnsavedCapture> capture;
     std::string problem;
+    std::optional<UnsavedScreenshot> screenshot;
 };
 // Every capture file, by name; none when the folder is missing.
 std::vector<Found> find();
@@ -63,15 +84,22 @@ Names namedFiles(const std::vector<Found>& found);
 // inserted now. Throws when it cannot be stored; its kept files stay.
 bool store(CaptureStore& store, UnsavedCapture capture);
 
+// Adds the screenshot to its capture once, its kept PNG written into the captures folder first,
+// then removes its kept files; a capture no longer on the board (deleted, or never stored) takes
+// nothing, and a screenshot stored already is not added again. Throws when it cannot be added;
+// its kept files stay.
+enum class Added { now, already, captureGone };
+Added storeScreenshot(CaptureStore& store, UnsavedScreenshot screenshot);
+
 // The end of the app, once `capture` is kept (`kept`, else why not): stores it, or, with
 // `addQueued` (an add of it ran before this), only checks that the add stored it. The kept files
 // go once it is stored; what stays is said in the log.
 void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
                 const std::optional<std::string>& notKept, bool addQueued);
 
-// The start of the app: stores every capture kept when it last ended; a file that cannot be read
-// or a capture that cannot be stored yet stays where it is, and the log says so. Answers how many
-// were inserted.
+// The start of the app: stores every capture and screenshot kept when it last ran; a file that
+// cannot be read or what cannot be stored yet stays where it is, a screenshot whose capture is no
+// longer on the board goes, and the log says so. Answers how many were inserted.
 int storeAll(CaptureStore& store);
 
 } // namespace UnsavedCaptures

@@ -993,3 +993,213 @@ TEST(FlowEndTest, ACaptureThatCannotBeStoredAsTheAppEndsIsStoredOnceAtTheNextSta
         EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
     }
 }
+
+namespace {
+
+// A library refusal of a screenshot for a capture on the board; answers what puts it right.
+using LibraryRefusal = std::function<std::function<void()>(FlowWorld&, const TempFolder&)>;
+
+// Stands in for a disk that refuses the originals the library writes, as writing one throws.
+LibraryRefusal refusedByTheDisk(std::function<void()> refusal) {
+    return [refusal](FlowWorld& w, const TempFolder&) {
+        fs::create_directories(monthFolder());
+        w.f.library->setOriginalWriter(
+            [refusal](const Image&, std::string_view, Seconds) -> ScreenshotFiles::Original {
+                refusal();
+                return {};
+            });
+        return [&w] {
+            w.f.library->setOriginalWriter(ScreenshotFiles::writeOriginal);
+        };
+    };
+}
+
+LibraryRefusal thrownByTheDisk(int error) {
+    return refusedByTheDisk([error] {
+        throw ScreenshotFiles::WriteError(
+            "Could not write a.png: " + std::error_code(error, std::generic_category()).message(),
+            error);
+    });
+}
+
+// Another program holds the library's write lock past the write wait.
+std::function<void()> holdWriteLock(FlowWorld& w) {
+    auto other = std::make_shared<CaptureStore>(TavroPaths::databasePath(),
+                                                std::make_shared<NullStoreChangeNotifier>());
+    w.f.library->setWriteLockWait(std::chrono::milliseconds(200));
+    other->db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+    return [other] {
+        other->db().executeRaw("ROLLBACK;");
+    };
+}
+
+struct RefusalCase {
+    const char* name;
+    LibraryRefusal refuse;
+    std::function<std::string()> shown;
+    std::string logged;
+};
+
+std::vector<RefusalCase> libraryRefusals() {
+    return {
+        {"this month's folder is a link",
+         [](FlowWorld&, const TempFolder& elsewhere) { return linkMonthFolder(elsewhere); },
+         [] {
+             return monthFolder().string() +
+                    " is a link to another place, and Tavro does not write through links in its "
+                    "library. Put a plain folder in its place, then choose Try Again.";
+         },
+         "symbolic link"},
+        {"the disk is full", thrownByTheDisk(ENOSPC),
+         [] { return std::string("The disk is full. Free some space, then choose Try Again."); },
+         "No space left on device"},
+        {"the folder may not be written", thrownByTheDisk(EACCES),
+         [] {
+             return "Tavro may not write into " + monthFolder().string() +
+                    ". Check that the folder is yours and writable, then choose Try Again.";
+         },
+         "Permission denied"},
+        {"the disk can only be read", refusedByTheDisk([] {
+             throw fs::filesystem_error("cannot create folder", monthFolder(),
+                                        std::error_code(EROFS, std::generic_category()));
+         }),
+         [] {
+             return "The disk that holds " + TavroPaths::libraryRoot().string() +
+                    " can only be read. Make it writable, then choose Try Again.";
+         },
+         "Read-only file system"},
+        {"another program holds the write lock",
+         [](FlowWorld& w, const TempFolder&) { return holdWriteLock(w); },
+         [] {
+             return std::string(
+                 "The library is busy: another program is writing to it. Try again in a moment.");
+         },
+         "database is locked"},
+    };
+}
+
+// Adds a screenshot to the capture through the flow, as the detail pane's add tile asks.
+void addScreenshotTo(FlowWorld& w, const std::string& captureID) {
+    ASSERT_TRUE(w.flow.request(FlowRequest::addScreenshotTo(captureID)));
+    w.timer.runAll();
+    w.overlay.finish(QRectF(0, 0, 60, 40));
+    w.timer.runAll();
+    w.f.settle();
+}
+
+// Starts the app again on the library, twice, and waits for what it stores at start.
+void startAgainTwice(FlowWorld& w) {
+    for (int start = 0; start < 2; ++start) {
+        auto library = openLibrary(w.f.thumbnails, std::make_unique<StoreChangeListener>());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return library->writesPending() == 0; }, 30000));
+        QThreadPool::globalInstance()->waitForDone(); // the sweep
+    }
+}
+
+} // namespace
+
+// The library refuses a screenshot for a capture on the board (its folders, its disk, another
+// program's lock): the alert says in words what stood in the way and what to do, the OS or SQL
+// words going to the log, and the grab is kept in the library folder meanwhile. Try Again, once
+// that is put right, adds it; Later leaves it to the next start, which adds it once.
+TEST(FlowFilesTest, AScreenshotTheLibraryRefusesForACaptureOnTheBoardIsKeptAndAddedOnce) {
+    for (const RefusalCase& c : libraryRefusals())
+        for (const bool tryAgain : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (tryAgain ? ", Try Again" : ", Later"));
+            FlowWorld w;
+            const Capture note = LibraryFixture::makeCapture(
+                "filed as text", CapturePriority::normal, CaptureMode::text);
+            ASSERT_TRUE(test::awaitWrite(w.f.library->add(note, {}, {})));
+            TempFolder elsewhere;
+            const auto putRight = c.refuse(w, elsewhere);
+            std::size_t keptWhileAlertIsUp = 0;
+            w.desktop.whileAlertIsUp = [&] {
+                keptWhileAlertIsUp = filesUnder(UnsavedCaptures::folder());
+                EXPECT_TRUE(w.f.store().images(note.id).empty());
+                if (tryAgain)
+                    putRight();
+            };
+            if (tryAgain)
+                w.desktop.refusalChoices = {FlowDesktop::RefusalChoice::tryAgain};
+            testing::internal::CaptureStderr();
+            addScreenshotTo(w, note.id);
+            const std::string log = testing::internal::GetCapturedStderr();
+
+            ASSERT_EQ(w.desktop.addFailures.size(), 1u);
+            EXPECT_EQ(w.desktop.addFailures[0].message, c.shown());
+            EXPECT_TRUE(w.desktop.addFailures[0].kept);
+            EXPECT_THAT(log, testing::HasSubstr(c.logged));
+            EXPECT_EQ(keptWhileAlertIsUp, 2u); // the screenshot and what it is for
+            EXPECT_EQ(filesUnder(elsewhere.path()), 0u);
+            if (!tryAgain) {
+                EXPECT_TRUE(w.f.store().images(note.id).empty());
+                EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 2u);
+                putRight();
+                startAgainTwice(w);
+            }
+            const auto rows = w.f.store().images(note.id);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].width, 60);
+            EXPECT_EQ(rows[0].bytes,
+                      std::int64_t(fs::file_size(TavroPaths::capturesRoot() / rows[0].imagePath)));
+            EXPECT_EQ(w.f.store().capture(note.id)->captureMode, CaptureMode::region);
+            EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
+        }
+}
+
+// What becomes of a refused screenshot for a capture on the board when the library folder cannot
+// keep it either (a full disk refuses that too), when the app ends while its alert is up, and when
+// its capture leaves the board before the next start: nothing is lost that the user was not told
+// would be, and the log says what became of it.
+TEST(FlowEndTest, ARefusedScreenshotForACaptureOnTheBoardIsLostOnlyWhenTheUserSaysSo) {
+    using Choice = FlowDesktop::RefusalChoice;
+    struct Case {
+        const char* name;
+        bool keptAtFirst; // the library folder could keep it when it was refused
+        Choice choice;
+        bool appEndsWhileAlertIsUp;
+        bool captureDeleted; // before the next start
+        std::size_t added;
+        std::string logged;
+    };
+    const std::vector<Case> cases{
+        {"the app ends while the alert is up", true, Choice::none, true, false, 1,
+         "the next start adds it"},
+        {"not kept, and the app ends while the alert is up", false, Choice::none, true, false, 1,
+         "as Tavro ends, and the next start adds it"},
+        {"not kept, and discarded", false, Choice::letGo, false, false, 0, "as the user chose"},
+        {"left for later, and its capture deleted", true, Choice::later, false, true, 0,
+         "is let go: its capture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        const Capture capture = LibraryFixture::makeCapture("on the board");
+        ASSERT_TRUE(test::awaitWrite(w.f.library->add(capture, {}, {})));
+        TempFolder elsewhere;
+        const auto putRight = thrownByTheDisk(ENOSPC)(w, elsewhere);
+        // A file where the folder for what is kept would go: nothing can be kept there.
+        if (!c.keptAtFirst)
+            writeFile(UnsavedCaptures::folder(), "");
+        w.desktop.refusalChoices = {c.choice};
+        w.desktop.whileAlertIsUp = [&] {
+            if (!c.keptAtFirst)
+                fs::remove(UnsavedCaptures::folder()); // space freed meanwhile
+            if (c.appEndsWhileAlertIsUp)
+                w.flow.keepForEnd();
+        };
+        testing::internal::CaptureStderr();
+        addScreenshotTo(w, capture.id);
+        ASSERT_EQ(w.desktop.addFailures.size(), 1u);
+        EXPECT_EQ(w.desktop.addFailures[0].kept, c.keptAtFirst);
+        if (c.captureDeleted) {
+            ASSERT_TRUE(test::awaitWrite(w.f.library->deleteCapture(capture.id)));
+        }
+        putRight();
+        startAgainTwice(w);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(c.logged));
+        EXPECT_EQ(w.f.store().images(capture.id).size(), c.added);
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
+        EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), c.added);
+    }
+}

@@ -1,9 +1,6 @@
-#include "desktop/X11FlowDesktop.h"
+#include "AlertReader.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
+#include "desktop/X11FlowDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,42 +8,7 @@ using namespace tavro;
 
 namespace {
 
-struct SeenAlert {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString text;
-    QString informativeText;
-    QStringList buttons; // sorted
-};
-
-// Reads the next modal alert when it shows and presses its button titled `press`.
-class AlertReader final : public QObject {
-public:
-    explicit AlertReader(QString press)
-        : press_(std::move(press)) {
-        connect(&poll_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            poll_.stop();
-            seen.icon = box->icon();
-            seen.text = box->text();
-            seen.informativeText = box->informativeText();
-            for (QAbstractButton* button : box->buttons())
-                seen.buttons.push_back(button->text());
-            seen.buttons.sort();
-            for (QAbstractButton* button : box->buttons())
-                if (button->text() == press_)
-                    button->click();
-        });
-        poll_.start(10);
-    }
-
-    SeenAlert seen;
-
-private:
-    QString press_;
-    QTimer poll_;
-};
+using test::AlertReader;
 
 TEST(X11FlowDesktopTest, TheScreenshotFailureAlertOffersSettingsOnlyForAMissingPermission) {
     struct Case {

@@ -203,6 +203,18 @@ public:
         return false;
     }
     void showSaveFailure(const std::string& message) override { saveFailures.push_back(message); }
+    // Answers with the next of `refusalChoices` (none left: later, or let go when not kept), after
+    // `whileAlertIsUp`, which stands in for what happens meanwhile.
+    RefusalChoice showAddFailure(const std::string& message, bool kept) override {
+        addFailures.push_back({message, kept});
+        if (whileAlertIsUp)
+            whileAlertIsUp();
+        if (refusalChoices.empty())
+            return kept ? RefusalChoice::later : RefusalChoice::letGo;
+        const RefusalChoice choice = refusalChoices.front();
+        refusalChoices.pop_front();
+        return choice;
+    }
     void hideOtherApplications() override { ++othersHidden; }
     bool compositorRunning() override { return composited; }
     void stickOnEveryDesktop(std::uint32_t window) override { stuck.push_back(window); }
@@ -216,6 +228,13 @@ public:
     int clipboardCopies = 0;
     std::vector<std::string> captureFailures;
     std::vector<std::string> saveFailures;
+    struct AddFailure {
+        std::string message;
+        bool kept;
+    };
+    std::vector<AddFailure> addFailures;
+    std::deque<RefusalChoice> refusalChoices;
+    std::function<void()> whileAlertIsUp;
     int othersHidden = 0;
     bool composited = false;
     std::vector<std::uint32_t> stuck;
