@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -469,8 +470,17 @@ std::optional<Control> DesktopSession::waitForControl(const std::string& window,
 bool DesktopSession::clickControl(const std::string& window, const std::string& role,
                                   const std::string& name,
                                   std::chrono::milliseconds timeout) const {
-    const std::optional<Control> found = waitForControl(window, role, name, timeout);
-    if (!found)
+    // Read until two reads agree: a window the window manager is still placing reports where it
+    // was asked to be, and a click there can miss the control.
+    std::optional<Control> found;
+    const bool settled = waitUntil(
+        [&] {
+            const std::optional<Control> last = std::exchange(found, control(window, role, name));
+            return found && last && found->x == last->x && found->y == last->y &&
+                   found->width == last->width && found->height == last->height;
+        },
+        timeout);
+    if (!settled)
         return false;
     xdotool({"mousemove", std::to_string(found->x + found->width / 2),
              std::to_string(found->y + found->height / 2), "click", "1"});
