@@ -3,6 +3,7 @@
 #include "compose/CaptureImageView.h"
 #include "compose/SidewaysWheel.h"
 #include "ui/Icons.h"
+#include "ui/TabOrder.h"
 #include "values/Utf8.h"
 
 #include <QAbstractButton>
@@ -158,6 +159,8 @@ Filmstrip::Filmstrip(ThumbnailLoader& loader, FilmstripActions actions, double t
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
+    // The tiles take the focus; the strip around them is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     setFixedHeight(static_cast<int>(std::ceil(height_)) + 4);
     setBackground(background_);
     setImages({}, std::nullopt);
@@ -207,6 +210,8 @@ void Filmstrip::setImages(std::vector<CaptureImage> images, std::optional<std::s
     row->adjustSize();
     tiles_ = std::move(buttons);
     setWidget(row); // deletes the previous row and its tiles
+    // The new tiles joined the end of the window's Tab order; they belong where the strip is.
+    placeTabStops(*this, std::vector<QWidget*>(tiles_.begin(), tiles_.end()));
 }
 
 QMenu* Filmstrip::openMenu(size_t index, const QPoint& globalPosition) {

@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
@@ -242,7 +243,11 @@ QScrollArea* CaptureDetailView::makeSideColumn() {
     stackSections(column);
     column->addStretch(1);
     scroll->setWidget(body);
-    new ScrollAnchor(*scroll, *comments_->composer());
+    // The field holds still while the user types a comment in it; otherwise what the user reads
+    // at the top does.
+    new ScrollAnchor(*scroll, *comments_->composer(), [field = comments_->field()] {
+        return field->hasFocus() || !field->text().isEmpty();
+    });
     return scroll;
 }
 

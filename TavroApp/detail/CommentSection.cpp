@@ -9,12 +9,14 @@
 #include "library/Library.h"
 #include "ui/Buttons.h"
 #include "ui/Labels.h"
+#include "ui/TabOrder.h"
 #include "values/Utf8.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -113,6 +115,26 @@ void CommentSection::present(const std::vector<Comment>& comments) {
     }
     // Empty, it would add a gap between the title and the field.
     cards_->setVisible(!comments.empty());
+    restoreTabOrder();
+}
+
+// New cards join the end of the window's Tab order: Tab goes through the cards from the oldest,
+// then to the field and its button, as they are drawn.
+void CommentSection::restoreTabOrder() {
+    const std::vector<CommentCard*> shown = cards();
+    std::unordered_map<const QWidget*, std::size_t> rank;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        rank.emplace(shown[i], i);
+    const auto rankOf = [&](const QWidget* stop) {
+        for (const QWidget* at = stop; at && at != this; at = at->parentWidget())
+            if (const auto found = rank.find(at); found != rank.end())
+                return found->second;
+        return shown.size();
+    };
+    std::vector<QWidget*> stops = tabStopsIn(*this);
+    std::stable_sort(stops.begin(), stops.end(),
+                     [&](const QWidget* a, const QWidget* b) { return rankOf(a) < rankOf(b); });
+    placeTabStops(*this, stops);
 }
 
 void CommentSection::refreshAges() {

@@ -41,6 +41,7 @@ public:
 private:
     void present(const std::vector<Comment>& comments);
     void refreshAges();
+    void restoreTabOrder();
     void post();
 
     Library& library_;

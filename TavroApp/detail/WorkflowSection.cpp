@@ -7,6 +7,7 @@
 #include "ui/Labels.h"
 #include "ui/MenuText.h"
 #include "ui/PersonAvatar.h"
+#include "ui/TabOrder.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
@@ -325,19 +326,9 @@ QWidget* WorkflowSection::control(const Control& control) const {
     return nullptr;
 }
 
-// Widgets made after the rest of the pane join the end of the window's Tab order: the rebuilt
-// controls are put back in their place, after whatever precedes the section, in the order they
-// are drawn.
+// The rebuilt controls join the end of the window's Tab order: they go back in their place.
 void WorkflowSection::restoreTabOrder() {
-    QWidget* previous = previousInFocusChain();
-    while (previous != this && (previous->focusPolicy() == Qt::NoFocus || isAncestorOf(previous)))
-        previous = previous->previousInFocusChain();
-    if (previous == this)
-        return;
-    for (QWidget* stop : tabStops_) {
-        setTabOrder(previous, stop);
-        previous = stop;
-    }
+    placeTabStops(*this, tabStops_);
 }
 
 void WorkflowSection::rebuild() {

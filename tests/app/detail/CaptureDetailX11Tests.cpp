@@ -31,11 +31,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -447,9 +447,9 @@ TEST(CaptureDetailPaneTest, NewCommentsLeaveTheFieldAndTheCardsAboveWhereTheyAre
     QScrollArea& side = *pane.sideColumn();
     QLineEdit& field = *pane.comments()->field();
     ASSERT_EQ(pane.comments()->cards().size(), 30u);
+    field.setFocus(Qt::MouseFocusReason);
     side.ensureWidgetVisible(&field);
     QCoreApplication::processEvents();
-    field.setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(&field, QStringLiteral("Same here"));
     const auto fieldOnScreen = [&] {
         return field.mapTo(side.viewport(), QPoint(0, 0));
@@ -479,6 +479,117 @@ TEST(CaptureDetailPaneTest, NewCommentsLeaveTheFieldAndTheCardsAboveWhereTheyAre
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(pane.comments()->cards()[i]->geometry(), frames[i]) << i;
     w.picture(QStringLiteral("detail-comments-arriving"));
+}
+
+// An agent's comment while the user reads the pane, not typing a comment, leaves what shows at
+// the top where it is: the status row the user reaches for does not slide under the header, at
+// the top of the pane or scrolled part way down.
+TEST(CaptureDetailPaneTest, AnAgentsCommentLeavesWhatTheUserReadsWhereItIs) {
+    Window w;
+    int added = 0;
+    const auto comment = [&] {
+        Comment agent;
+        agent.id = "agent-" + std::to_string(added);
+        agent.captureID = w.seeded.screenshotID;
+        agent.author = "claude";
+        agent.isAgent = true;
+        agent.kind = "comment";
+        agent.body = "Checked again (" + std::to_string(added) +
+                     "): the total still overlaps the button below 900 px wide.";
+        agent.createdAt = now() - 600 + added++;
+        w.seeded.f.store().addComment(agent);
+    };
+    comment();
+    w.seeded.f.reloadAndWait();
+    w.dashboard.openCapture(w.seeded.screenshotID);
+    CaptureDetailView& pane = w.pane();
+    QScrollArea& side = *pane.sideColumn();
+    QWidget& field = *pane.comments()->composer();
+    const auto onScreen = [&](const QWidget& widget) {
+        return widget.mapTo(side.viewport(), QPoint(0, 0));
+    };
+    const auto arrives = [&] {
+        comment();
+        w.seeded.f.library->checkForChanges();
+        w.seeded.f.settle();
+        QCoreApplication::processEvents();
+        return pane.comments()->cards().size() == std::size_t(added);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.comments()->cards().size() == 1u; }, 5000));
+    QCoreApplication::processEvents();
+    ASSERT_GT(side.verticalScrollBar()->maximum(), 0) << "the pane scrolls";
+    ASSERT_LT(onScreen(field).y(), side.viewport()->height()) << "the field shows";
+
+    const QWidget& resolved = *pane.workflow()->statusChip(CaptureStatus::resolved);
+    const QPoint chipAt = onScreen(resolved);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(arrives());
+        EXPECT_EQ(onScreen(resolved), chipAt);
+        EXPECT_EQ(side.verticalScrollBar()->value(), 0);
+    }
+    w.picture(QStringLiteral("detail-comments-arriving-while-reading"));
+
+    // Part way down, the first card seen at the top stays there.
+    side.verticalScrollBar()->setValue(onScreen(*pane.comments()).y() +
+                                       side.verticalScrollBar()->value());
+    QCoreApplication::processEvents();
+    const QWidget& first = *pane.comments()->cards().front();
+    const QPoint firstAt = onScreen(first);
+    ASSERT_GE(firstAt.y(), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(arrives());
+        EXPECT_EQ(onScreen(first), firstAt);
+    }
+}
+
+// Tab goes through the pane as it is drawn: from the screenshots' strip to the side column, and
+// through the comments from the oldest to the field and its button, also for cards that came in
+// after the pane opened.
+TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments) {
+    Window w;
+    const auto comment = [&](int i) {
+        Comment added;
+        added.id = "agent-" + std::to_string(i);
+        added.captureID = w.seeded.screenshotID;
+        added.author = "claude";
+        added.isAgent = true;
+        added.kind = "comment";
+        added.body = "Looked at it (" + std::to_string(i) + ").";
+        added.createdAt = now() - 600 + i;
+        w.seeded.f.store().addComment(added);
+    };
+    comment(0);
+    w.seeded.f.reloadAndWait();
+    w.dashboard.openCapture(w.seeded.screenshotID);
+    CaptureDetailView& pane = w.pane();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.comments()->cards().size() == 1u; }, 5000));
+    comment(1);
+    w.seeded.f.library->checkForChanges();
+    w.seeded.f.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.comments()->cards().size() == 2u; }, 5000));
+
+    const auto tab = [](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        return QApplication::focusWidget();
+    };
+    const auto inside = [](const QWidget* outer, const QWidget* widget) {
+        return widget && (widget == outer || outer->isAncestorOf(widget));
+    };
+    QAbstractButton* add = pane.filmstrip()->tiles().back();
+    add->setFocus(Qt::TabFocusReason);
+    QWidget* next = tab();
+    EXPECT_TRUE(inside(pane.sideColumn(), next))
+        << "after the strip comes the side column, not " << next->metaObject()->className() << " "
+        << toStdString(next->accessibleName());
+
+    QLineEdit& field = *pane.comments()->field();
+    field.setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(&field, QStringLiteral("Same here"));
+    EXPECT_EQ(tab(), pane.comments()->postButton());
+    field.setFocus(Qt::TabFocusReason);
+    const std::vector<CommentCard*> cards = pane.comments()->cards();
+    EXPECT_TRUE(inside(cards[1], tab(Qt::ShiftModifier))) << "above the field, the newest card";
+    EXPECT_TRUE(inside(cards[0], tab(Qt::ShiftModifier)));
 }
 
 TEST(CaptureDetailPaneTest, AWriteThatFailsIsShownAndACaptureThatStaysKeepsItsPane) {
