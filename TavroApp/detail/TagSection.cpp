@@ -3,7 +3,6 @@
 #include "detail/PaneTexts.h"
 #include "detail/RoundedTextField.h"
 #include "detail/SectionParts.h"
-#include "detail/TagLine.h"
 #include "library/Library.h"
 #include "ui/Labels.h"
 #include "ui/Theme.h"
@@ -19,7 +18,8 @@ namespace tavro {
 TagSection::TagSection(Library& library, const std::string& captureID, QWidget* parent)
     : QWidget(parent)
     , library_(library)
-    , captureID_(captureID) {
+    , captureID_(captureID)
+    , draft_(published()) {
     auto* layout = sectionStack(this);
     layout->addWidget(new SectionLabel(toQString(PaneTexts::tags), this));
     auto* box =
@@ -28,17 +28,43 @@ TagSection::TagSection(Library& library, const std::string& captureID, QWidget* 
     field_->setAccessibleName(toQString(PaneTexts::tags));
     // Qt's default limit would cut a long stored tag, and Return would store it cut.
     field_->setMaxLength(std::numeric_limits<int>::max());
-    const auto& tags = library.tagsByCapture();
-    if (const auto found = tags.find(captureID); found != tags.end())
-        field_->setText(toQString(tagLineText(found->second)));
+    show();
     layout->addWidget(box);
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!showing_)
+            draft_.edit(toStdString(text));
+    });
     connect(field_, &QLineEdit::returnPressed, this, &TagSection::commit);
+    connect(&library, &Library::changed, this, [this](LibraryProperty property) {
+        if (property == LibraryProperty::tagsByCapture && draft_.takeUpPublished(published()))
+            show();
+    });
+}
+
+std::vector<std::string> TagSection::published() const {
+    const auto tags = library_.tagsByCapture();
+    const auto found = tags.find(captureID_);
+    return found != tags.end() ? found->second : std::vector<std::string>();
+}
+
+void TagSection::show() {
+    const QString text = toQString(draft_.text());
+    if (field_->text() == text)
+        return;
+    showing_ = true;
+    field_->setText(text);
+    showing_ = false;
 }
 
 void TagSection::commit() {
+    const std::vector<std::string> tags = draft_.commit(published());
     // A failure leaves the line as typed, for the next Return to try again, and says why.
-    reportWrite(library_.setTags(parseTagLine(toStdString(field_->text())), captureID_), this,
-                report_);
+    library_.setTags(tags, captureID_).then(this, [this, tags](const WriteResult<>& written) {
+        if (written && draft_.committed(tags))
+            show();
+        if (report_)
+            report_(written ? std::string() : written.error());
+    });
 }
 
 } // namespace tavro

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "detail/TagLineDraft.h"
 #include "detail/WriteReport.h"
 
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 class QLineEdit;
 
@@ -13,7 +15,8 @@ namespace tavro {
 class Library;
 
 // The capture's tags as one comma-separated line, stored when the user presses Return. The line
-// keeps what the user typed; the store keeps the tidied names.
+// follows the board while the user has not changed it, and keeps what the user typed once they
+// have; Return writes only the user's change.
 class TagSection final : public QWidget {
     Q_OBJECT
 
@@ -23,12 +26,16 @@ public:
     void setWriteReport(WriteReport report) { report_ = std::move(report); }
 
 private:
+    std::vector<std::string> published() const;
+    void show();
     void commit();
 
     Library& library_;
     std::string captureID_;
+    TagLineDraft draft_;
     QLineEdit* field_ = nullptr;
     WriteReport report_;
+    bool showing_ = false;
 };
 
 } // namespace tavro

@@ -3,11 +3,13 @@
 #include "detail/CommentDraft.h"
 #include "detail/ContextLink.h"
 #include "detail/TagLine.h"
+#include "detail/TagLineDraft.h"
 
 #include "LibraryFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,92 @@ TEST(TagLineTest, TheStoreKeepsOneTagOfEachName) {
     f.settle();
     const auto& tags = f.library->tagsByCapture();
     EXPECT_TRUE(!tags.contains(capture.id) || tags.at(capture.id).empty());
+}
+
+// The line follows the board until the user changes it; Return writes the user's change on top of
+// what the board holds then, and the line shows what another's change added.
+TEST(TagLineTest, TheLineFollowsTheBoardAndReturnWritesOnlyTheUsersChange) {
+    using Tags = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        Tags loaded;
+        // Published while the line is untouched.
+        std::optional<Tags> before;
+        std::optional<std::string> typed;
+        // Published after the user typed, before Return.
+        std::optional<Tags> meanwhile;
+        Tags written;
+        std::string shownAfter;
+    };
+    const std::vector<Case> cases{
+        {"an agent's change shows while untouched",
+         {"ui"},
+         Tags{"ui", "crash"},
+         std::nullopt,
+         std::nullopt,
+         {"ui", "crash"},
+         "ui, crash"},
+        {"the user's line with nothing else changed is written as typed",
+         {"ui", "crash"},
+         std::nullopt,
+         "Crash, Login",
+         std::nullopt,
+         {"crash", "login"},
+         "Crash, Login"},
+        {"an agent's tag added while typing stays",
+         {"ui"},
+         std::nullopt,
+         "ui, login",
+         Tags{"ui", "agent"},
+         {"ui", "agent", "login"},
+         "ui, agent, login"},
+        {"a tag the user took out goes, one the agent took out stays out",
+         {"ui", "crash", "old"},
+         std::nullopt,
+         "ui, old, new",
+         Tags{"ui", "crash"},
+         {"ui", "new"},
+         "ui, new"},
+        {"a duplicate the store folds keeps the typed line",
+         {"ui"},
+         std::nullopt,
+         "Bug, bug",
+         std::nullopt,
+         {"bug", "bug"},
+         "Bug, bug"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagLineDraft draft(c.loaded);
+        EXPECT_EQ(draft.text(), tagLineText(c.loaded));
+        Tags board = c.loaded;
+        if (c.before) {
+            board = *c.before;
+            EXPECT_TRUE(draft.takeUpPublished(board));
+        }
+        if (c.typed) {
+            draft.edit(*c.typed);
+            EXPECT_TRUE(draft.isEdited());
+        }
+        if (c.meanwhile) {
+            board = *c.meanwhile;
+            EXPECT_FALSE(draft.takeUpPublished(board)) << "what the user typed stays";
+            EXPECT_EQ(draft.text(), *c.typed);
+        }
+        if (c.typed) {
+            const Tags written = draft.commit(board);
+            EXPECT_EQ(written, c.written);
+            draft.committed(written);
+            // The store folds duplicates; the board then publishes one of each.
+            Tags stored;
+            for (const std::string& tag : written)
+                if (std::find(stored.begin(), stored.end(), tag) == stored.end())
+                    stored.push_back(tag);
+            EXPECT_FALSE(draft.takeUpPublished(stored));
+        }
+        EXPECT_EQ(draft.text(), c.shownAfter);
+        EXPECT_FALSE(draft.isEdited());
+    }
 }
 
 TEST(ActivityTextTest, DescribesEachKindOfEvent) {

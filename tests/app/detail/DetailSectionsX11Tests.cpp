@@ -7,6 +7,7 @@
 #include "detail/HistorySection.h"
 #include "detail/NoteSection.h"
 #include "detail/ScreenshotArea.h"
+#include "detail/TagLine.h"
 #include "detail/TagSection.h"
 #include "library/Library.h"
 #include "ui/Theme.h"
@@ -19,17 +20,22 @@
 #include "ViewPicture.h"
 #include "ledger/SyncLedger.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <set>
 
 using namespace tavro;
 
@@ -215,7 +221,7 @@ TEST(DetailPaneDesktop, ThePaneWithItsSideColumn) {
 
 TEST(DetailPaneDesktop, ANoteEditIsStoredOnceTheAutosaveRunsOut) {
     OpenPane w;
-    QPlainTextEdit* editor = w.pane().note()->editor();
+    QTextEdit* editor = w.pane().note()->editor();
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor, QStringLiteral(" Also in Chrome."), Qt::NoModifier, 20);
@@ -229,7 +235,7 @@ TEST(DetailPaneDesktop, ANoteEditIsStoredOnceTheAutosaveRunsOut) {
 
 TEST(DetailPaneDesktop, AFilterChangeClosesThePaneAndKeepsTheNote) {
     OpenPane w;
-    QPlainTextEdit* editor = w.pane().note()->editor();
+    QTextEdit* editor = w.pane().note()->editor();
     editor->setFocus();
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Rewritten just before leaving"));
@@ -273,7 +279,7 @@ TEST(DetailPaneDesktop, AnAgentsCommentAndNoteAppearWhileOpenAndTheNoteSurvivesC
     askAgentServer("update_capture", {{"id", w.capture.id},
                                       {"note", "Checkout total overlaps the button"},
                                       {"agent", "claude"}});
-    QPlainTextEdit* editor = w.pane().note()->editor();
+    QTextEdit* editor = w.pane().note()->editor();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return editor->toPlainText() == QStringLiteral("Checkout total overlaps the button");
@@ -283,4 +289,89 @@ TEST(DetailPaneDesktop, AnAgentsCommentAndNoteAppearWhileOpenAndTheNoteSurvivesC
     w.dashboard.setFilter(LibraryFilter::everything());
     w.f.settle();
     EXPECT_EQ(w.stored().note, "Checkout total overlaps the button");
+}
+
+// The tag line shows an agent's change while the user has not touched it; once the user has, it
+// keeps their line, and Return writes their change on top of the agent's later one.
+TEST(DetailPaneDesktop, TheTagLineFollowsAnAgentAndReturnWritesOnlyTheUsersChange) {
+    OpenPane w;
+    QLineEdit* field = w.pane().findChild<TagSection*>()->field();
+    const auto shown = [&] {
+        const std::vector<std::string> tags = parseTagLine(toStdString(field->text()));
+        return std::set<std::string>(tags.begin(), tags.end());
+    };
+    using Names = std::set<std::string>;
+    ASSERT_EQ(shown(), (Names{"layout", "checkout"}));
+    askAgentServer(
+        "update_capture",
+        {{"id", w.capture.id}, {"tags", {"layout", "checkout", "agent"}}, {"agent", "claude"}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return shown() == Names{"layout", "checkout", "agent"};
+        },
+        agentChangeShownWithinMs));
+
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("checkout, agent, mine"));
+    askAgentServer("update_capture", {{"id", w.capture.id},
+                                      {"tags", {"layout", "checkout", "agent", "urgent"}},
+                                      {"agent", "claude"}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto tags = w.f.library->tagsByCapture();
+            const auto found = tags.find(w.capture.id);
+            return found != tags.end() && found->second.size() == 4;
+        },
+        agentChangeShownWithinMs));
+    EXPECT_EQ(field->text(), QStringLiteral("checkout, agent, mine"));
+
+    QTest::keyClick(field, Qt::Key_Return);
+    w.f.settle();
+    const std::vector<std::string> stored = w.f.store().tags(w.capture.id);
+    EXPECT_EQ(Names(stored.begin(), stored.end()), (Names{"checkout", "agent", "urgent", "mine"}));
+    w.f.settle();
+    EXPECT_EQ(shown(), (Names{"checkout", "agent", "urgent", "mine"}));
+}
+
+// A right-to-left paragraph of the note sits against the right edge of the editor beside a
+// left-to-right one against the left edge, and every line of a note the editor grows for shows
+// whole, without the user scrolling.
+TEST(DetailPaneDesktop, ARightToLeftParagraphOfTheNoteIsAlignedRightAndWhole) {
+    test::LibraryFixture f;
+    const std::string hebrew = "\u05D4\u05E1\u05DB\u05D5\u05DD \u05DE\u05DB\u05E1\u05D4 "
+                               "\u05D0\u05EA \u05D4\u05DB\u05E4\u05EA\u05D5\u05E8";
+    Capture capture = test::LibraryFixture::makeCapture(
+        "Checkout total overlaps\nOn narrow windows\nIn Firefox and Chrome\nSince Monday\n" +
+            hebrew + " " + hebrew + " " + hebrew,
+        CapturePriority::normal, CaptureMode::text);
+    ASSERT_TRUE(test::awaitWrite(f.library->add(capture, {}, {})));
+    f.settle();
+    SideColumn column(*f.library, capture.id);
+    f.settle();
+    QTextEdit& editor = *column.note->editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.document()->blockCount() == 5; }, 2000));
+    QCoreApplication::processEvents();
+    const auto lines = [&](int number) {
+        const QTextBlock block = editor.document()->findBlockByNumber(number);
+        const QRectF frame = editor.document()->documentLayout()->blockBoundingRect(block);
+        std::vector<QRectF> rects;
+        for (int i = 0; i < block.layout()->lineCount(); ++i)
+            rects.push_back(block.layout()->lineAt(i).naturalTextRect().translated(
+                frame.topLeft() - QPointF(editor.horizontalScrollBar()->value(),
+                                          editor.verticalScrollBar()->value())));
+        return rects;
+    };
+    const double width = editor.viewport()->width();
+    const double margin = editor.document()->documentMargin();
+    EXPECT_LT(lines(0).front().left(), margin + 1);
+    const std::vector<QRectF> rightToLeft = lines(4);
+    ASSERT_GE(rightToLeft.size(), 2u) << "a paragraph that wraps";
+    for (const QRectF& line : rightToLeft) {
+        EXPECT_GT(line.right(), width - margin - 1) << "against the right edge";
+        EXPECT_GE(line.left(), 0);
+    }
+    EXPECT_LE(rightToLeft.back().bottom(), editor.viewport()->height()) << "the last line whole";
+    EXPECT_EQ(editor.verticalScrollBar()->value(), 0);
+    test::savePicture(column.scroll, QStringLiteral("detail-note-right-to-left"));
 }
