@@ -13,10 +13,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavro {
 
@@ -60,7 +61,10 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
     auto* well = new NoteWell(this);
     auto* wellLayout = new QVBoxLayout(well);
     wellLayout->setContentsMargins(wellPadding, wellPadding, wellPadding, wellPadding);
-    editor_ = new QPlainTextEdit(well);
+    // A text edit rather than a plain one: it lays out each paragraph the way its own text runs,
+    // a right-to-left one from the right edge, and measures lines by the fonts they are drawn in.
+    editor_ = new QTextEdit(well);
+    editor_->setAcceptRichText(false);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setPlaceholderText(toQString(PaneTexts::notePlaceholder));
     editor_->setAccessibleName(toQString(PaneTexts::note));
@@ -79,7 +83,7 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
     connect(qApp, &QGuiApplication::commitDataRequest, this, &NoteSection::flush);
 
     showPublishedNote();
-    connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+    connect(editor_, &QTextEdit::textChanged, this, [this] {
         if (!loading_)
             autosave_.edit(toStdString(editor_->toPlainText()));
     });
@@ -128,12 +132,8 @@ void NoteSection::showPublishedNote() {
 }
 
 void NoteSection::fitEditorToText() {
-    // The plain text layout measures the document in lines, wrapped ones included.
-    const QTextDocument* document = editor_->document();
-    const double lines = std::max<double>(1, document->documentLayout()->documentSize().height());
-    const int wanted = static_cast<int>(lines * editor_->fontMetrics().lineSpacing() +
-                                        2 * document->documentMargin()) +
-                       2;
+    const double text = editor_->document()->documentLayout()->documentSize().height();
+    const int wanted = static_cast<int>(std::ceil(text)) + 2 * editor_->frameWidth();
     editor_->setFixedHeight(std::clamp(wanted, minimumEditorHeight, maximumEditorHeight));
 }
 

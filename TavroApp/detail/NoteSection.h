@@ -9,7 +9,7 @@
 #include <string>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 
 namespace tavro {
 
@@ -29,7 +29,7 @@ public:
 
     // Writes an unsaved edit now; the pane calls it when it closes or goes back to the board.
     void flush();
-    QPlainTextEdit* editor() const { return editor_; }
+    QTextEdit* editor() const { return editor_; }
     QLabel* failure() const { return failure_; }
 
 protected:
@@ -41,7 +41,7 @@ private:
 
     std::unique_ptr<RestartableTimer> timer_;
     NoteAutosave autosave_;
-    QPlainTextEdit* editor_ = nullptr;
+    QTextEdit* editor_ = nullptr;
     void showOutcome(const std::string& failure);
 
     // Why the last write failed, under the note, until a write succeeds.

@@ -4,8 +4,8 @@
 #include "LibraryFixture.h"
 
 #include <QCoreApplication>
-#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>

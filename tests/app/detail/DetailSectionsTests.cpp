@@ -20,8 +20,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -108,7 +108,7 @@ TEST(NoteSectionTest, TypingIsWrittenOnceWhenTheCountdownRunsOutAndOnlyWhenItCha
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OpenNote pane;
-        QPlainTextEdit* editor = pane.section().editor();
+        QTextEdit* editor = pane.section().editor();
         EXPECT_EQ(editor->toPlainText(), QStringLiteral("first"));
         EXPECT_EQ(pane.timer->starts, 0); // loading the note is no edit
         editor->moveCursor(QTextCursor::End);
