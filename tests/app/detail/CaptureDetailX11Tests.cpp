@@ -160,6 +160,20 @@ struct Window {
         test::savePicture(dashboard, name);
     }
 
+    // Stores the agent's comment number `i` on the capture with screenshots, as another program
+    // would.
+    void agentComment(int i, std::string body) {
+        Comment added;
+        added.id = "agent-" + std::to_string(i);
+        added.captureID = seeded.screenshotID;
+        added.author = "claude";
+        added.isAgent = true;
+        added.kind = "comment";
+        added.body = std::move(body);
+        added.createdAt = now() - 600 + i;
+        seeded.f.store().addComment(added);
+    }
+
     std::vector<std::pair<std::string, std::string>> waitForPosts(std::size_t count) {
         EXPECT_TRUE(actions.waitForCalls(count));
         return actions.calls;
@@ -424,20 +438,12 @@ TEST(CaptureDetailPaneTest, TheKeyboardAndScreenReadersFindTheWorkflowChipsInPla
 TEST(CaptureDetailPaneTest, NewCommentsLeaveTheFieldAndTheCardsAboveWhereTheyAre) {
     Window w;
     const auto comment = [&](int i) {
-        Comment added;
-        added.id = "agent-" + std::to_string(i);
-        added.captureID = w.seeded.screenshotID;
-        added.author = "claude";
-        added.isAgent = true;
-        added.kind = "comment";
-        added.body = "Looked at it again (" + std::to_string(i) +
-                     "): the total still overlaps the button below 900 px.";
         // A word far wider than the pane wraps inside the card instead of widening the pane.
-        if (i == 29)
-            added.body = "Built from https://ci.example.com/builds/checkout-flow/2026-05-12/"
-                         "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
-        added.createdAt = now() - 600 + i;
-        w.seeded.f.store().addComment(added);
+        w.agentComment(i, i == 29 ? "Built from https://ci.example.com/builds/checkout-flow/"
+                                    "2026-05-12/9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15"
+                                    "d6c15b0f00a08"
+                                  : "Looked at it again (" + std::to_string(i) +
+                                        "): the total still overlaps the button below 900 px.");
     };
     for (int i = 0; i < 30; ++i)
         comment(i);
@@ -488,16 +494,9 @@ TEST(CaptureDetailPaneTest, AnAgentsCommentLeavesWhatTheUserReadsWhereItIs) {
     Window w;
     int added = 0;
     const auto comment = [&] {
-        Comment agent;
-        agent.id = "agent-" + std::to_string(added);
-        agent.captureID = w.seeded.screenshotID;
-        agent.author = "claude";
-        agent.isAgent = true;
-        agent.kind = "comment";
-        agent.body = "Checked again (" + std::to_string(added) +
-                     "): the total still overlaps the button below 900 px wide.";
-        agent.createdAt = now() - 600 + added++;
-        w.seeded.f.store().addComment(agent);
+        w.agentComment(added, "Checked again (" + std::to_string(added) +
+                                  "): the total still overlaps the button below 900 px wide.");
+        ++added;
     };
     comment();
     w.seeded.f.reloadAndWait();
@@ -548,15 +547,7 @@ TEST(CaptureDetailPaneTest, AnAgentsCommentLeavesWhatTheUserReadsWhereItIs) {
 TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments) {
     Window w;
     const auto comment = [&](int i) {
-        Comment added;
-        added.id = "agent-" + std::to_string(i);
-        added.captureID = w.seeded.screenshotID;
-        added.author = "claude";
-        added.isAgent = true;
-        added.kind = "comment";
-        added.body = "Looked at it (" + std::to_string(i) + ").";
-        added.createdAt = now() - 600 + i;
-        w.seeded.f.store().addComment(added);
+        w.agentComment(i, "Looked at it (" + std::to_string(i) + ").");
     };
     comment(0);
     w.seeded.f.reloadAndWait();
