@@ -45,6 +45,10 @@ CaptureController::CaptureController(Library& library, Preferences& preferences,
     , files_(&library.thumbnails()) {}
 
 bool CaptureController::request(const FlowRequest& request) {
+    if (state_ == FlowState::saving && !ending_) {
+        afterSaving_ = request;
+        return true;
+    }
     switch (request.kind) {
     case FlowRequest::Kind::region:
         if (services_.overlay.isShowing() && !services_.overlay.hasAnchor()) {
@@ -205,8 +209,8 @@ bool CaptureController::beginFullScreen(bool awaitSecondPress) {
 }
 
 bool CaptureController::beginNote() {
-    if (isCapturing() || waitingForFiles_ || services_.compose.hasPanel() ||
-        services_.editor.hasWindow())
+    if (isCapturing() || state_ == FlowState::saving || waitingForFiles_ ||
+        services_.compose.hasPanel() || services_.editor.hasWindow())
         return false;
     intent_ = Intent::newCapture();
     flowContext_ = services_.context.snapshot(preferences_.flag(PreferenceKey::captureURLs));
@@ -552,23 +556,25 @@ void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResu
     if (!pending_ || state_ != FlowState::saving || ending_)
         return;
     saving_.reset();
+    const std::optional<FlowRequest> next = std::exchange(afterSaving_, std::nullopt);
     if (!added) {
         // Nothing is lost: the files stay and the note box comes back with what was typed.
         services_.desktop.showSaveFailure(userFacingFailure(added.error()));
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
         presentCompose();
-        return;
+    } else {
+        files_.keep(pending_->id);
+        const bool showBoard = preferences_.flag(PreferenceKey::openDashboardAfterSave);
+        // With the board to show, it takes the focus instead of the app the capture began in;
+        // the windows hidden for the capture come back all the same.
+        endFlow(!showBoard);
+        // Once the flow's own turn is over.
+        if (showBoard)
+            QTimer::singleShot(0, this, [this] { actions_.openDashboard(); });
     }
-    files_.keep(pending_->id);
-    if (!preferences_.flag(PreferenceKey::openDashboardAfterSave)) {
-        endFlow();
-        return;
-    }
-    // The board takes the focus instead of the app the capture began in; the windows hidden for
-    // the capture come back all the same.
-    endFlow(false);
-    // Once the flow's own turn is over.
-    QTimer::singleShot(0, this, [this] { actions_.openDashboard(); });
+    // What was asked meanwhile, now that the flow is free or back in the note box.
+    if (next)
+        request(*next);
 }
 
 void CaptureController::keepForEnd() {

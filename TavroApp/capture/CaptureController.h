@@ -84,7 +84,8 @@ public:
     std::function<void()> onNeedsScreenRecording;
 
     // Answers whether the request started a step (or, for a second press, was taken); a
-    // refusal has no other effect.
+    // refusal has no other effect. One made while a capture is being stored is taken, and runs
+    // once the library has answered for it.
     bool request(const FlowRequest& request);
     // The app is ending (quit, SIGTERM, SIGHUP, a broken X connection): the pending capture
     // is stored as saving the note box would store it, with what the box holds as typed, once
@@ -183,6 +184,9 @@ private:
     std::map<std::string, std::string> unwritten_;
     // The capture on its way to the library, until its add answers.
     std::optional<UnsavedCapture> saving_;
+    // The last request made meanwhile: until the add answers, the flow's capture and files are
+    // the one being stored, which a failed add gives back to the note box.
+    std::optional<FlowRequest> afterSaving_;
     // Screenshots for captures on the board, by id, from their grab until they are added, kept
     // for the next start or let go: `answered` once the library refused one, `kept` when it kept
     // it too. Until it answers, the library keeps a refused one itself.

@@ -316,6 +316,62 @@ TEST_F(FlowTest, AFailedSaveKeepsTheFilesAndTheNoteBox) {
     EXPECT_TRUE(flow.flowActive());
 }
 
+// A note or a region asked for while the last capture is being stored waits for the library's
+// answer: a stored capture keeps its files and the new box opens then; a refused one comes back in
+// its note box with what was typed, and the new capture waits for it to be saved or discarded.
+TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
+    struct Case {
+        const char* name;
+        bool refused;
+        FlowRequest request;
+    };
+    const std::vector<Case> cases{
+        {"stored, then a note", false, FlowRequest::note()},
+        {"stored, then a region", false, FlowRequest::region()},
+        {"refused, then a note", true, FlowRequest::note()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        w.captureRegion();
+        const std::string first = w.flow.pending()->id;
+        if (c.refused) {
+            Capture clash = LibraryFixture::makeCapture("already there");
+            clash.id = first;
+            w.f.store().insert(clash);
+        }
+        w.compose.save("first note", {"ui"});
+        ASSERT_EQ(w.flow.state(), FlowState::saving);
+        const int boxes = w.compose.presentations;
+        const int overlays = w.overlay.presentations;
+        EXPECT_TRUE(w.flow.request(c.request));
+        EXPECT_EQ(w.compose.presentations, boxes) << "nothing opens before the answer";
+        EXPECT_EQ(w.flow.pending()->id, first);
+        w.f.settle();
+        w.timer.runAll();
+        if (c.refused) {
+            ASSERT_EQ(w.desktop.saveFailures.size(), 1u);
+            ASSERT_TRUE(w.compose.open);
+            EXPECT_EQ(w.compose.shown.id, first);
+            EXPECT_EQ(w.compose.shown.draft.note, "first note");
+            EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), 1u);
+            continue;
+        }
+        const auto stored = w.f.store().capture(first);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->note, "first note");
+        ASSERT_TRUE(stored->imageFilePath());
+        EXPECT_TRUE(fs::exists(*stored->imageFilePath()));
+        if (c.request.kind == FlowRequest::Kind::note) {
+            ASSERT_TRUE(w.compose.open);
+            EXPECT_NE(w.compose.shown.id, first);
+            EXPECT_EQ(w.compose.shown.mode, CaptureMode::text);
+        } else {
+            EXPECT_EQ(w.overlay.presentations, overlays + 1);
+        }
+    }
+}
+
 TEST_F(FlowTest, DiscardRemovesEveryFileItWrote) {
     captureRegion();
     compose.addScreenshot({});
