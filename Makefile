@@ -54,16 +54,17 @@ run: build
 # whole; the other tests are named on their command line.
 SAN_TIMED_DBUS = LibraryOnTheBusTest.ASilentBusHoldsNothingUp
 SAN_TIMED = AgentHomeFixture.ConnectWritesABigClientFileOffTheGUIThreadAndKeepsItsOtherEntries
-# One core test bounds the process's peak memory while a large sync reply is read; ASan's redzones
-# and its quarantine of freed blocks are what it would measure there.
-SAN_MEASURED = SyncClientTest.AReplyIsHeldAboutOnceWhileItIsRead
+# Two core tests bound the process's peak memory while a large sync reply is read and stored; the
+# sanitizers' shadow memory, redzones and quarantine of freed blocks are what they would measure
+# there, so both sanitizer runs leave them out.
+SAN_MEASURED = SyncClientTest.AReplyIsHeldAboutOnceWhileItIsRead|SyncExchange.ANoteLargerThanTheBoardStoresIsRefusedAndHeldAboutOnce
 
 test: build build-sanitize build-tsan build-clang lint
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD_SAN) && LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp" \
 	    GTEST_FILTER=-$(SAN_TIMED_DBUS) ctest --output-on-failure -j $(JOBS) -LE xvfb -E "$(SAN_TIMED)|$(SAN_MEASURED)"
 	cd $(BUILD_TSAN) && TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	    ctest --output-on-failure -j $(JOBS) -L "sync-engine|app-threads"
+	    ctest --output-on-failure -j $(JOBS) -L "sync-engine|app-threads" -E "$(SAN_MEASURED)"
 
 bench: build
 	tools/bench $(BUILD)
