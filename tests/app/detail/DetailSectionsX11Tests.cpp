@@ -332,6 +332,7 @@ TEST(DetailPaneDesktop, TheTagLineFollowsAnAgentAndReturnWritesOnlyTheUsersChang
     EXPECT_EQ(Names(stored.begin(), stored.end()), (Names{"checkout", "agent", "urgent", "mine"}));
     w.f.settle();
     EXPECT_EQ(shown(), (Names{"checkout", "agent", "urgent", "mine"}));
+    test::savePicture(w.dashboard, QStringLiteral("detail-tags-after-agent"));
 }
 
 // A right-to-left paragraph of the note sits against the right edge of the editor beside a
