@@ -15,10 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -72,18 +69,9 @@ std::optional<std::vector<std::uint8_t>> readBytes(const fs::path& file, std::st
     return bytes;
 }
 
-// Best effort, and never through a link on the way.
 void removeFile(const std::optional<fs::path>& file) {
-    if (!file)
-        return;
-    const auto located = TavroPaths::openFolderOf(*file, false);
-    struct stat status {};
-    if (!located.folder.fd ||
-        ::fstatat(located.folder.fd.get(), located.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
-            0 ||
-        S_ISDIR(status.st_mode))
-        return;
-    ::unlinkat(located.folder.fd.get(), located.name.c_str(), 0);
+    if (file)
+        LibraryFiles::removeFile(*file);
 }
 
 // Its originals first: a capture file left alone by a crash still finds its stored row.

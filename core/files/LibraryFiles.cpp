@@ -166,11 +166,12 @@ bool writeThumbnail(std::string_view name, Bytes jpeg) {
 }
 
 void remove(Folder folder, std::string_view name) {
-    const auto file = locate(folder, name);
-    if (!file)
-        return;
-    // Reached without following a link on the way; a link in the file's place goes itself.
-    const auto located = TavroPaths::openFolderOf(*file, false);
+    if (const auto file = locate(folder, name))
+        removeFile(*file);
+}
+
+void removeFile(const fs::path& file) {
+    const auto located = TavroPaths::openFolderOf(file, false);
     struct stat status {};
     if (!located.folder.fd ||
         ::fstatat(located.folder.fd.get(), located.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=

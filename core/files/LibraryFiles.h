@@ -62,6 +62,9 @@ bool writeThumbnail(std::string_view name, Bytes jpeg);
 // Best effort: a refused name, a missing file, a folder or a folder behind a symbolic link
 // removes nothing; errors are ignored. A link named by the row goes itself, never its target.
 void remove(Folder folder, std::string_view name);
+// Removes the file at `file`, reached without following a link on the way; a link in its place
+// goes itself, a folder stays. Best effort.
+void removeFile(const std::filesystem::path& file);
 
 // A whole plain file of the library, reached without following a symbolic link (neither in its
 // place nor in a folder above it), and without blocking on a pipe.

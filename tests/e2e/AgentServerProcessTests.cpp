@@ -105,6 +105,20 @@ RunningServer startServer(const fs::path& errFile) {
     return {pid, in[1], out[0]};
 }
 
+// Waits for the server to end with its standard input still open, then closes it; a server that
+// does not end is killed. True when it ended on its own, with its status in `status`.
+bool endsWithItsInputOpen(const RunningServer& server, int& status) {
+    const bool ended =
+        waitUntil([&] { return waitpid(server.pid, &status, WNOHANG) == server.pid; },
+                  std::chrono::seconds(20));
+    close(server.input);
+    if (!ended) {
+        kill(server.pid, SIGKILL);
+        waitpid(server.pid, &status, 0);
+    }
+    return ended;
+}
+
 } // namespace
 
 TEST(AgentServerProcess, AnswersLineByLineAndExitsAtTheEndOfInput) {
@@ -414,14 +428,7 @@ TEST(AgentServerProcess, AClientThatStopsReadingEndsTheServerAndItsQueue) {
     [[maybe_unused]] const auto written = write(server.input, queued.data(), queued.size());
     // Standard input stays open: only the closed output tells the server its client is gone.
     int status = 0;
-    const bool ended =
-        waitUntil([&] { return waitpid(server.pid, &status, WNOHANG) == server.pid; },
-                  std::chrono::seconds(20));
-    close(server.input);
-    if (!ended) {
-        kill(server.pid, SIGKILL);
-        waitpid(server.pid, &status, 0);
-    }
+    const bool ended = endsWithItsInputOpen(server, status);
     ASSERT_TRUE(ended) << "still serving a client that has gone";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     CaptureStore store(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
@@ -444,14 +451,7 @@ TEST(AgentServerProcess, AClientThatClosesTheRepliesWhileIdleEndsTheServer) {
     ASSERT_GT(read(server.output, reply, sizeof reply), 0);
     close(server.output);
     int status = 0;
-    const bool ended =
-        waitUntil([&] { return waitpid(server.pid, &status, WNOHANG) == server.pid; },
-                  std::chrono::seconds(20));
-    close(server.input);
-    if (!ended) {
-        kill(server.pid, SIGKILL);
-        waitpid(server.pid, &status, 0);
-    }
+    const bool ended = endsWithItsInputOpen(server, status);
     ASSERT_TRUE(ended) << "still waiting for a client that has gone";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(readFile(errFile).ends_with("[tavro-mcp] stdout closed \u2014 exiting\n"))
