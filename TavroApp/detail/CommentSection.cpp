@@ -91,6 +91,7 @@ void CommentSection::present(const std::vector<Comment>& comments) {
     }
     // The cards of comments already shown stay where they are, so a long thread costs only what
     // changed: a new comment places its own card, an edited one moves the cards below it.
+    bool placed = false;
     for (int index = 0; index < static_cast<int>(comments.size()); ++index) {
         const Comment& comment = comments[static_cast<std::size_t>(index)];
         CommentCard* card = nullptr;
@@ -108,14 +109,18 @@ void CommentSection::present(const std::vector<Comment>& comments) {
         }
         if (!card) {
             cards_->insert(index, new CommentCard(comment, cards_));
+            placed = true;
         } else if (index >= cards_->count() || cards_->at(index) != card) {
             cards_->take(card);
             cards_->insert(index, card);
+            placed = true;
         }
     }
     // Empty, it would add a gap between the title and the field.
     cards_->setVisible(!comments.empty());
-    restoreTabOrder();
+    // Only a card placed anew can stand out of the Tab order.
+    if (placed)
+        restoreTabOrder();
 }
 
 // New cards join the end of the window's Tab order: Tab goes through the cards from the oldest,
