@@ -83,6 +83,41 @@ size_t escapeSequenceEnd(std::string_view text, size_t pos) {
     return at;
 }
 
+enum class LineBreaks { Kept, AsSpaces };
+enum class IllFormed { Kept, Replaced };
+
+// The one walk that drops escape sequences and what isStripped names. Kept line breaks still go
+// through isStripped (so a lone CR or NEL is dropped); as spaces, a CRLF pair makes one.
+std::string stripped(std::string_view text, LineBreaks breaks, IllFormed illFormed) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '\x1B') {
+            pos = escapeSequenceEnd(text, pos);
+            continue;
+        }
+        const size_t at = pos;
+        int32_t index = int32_t(pos);
+        UChar32 c;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, int32_t(text.size()), c);
+        pos = size_t(index);
+        if (c < 0) {
+            if (illFormed == IllFormed::Replaced)
+                out += "\xEF\xBF\xBD";
+            else
+                out.append(text.substr(at, pos - at));
+        } else if (breaks == LineBreaks::AsSpaces && isLineBreak(char32_t(c))) {
+            if (c == '\r' && pos < text.size() && text[pos] == '\n')
+                ++pos;
+            out.push_back(' ');
+        } else if (!isStripped(c)) {
+            out.append(text.substr(at, pos - at));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool isWhitespace(char32_t c, Whitespace set) {
@@ -126,26 +161,7 @@ std::string singleLine(std::string_view text) {
     });
     if (plain)
         return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] == '\x1B') {
-            pos = escapeSequenceEnd(text, pos);
-            continue;
-        }
-        const size_t at = pos;
-        const char32_t c = decodeAt(text, pos);
-        if (isLineBreak(c)) {
-            if (c == '\r' && pos < text.size() && text[pos] == '\n')
-                ++pos;
-            out.push_back(' ');
-        } else if (!isStripped(UChar32(c))) {
-            // Ill-formed bytes stay as they are.
-            out.append(text.substr(at, pos - at));
-        }
-    }
-    return out;
+    return stripped(text, LineBreaks::AsSpaces, IllFormed::Kept);
 }
 
 std::string lowercased(std::string_view text) {
@@ -268,25 +284,7 @@ bool isValidUTF8(std::string_view text) {
 }
 
 std::string withoutControlCharacters(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] == '\x1B') {
-            pos = escapeSequenceEnd(text, pos);
-            continue;
-        }
-        size_t at = pos;
-        int32_t index = int32_t(pos);
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, int32_t(text.size()), c);
-        pos = size_t(index);
-        if (c < 0)
-            out += "\xEF\xBF\xBD";
-        else if (!isStripped(c))
-            out.append(text.substr(at, pos - at));
-    }
-    return out;
+    return stripped(text, LineBreaks::Kept, IllFormed::Replaced);
 }
 
 namespace {
