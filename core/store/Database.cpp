@@ -77,6 +77,10 @@ SQLValue readColumn(sqlite3_stmt* statement, int column) {
     }
 }
 
+// SQLite's own automatic checkpoint runs at this many pages of log (4 MiB of 4 KiB pages).
+constexpr int walCheckpointPages = 1000;
+constexpr std::int64_t walLimitBytes = std::int64_t(walCheckpointPages) * 4096;
+
 // Between two tries of the write lock: random, so that the lock, once free, is as likely to go
 // to any waiter; short at first, so that a lock held for a moment costs a moment; longer, up to
 // 40 ms, once the wait has gone on, so that a hundred waiters waking to try it do not keep the
@@ -134,6 +138,23 @@ Database::Database(const std::filesystem::path& file)
                                         sqlite3_extended_errcode(handle_.get()));
     for (const char* pragma : {"PRAGMA foreign_keys = ON;", "PRAGMA synchronous = NORMAL;"})
         executeRaw(pragma);
+    // A log that another program's checkpoint restarts is cut back to this size too.
+    executeRaw("PRAGMA journal_size_limit = " + std::to_string(walLimitBytes) + ";");
+    sqlite3_wal_hook(handle_.get(), &Database::onCommitted, this);
+}
+
+int Database::onCommitted(void* database, sqlite3* handle, const char* name, int pages) {
+    if (pages < walCheckpointPages)
+        return SQLITE_OK;
+    // In place of SQLite's automatic checkpoint, which never shrinks the file: a reader that
+    // held an old snapshot for minutes (a backup, a folder-sync tool) lets the log grow, and it
+    // would stay that size until the last program closed. Truncating needs every reader gone,
+    // so it never waits for them: while one stays, this checkpoints what it can, and the next
+    // commit tries again.
+    auto* db = static_cast<Database*>(database);
+    db->startWaiting(Milliseconds(0));
+    sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 Database::~Database() = default;

@@ -124,6 +124,8 @@ private:
     // Sleeps a short random while and says yes, or says no once the wait is over.
     bool waitAgain();
     static int onBusy(void* database, int attempt);
+    // SQLite's write-ahead log hook, after each commit.
+    static int onCommitted(void* database, sqlite3* handle, const char* name, int pages);
     void checkThread() const;
     static void runAll(std::vector<std::function<void()>>& actions);
 

@@ -345,3 +345,37 @@ TEST_F(DatabaseTest, AWriteGivesUpInPlainWordsOnceItsLockWaitIsOver) {
     EXPECT_NO_THROW(db.execute(insert));
     EXPECT_EQ(count(), 1);
 }
+
+TEST_F(DatabaseTest, TheLogShrinksBackOnceNoReaderHoldsItOpen) {
+    const fs::path log = db.file().string() + "-wal";
+    // The automatic checkpoint's 4 MiB and one write's worth.
+    constexpr std::uintmax_t bound = 6u << 20;
+    const auto writeMegabytes = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            db.transaction(
+                [&] { db.execute("INSERT INTO t (value) VALUES (randomblob(1 << 20));"); });
+    };
+    struct Case {
+        const char* name;
+        bool readerHoldsItOpen;
+    };
+    for (const Case& c : {Case{"no other reader", false}, Case{"a long read, then gone", true}}) {
+        SCOPED_TRACE(c.name);
+        Database reader{db.file()};
+        if (c.readerHoldsItOpen) {
+            reader.beginRead();
+            reader.query("SELECT COUNT(*) FROM t;");
+        }
+        const auto before = count();
+        writeMegabytes(24);
+        if (c.readerHoldsItOpen) {
+            // What the reader's snapshot needs stays in the log while it reads.
+            EXPECT_GT(fs::file_size(log), 24u << 20);
+            EXPECT_EQ(*reader.query("SELECT COUNT(*) AS n FROM t;").front().intValue("n"), before);
+            reader.endRead();
+        }
+        writeMegabytes(1);
+        EXPECT_LE(fs::file_size(log), bound);
+        EXPECT_EQ(count(), before + 25);
+    }
+}
