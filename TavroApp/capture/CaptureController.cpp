@@ -493,6 +493,7 @@ void CaptureController::presentCompose() {
         if (self->pending_)
             self->files_.discard(self->pending_->id);
         self->endFlow();
+        self->runHeldRequest();
     };
     callbacks.onAddScreenshot = [self](const ComposeDraft& draft) {
         if (!self || !self->pending_)
@@ -556,24 +557,27 @@ void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResu
     if (!pending_ || state_ != FlowState::saving || ending_)
         return;
     saving_.reset();
-    const std::optional<FlowRequest> next = std::exchange(afterSaving_, std::nullopt);
     if (!added) {
-        // Nothing is lost: the files stay and the note box comes back with what was typed.
+        // Nothing is lost: the files stay and the note box comes back with what was typed. What
+        // was asked meanwhile waits on for the box to be saved or discarded.
         services_.desktop.showSaveFailure(userFacingFailure(added.error()));
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
         presentCompose();
-    } else {
-        files_.keep(pending_->id);
-        const bool showBoard = preferences_.flag(PreferenceKey::openDashboardAfterSave);
-        // With the board to show, it takes the focus instead of the app the capture began in;
-        // the windows hidden for the capture come back all the same.
-        endFlow(!showBoard);
-        // Once the flow's own turn is over.
-        if (showBoard)
-            QTimer::singleShot(0, this, [this] { actions_.openDashboard(); });
+        return;
     }
-    // What was asked meanwhile, now that the flow is free or back in the note box.
-    if (next)
+    files_.keep(pending_->id);
+    const bool showBoard = preferences_.flag(PreferenceKey::openDashboardAfterSave);
+    // With the board to show, it takes the focus instead of the app the capture began in; the
+    // windows hidden for the capture come back all the same.
+    endFlow(!showBoard);
+    // Once the flow's own turn is over.
+    if (showBoard)
+        QTimer::singleShot(0, this, [this] { actions_.openDashboard(); });
+    runHeldRequest();
+}
+
+void CaptureController::runHeldRequest() {
+    if (auto next = std::exchange(afterSaving_, std::nullopt))
         request(*next);
 }
 
