@@ -86,7 +86,7 @@ public:
     // Answers whether the request started a step (or, for a second press, was taken); a
     // refusal has no other effect. One made while a capture is being stored is taken, and runs
     // once the capture is stored, or, when the library refuses it, once its note box is saved or
-    // discarded.
+    // discarded. Once the app is ending, every request is refused.
     bool request(const FlowRequest& request);
     // The app is ending (quit, SIGTERM, SIGHUP, a broken X connection): the pending capture
     // is stored as saving the note box would store it, with what the box holds as typed, once
@@ -95,7 +95,7 @@ public:
     // lock). So is a capture whose save is on its way. A box with neither a screenshot nor
     // anything typed stores nothing. A screenshot the library refused for a capture on the board
     // and could not keep is kept now, if it can be. Touches no window; the flow takes no further
-    // step.
+    // step, also once an alert of its own that was up meanwhile returns.
     void keepForEnd();
 
     FlowState state() const { return state_; }

@@ -1276,3 +1276,88 @@ TEST(FlowEndTest, ARefusedScreenshotForACaptureOnTheBoardIsLostOnlyWhenTheUserSa
         EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), c.added);
     }
 }
+
+// The app ends while one of the flow's alerts is up: what the alert is about is kept as the box
+// held it (stored now, or at the next start once what stood in the way is gone), and once the
+// alert returns the flow takes no further step: no box comes back, and nothing asked opens.
+TEST(FlowEndTest, WhatAnAlertIsAboutIsKeptWhenTheAppEndsWhileItIsUp) {
+    struct Case {
+        const char* name;
+        // Leads to the alert; answers what puts right what stood in the way.
+        std::function<std::function<void()>(FlowWorld&, const TempFolder&)> act;
+        std::string note;
+    };
+    const std::vector<Case> cases{
+        {"the library refused the capture: another program held the write lock",
+         [](FlowWorld& w, const TempFolder&) {
+             w.captureRegion();
+             auto release = holdWriteLock(w);
+             w.compose.save("Total overlaps the button", {"ui"});
+             w.f.settle();
+             return release;
+         },
+         "Total overlaps the button"},
+        {"the captures folder refused its screenshot",
+         [](FlowWorld& w, const TempFolder& elsewhere) {
+             auto unlink = linkMonthFolder(elsewhere);
+             w.captureRegion();
+             w.compose.save("Total overlaps the button", {"ui"});
+             w.settleFiles();
+             return unlink;
+         },
+         "Total overlaps the button"},
+        {"another screenshot for the box failed",
+         [](FlowWorld& w, const TempFolder&) {
+             w.captureRegion();
+             ComposeDraft typed;
+             typed.note = "Total overlaps the button";
+             typed.tagText = "ui";
+             w.compose.addScreenshot(typed);
+             w.grabber.nullImage = true;
+             w.overlay.finish(QRectF(0, 0, 50, 40));
+             w.timer.runAll();
+             return std::function<void()>([] {});
+         },
+         "Total overlaps the button"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        TempFolder elsewhere;
+        int alerts = 0;
+        int boxes = 0;
+        int overlays = 0;
+        w.desktop.whileAlertIsUp = [&] {
+            ++alerts;
+            w.flow.keepForEnd();
+            EXPECT_FALSE(w.flow.request(FlowRequest::note()));
+            boxes = w.compose.presentations;
+            overlays = w.overlay.presentations;
+        };
+        testing::internal::CaptureStderr();
+        const auto putRight = c.act(w, elsewhere);
+        ASSERT_EQ(alerts, 1);
+        const std::string id = w.compose.shown.id;
+        EXPECT_FALSE(w.compose.open);
+        EXPECT_EQ(w.compose.presentations, boxes);
+        EXPECT_EQ(w.overlay.presentations, overlays);
+        // The app ends: the writer makes what is queued before it goes.
+        w.f.account.reset();
+        w.f.library.reset();
+        putRight();
+        startAgainTwice(w);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
+        CaptureQuery everything;
+        everything.limit = -1;
+        const auto stored = w.f.store().captures(everything);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].id, id);
+        EXPECT_EQ(stored[0].note, c.note);
+        EXPECT_EQ(w.f.store().tags(id), std::vector<std::string>{"ui"});
+        const auto rows = w.f.store().images(id);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].bytes,
+                  std::int64_t(fs::file_size(TavroPaths::capturesRoot() / rows[0].imagePath)));
+    }
+}
