@@ -66,10 +66,9 @@ void AppDelegate::start(AppParts parts, bool openStartWindow) {
     };
     setUpMenus();
     menus_->applyHotkeys();
-    // Quitting keeps what is typed (the Quit command, SIGTERM and SIGHUP, a session that ends);
+    // The app's ending keeps what is typed (the composition root hands it to keepUnsavedWork());
     // so does a process the toolkit ends on a broken X connection, where nothing unwinds and the
     // writes asked for must land before it goes.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::keepUnsavedWork);
     exitKeeper_ = std::make_unique<ExitKeeper>([this] {
         keepUnsavedWork();
         library_.reset();

@@ -101,10 +101,12 @@ public:
     QWidget* settingsWindow() const { return settingsWindow_; }
     QWidget* onboardingWindow() const { return onboardingWindow_; }
 
-private:
     // What is typed and not stored yet goes to the library: the note box's capture and the
-    // detail pane's note. When the app quits, and when the process ends from inside the loop.
+    // detail pane's note. When the app ends, an alert up or not, and when the process ends from
+    // inside the loop.
     void keepUnsavedWork();
+
+private:
     void setUpMenus();
     QWidget* makeWindow(QWidget* content, const QString& title, QSize size);
     void bringForward(QWidget* window);

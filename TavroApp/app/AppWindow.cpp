@@ -20,6 +20,12 @@ AppWindow::AppWindow(QWidget* content, const QString& title, QSize size, QString
     connect(&saveSoon_, &QTimer::timeout, this, [this] { saveFrame(); });
 }
 
+AppWindow::~AppWindow() {
+    // The app ends without closing its windows: a frame changed a moment ago is written now.
+    if (saveSoon_.isActive())
+        saveFrame();
+}
+
 void AppWindow::restoreFrame() {
     if (frameKey_.isEmpty())
         return;

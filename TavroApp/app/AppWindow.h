@@ -13,6 +13,7 @@ class AppWindow final : public QMainWindow {
 
 public:
     AppWindow(QWidget* content, const QString& title, QSize size, QString frameKey = {});
+    ~AppWindow() override;
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
 

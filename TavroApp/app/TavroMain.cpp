@@ -7,6 +7,7 @@
 #include "capture/RegionSelectionOverlay.h"
 #include "compose/ComposePanel.h"
 #include "compose/MarkupEditorWindow.h"
+#include "desktop/AppEnding.h"
 #include "desktop/CaptureServices.h"
 #include "desktop/ContextCollector.h"
 #include "desktop/DisplaySession.h"
@@ -16,7 +17,6 @@
 #include "desktop/SessionBusCheck.h"
 #include "desktop/SingleInstance.h"
 #include "desktop/StoreChangeListener.h"
-#include "desktop/TerminationSignal.h"
 #include "desktop/X11Desktop.h"
 #include "desktop/X11FlowDesktop.h"
 #include "library/Library.h"
@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     // Large screenshots (8K and beyond) decode through Qt's readers too; its default limit of
     // 256 MiB refuses them.
     QImageReader::setAllocationLimit(1024);
+    // From here on, every way to end ends the app, an alert up or not.
+    AppEnding ending;
 
     const QStringList arguments = QApplication::arguments();
     std::optional<AppRequest::Kind> request = AppRequest::Kind::reopen;
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
                                                    context, flowDesktop, timer};
     AppDelegate delegate({preferences, permissions, thumbnails, flowServices, boardEditor,
                           *globalKeys.registrar, *globalKeys.keys, *probe});
+    QObject::connect(&ending, &AppEnding::ending, &delegate, &AppDelegate::keepUnsavedWork);
     std::unique_ptr<Library> library;
     try {
         library = openLibrary(thumbnails, makeStoreChangeListener());
@@ -134,6 +137,5 @@ int main(int argc, char** argv) {
     instance.listen();
     if (*request != AppRequest::Kind::reopen)
         delegate.handle({*request, AppRequest::Source::commandLine});
-    quitOnTermination(&app);
     return app.exec();
 }

@@ -45,7 +45,9 @@ CaptureController::CaptureController(Library& library, Preferences& preferences,
     , files_(&library.thumbnails()) {}
 
 bool CaptureController::request(const FlowRequest& request) {
-    if (state_ == FlowState::saving && !ending_) {
+    if (ending_)
+        return false;
+    if (state_ == FlowState::saving) {
         afterSaving_ = request;
         return true;
     }
@@ -466,7 +468,8 @@ void CaptureController::fail(const std::exception& error) {
 }
 
 void CaptureController::presentCompose() {
-    if (!pending_)
+    // An alert that ends with the app returns into the flow, which has handed its capture on.
+    if (!pending_ || ending_)
         return;
     // Right at start-up the note box waits for the first board, whose groups it offers.
     if (!library_.firstReadEnded()) {
@@ -493,6 +496,7 @@ void CaptureController::presentCompose() {
         if (self->pending_)
             self->files_.discard(self->pending_->id);
         self->endFlow();
+        self->runHeldRequest();
     };
     callbacks.onAddScreenshot = [self](const ComposeDraft& draft) {
         if (!self || !self->pending_)
@@ -556,24 +560,28 @@ void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResu
     if (!pending_ || state_ != FlowState::saving || ending_)
         return;
     saving_.reset();
-    const std::optional<FlowRequest> next = std::exchange(afterSaving_, std::nullopt);
     if (!added) {
-        // Nothing is lost: the files stay and the note box comes back with what was typed.
-        services_.desktop.showSaveFailure(userFacingFailure(added.error()));
+        // Nothing is lost: the files stay and the note box comes back with what was typed, kept
+        // as the box's draft while the alert is up should the app end meanwhile. What was asked
+        // meanwhile waits on for the box to be saved or discarded.
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
+        services_.desktop.showSaveFailure(userFacingFailure(added.error()));
         presentCompose();
-    } else {
-        files_.keep(pending_->id);
-        const bool showBoard = preferences_.flag(PreferenceKey::openDashboardAfterSave);
-        // With the board to show, it takes the focus instead of the app the capture began in;
-        // the windows hidden for the capture come back all the same.
-        endFlow(!showBoard);
-        // Once the flow's own turn is over.
-        if (showBoard)
-            QTimer::singleShot(0, this, [this] { actions_.openDashboard(); });
+        return;
     }
-    // What was asked meanwhile, now that the flow is free or back in the note box.
-    if (next)
+    files_.keep(pending_->id);
+    const bool showBoard = preferences_.flag(PreferenceKey::openDashboardAfterSave);
+    // With the board to show, it takes the focus instead of the app the capture began in; the
+    // windows hidden for the capture come back all the same.
+    endFlow(!showBoard);
+    // Once the flow's own turn is over.
+    if (showBoard)
+        QTimer::singleShot(0, this, [this] { actions_.openDashboard(); });
+    runHeldRequest();
+}
+
+void CaptureController::runHeldRequest() {
+    if (auto next = std::exchange(afterSaving_, std::nullopt))
         request(*next);
 }
 
@@ -586,10 +594,10 @@ void CaptureController::keepForEnd() {
             library_.keepScreenshotAtEnd(unadded.screenshot);
     if (!pending_)
         return;
-    if (state_ == FlowState::saving) {
-        // Its add waits in the writer's queue, perhaps on another program's lock.
-        if (saving_)
-            library_.keepAtEnd(*saving_, {}, true);
+    // Its add waits in the writer's queue, perhaps on another program's lock. Once the library
+    // has refused it, the capture is the note box's again, with what was typed as its draft.
+    if (state_ == FlowState::saving && saving_) {
+        library_.keepAtEnd(*saving_, {}, true);
         return;
     }
     if (auto typed = services_.compose.openDraft())

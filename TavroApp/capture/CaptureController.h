@@ -85,7 +85,8 @@ public:
 
     // Answers whether the request started a step (or, for a second press, was taken); a
     // refusal has no other effect. One made while a capture is being stored is taken, and runs
-    // once the library has answered for it.
+    // once the capture is stored, or, when the library refuses it, once its note box is saved or
+    // discarded. Once the app is ending, every request is refused.
     bool request(const FlowRequest& request);
     // The app is ending (quit, SIGTERM, SIGHUP, a broken X connection): the pending capture
     // is stored as saving the note box would store it, with what the box holds as typed, once
@@ -94,7 +95,7 @@ public:
     // lock). So is a capture whose save is on its way. A box with neither a screenshot nor
     // anything typed stores nothing. A screenshot the library refused for a capture on the board
     // and could not keep is kept now, if it can be. Touches no window; the flow takes no further
-    // step.
+    // step, also once an alert of its own that was up meanwhile returns.
     void keepForEnd();
 
     FlowState state() const { return state_; }
@@ -155,6 +156,9 @@ private:
     void save(const CaptureRecord::Entry& entry, bool retried = false);
     // The answer to save(): the flow ends, or the note box comes back with the reason.
     void saved(const CaptureRecord::Entry& entry, const WriteResult<>& added);
+    // The request held while a capture was being stored, once that capture is stored or
+    // discarded and the flow is free.
+    void runHeldRequest();
     void annotatePending(const std::string& imageID, bool retried = false);
     // Writes the screenshots whose files could not be written again, from memory.
     void rewriteUnwritten();
@@ -184,8 +188,9 @@ private:
     std::map<std::string, std::string> unwritten_;
     // The capture on its way to the library, until its add answers.
     std::optional<UnsavedCapture> saving_;
-    // The last request made meanwhile: until the add answers, the flow's capture and files are
-    // the one being stored, which a failed add gives back to the note box.
+    // The last request made while a capture is being stored: until the add answers, the flow's
+    // capture and files are the one being stored, which a failed add gives back to the note box;
+    // the request then waits on until that box is saved or discarded.
     std::optional<FlowRequest> afterSaving_;
     // Screenshots for captures on the board, by id, from their grab until they are added, kept
     // for the next start or let go: `answered` once the library refused one, `kept` when it kept

@@ -1,6 +1,5 @@
 #include "desktop/TerminationSignal.h"
 
-#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -47,12 +46,6 @@ TerminationSignal::TerminationSignal(QObject* parent)
 TerminationSignal::~TerminationSignal() {
     for (const int number : handledSignals)
         ::signal(number, SIG_DFL);
-}
-
-void quitOnTermination(QObject* parent) {
-    auto* termination = new TerminationSignal(parent);
-    QObject::connect(termination, &TerminationSignal::received, QCoreApplication::instance(),
-                     &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 } // namespace tavro

@@ -1,4 +1,4 @@
-#include "desktop/TerminationSignal.h"
+#include "desktop/AppEnding.h"
 #include "detail/NoteSection.h"
 
 #include "LibraryFixture.h"
@@ -30,8 +30,7 @@ TEST(TerminationTest, SigtermAndSighupQuitAndTheNoteBeingTypedIsStored) {
         note.editor()->moveCursor(QTextCursor::End);
         QTest::keyClicks(note.editor(), QStringLiteral(" and after"));
 
-        QObject scope;
-        quitOnTermination(&scope);
+        AppEnding ending;
         QTimer::singleShot(0, [signal] { std::raise(signal); });
         // Returns only once the signal has quit the loop.
         EXPECT_EQ(QCoreApplication::exec(), 0);

@@ -198,13 +198,19 @@ public:
     QPointF pointerPosition() override { return {10, 10}; }
     void playCaptureSound() override { ++sounds; }
     void copyPNGToClipboard(const QByteArray&) override { ++clipboardCopies; }
+    // Each alert runs `whileAlertIsUp`, which stands in for what happens while it is up.
     bool showCaptureFailure(const std::string& message, bool) override {
         captureFailures.push_back(message);
+        if (whileAlertIsUp)
+            whileAlertIsUp();
         return false;
     }
-    void showSaveFailure(const std::string& message) override { saveFailures.push_back(message); }
-    // Answers with the next of `refusalChoices` (none left: later, or let go when not kept), after
-    // `whileAlertIsUp`, which stands in for what happens meanwhile.
+    void showSaveFailure(const std::string& message) override {
+        saveFailures.push_back(message);
+        if (whileAlertIsUp)
+            whileAlertIsUp();
+    }
+    // Answers with the next of `refusalChoices` (none left: later, or let go when not kept).
     RefusalChoice showAddFailure(const std::string& message, bool kept) override {
         addFailures.push_back({message, kept});
         if (whileAlertIsUp)
