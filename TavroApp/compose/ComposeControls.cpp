@@ -4,6 +4,7 @@
 #include "model/Capture.h"
 #include "model/Text.h"
 #include "ui/AppIconView.h"
+#include "ui/NoteEditors.h"
 #include "ui/PlainField.h"
 #include "ui/SymbolLabel.h"
 #include "values/Utf8.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -130,7 +130,7 @@ NoteField::NoteField(bool hasScreenshot, QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 7, 6, 6);
-    editor_ = new QPlainTextEdit(this);
+    editor_ = new NotePlainTextEdit(this);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setFixedHeight(76);
     editor_->setPlaceholderText(ComposeTexts::notePlaceholder(hasScreenshot));
