@@ -3,6 +3,7 @@
 #include "compose/ComposeTexts.h"
 #include "model/Capture.h"
 #include "model/Text.h"
+#include "model/TextLimits.h"
 #include "ui/AppIconView.h"
 #include "ui/NoteEditors.h"
 #include "ui/PlainField.h"
@@ -130,7 +131,7 @@ NoteField::NoteField(bool hasScreenshot, QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 7, 6, 6);
-    editor_ = new NotePlainTextEdit(this);
+    editor_ = new NotePlainTextEdit(TextLimits::noteCharacters, this);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setFixedHeight(76);
     editor_->setPlaceholderText(ComposeTexts::notePlaceholder(hasScreenshot));

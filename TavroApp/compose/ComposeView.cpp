@@ -152,6 +152,8 @@ QWidget* ComposeView::buildEditor() {
     connect(&noteEditor_->note(), &NoteDocument::edited, this,
             [this] { state_.note = toStdString(noteEditor_->note().stored()); });
     column->addWidget(note);
+    fullNote_ = fullNoteLabel(noteEditor_->note(), editor);
+    column->addWidget(fullNote_);
 
     auto* choices = new QHBoxLayout;
     choices->setSpacing(8);

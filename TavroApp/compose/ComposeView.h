@@ -55,6 +55,8 @@ public:
 
     QPlainTextEdit* noteEditor() const;
     NoteDocument& note() const;
+    // "A note holds at most …", shown while the note is full.
+    QLabel* fullNote() const { return fullNote_; }
     PreviewArea* preview() const { return preview_; }
     PendingStrip* strip() const { return strip_; }
     TextOnlyHeader* textOnlyHeader() const { return textOnly_; }
@@ -93,6 +95,7 @@ private:
     BackgroundDrag drag_;
 
     NotePlainTextEdit* noteEditor_ = nullptr;
+    QLabel* fullNote_ = nullptr;
     PreviewArea* preview_ = nullptr;
     PendingStrip* strip_ = nullptr;
     TextOnlyHeader* textOnly_ = nullptr;

@@ -4,6 +4,7 @@
 #include "detail/SectionParts.h"
 #include "library/FailureText.h"
 #include "library/Library.h"
+#include "model/TextLimits.h"
 #include "ui/Labels.h"
 #include "ui/NoteEditors.h"
 #include "ui/PlainField.h"
@@ -63,7 +64,7 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
     wellLayout->setContentsMargins(wellPadding, wellPadding, wellPadding, wellPadding);
     // A text edit rather than a plain one: it lays out each paragraph the way its own text runs,
     // a right-to-left one from the right edge, and measures lines by the fonts they are drawn in.
-    editor_ = new NoteTextEdit(well);
+    editor_ = new NoteTextEdit(TextLimits::noteCharacters, well);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setPlaceholderText(toQString(PaneTexts::notePlaceholder));
     editor_->setAccessibleName(toQString(PaneTexts::note));
@@ -72,6 +73,8 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
     editor_->viewport()->setAutoFillBackground(false);
     wellLayout->addWidget(editor_);
     layout->addWidget(well);
+    fullNote_ = fullNoteLabel(editor_->note(), this);
+    layout->addWidget(fullNote_);
     failure_ = themedLabel({}, Theme::Font::caption(), Theme::priorityHigh, this);
     failure_->setWordWrap(true);
     failure_->hide();

@@ -19,7 +19,8 @@ class NoteTextEdit;
 
 // The note of the capture detail pane: its editor saves itself 600 ms after the last change and
 // when the pane closes, and shows a note changed elsewhere while nothing typed here is unsaved.
-// What it saves is the note as it was, character for character, with the user's changes.
+// What it saves is the note as it was, character for character, with the user's changes, and
+// never longer than a note may be.
 class NoteSection final : public QWidget {
     Q_OBJECT
 
@@ -35,6 +36,8 @@ public:
     QTextEdit* editor() const;
     NoteDocument& note() const;
     QLabel* failure() const { return failure_; }
+    // "A note holds at most …", shown while the note is full.
+    QLabel* fullNote() const { return fullNote_; }
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -48,6 +51,7 @@ private:
     NoteTextEdit* editor_ = nullptr;
     void showOutcome(const std::string& failure);
 
+    QLabel* fullNote_ = nullptr;
     // Why the last write failed, under the note, until a write succeeds.
     QLabel* failure_ = nullptr;
 };

@@ -1,17 +1,33 @@
 #include "ui/NoteEditors.h"
 
+#include "model/TextLimits.h"
+#include "ui/Labels.h"
+#include "ui/Theme.h"
+#include "values/Utf8.h"
+
+#include <QLabel>
+
 namespace tavro {
 
-NoteTextEdit::NoteTextEdit(QWidget* parent)
+NoteTextEdit::NoteTextEdit(std::size_t limit, QWidget* parent)
     : QTextEdit(parent)
     , note_(new NoteDocument(
-          document(), [this](const QString& text) { setPlainText(text); }, this)) {
+          document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {
     setAcceptRichText(false);
 }
 
-NotePlainTextEdit::NotePlainTextEdit(QWidget* parent)
+NotePlainTextEdit::NotePlainTextEdit(std::size_t limit, QWidget* parent)
     : QPlainTextEdit(parent)
     , note_(new NoteDocument(
-          document(), [this](const QString& text) { setPlainText(text); }, this)) {}
+          document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {}
+
+QLabel* fullNoteLabel(const NoteDocument& note, QWidget* parent) {
+    auto* label = themedLabel(toQString(TextLimits::atMost("A note", note.limit())),
+                              Theme::Font::caption(), Theme::textSecondary, parent);
+    label->setWordWrap(true);
+    label->setVisible(note.isFull());
+    QObject::connect(&note, &NoteDocument::fullChanged, label, &QWidget::setVisible);
+    return label;
+}
 
 } // namespace tavro

@@ -5,6 +5,10 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <cstddef>
+
+class QLabel;
+
 namespace tavro {
 
 // The note editors: the detail pane's (a QTextEdit, which lays out each paragraph the way its own
@@ -13,7 +17,7 @@ class NoteTextEdit final : public QTextEdit {
     Q_OBJECT
 
 public:
-    explicit NoteTextEdit(QWidget* parent = nullptr);
+    NoteTextEdit(std::size_t limit, QWidget* parent = nullptr);
     NoteDocument& note() const { return *note_; }
 
 private:
@@ -24,11 +28,15 @@ class NotePlainTextEdit final : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    explicit NotePlainTextEdit(QWidget* parent = nullptr);
+    NotePlainTextEdit(std::size_t limit, QWidget* parent = nullptr);
     NoteDocument& note() const { return *note_; }
 
 private:
     NoteDocument* note_;
 };
+
+// The word under a note editor, shown while its note is full: "A note holds at most 100,000
+// characters."
+QLabel* fullNoteLabel(const NoteDocument& note, QWidget* parent);
 
 } // namespace tavro

@@ -6,6 +6,9 @@
 #include "FakeTimer.h"
 #include "LibraryFixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -29,6 +32,7 @@ using Keys = std::vector<Key>;
 
 const Key toStart = QKeyCombination(Qt::ControlModifier, Qt::Key_Home);
 const Key toEnd = QKeyCombination(Qt::ControlModifier, Qt::Key_End);
+const Key paste = QKeyCombination(Qt::ControlModifier, Qt::Key_V);
 const Key back = QKeyCombination(Qt::Key_Backspace);
 const Key enter = QKeyCombination(Qt::Key_Return);
 
@@ -110,6 +114,14 @@ void onEveryNoteEditor(const std::string& note, const std::function<void(NoteEdi
     check(box.editor());
 }
 
+bool saysTheNoteIsFull(QWidget* view) {
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("A note holds at most 100,000 characters.") &&
+            label->isVisibleTo(view))
+            return true;
+    return false;
+}
+
 } // namespace
 
 // An agent's or a draft's note holds characters a text document keeps otherwise (no-break spaces,
@@ -153,6 +165,59 @@ TEST(NoteEditorsTest, TheNoteIsStoredAsItWasWithOnlyTheUsersChange) {
             SCOPED_TRACE(note.name);
             press(note.editor, c.keys);
             EXPECT_EQ(note.result(), c.stored);
+        });
+    }
+}
+
+// No edit makes a note longer than 100,000 characters, which the agent server and the board's
+// other computers refuse: a paste brings what fits, whole characters only, typing stops at the
+// limit, and the word under the note says why. A note stored longer before stays whole.
+TEST(NoteEditorsTest, ANoteTakesAtMostItsLimitAndSaysSo) {
+    const std::string full(100'000, 'a');
+    struct Case {
+        const char* name;
+        std::string note;
+        QString clipboard;
+        Keys keys;
+        std::string stored;
+        bool saysFull;
+    };
+    const std::vector<Case> cases{
+        {"a paste longer than a note",
+         "",
+         QString(100'010, u'b'),
+         {paste},
+         std::string(100'000, 'b'),
+         true},
+        {"typing into a full note", full, {}, {toEnd, QStringLiteral("xyz")}, full, true},
+        {"a paste over a selection", full, QStringLiteral("12345"),
+         Keys{toEnd} + repeated(QKeyCombination(Qt::ShiftModifier, Qt::Key_Left), 3) + Keys{paste},
+         std::string(99'997, 'a') + "123", true},
+        {"whole characters only",
+         std::string(99'999, 'a'),
+         QStringLiteral("\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA"),
+         {toEnd, paste},
+         std::string(99'999, 'a') + "\U0001F1EB\U0001F1F7",
+         true},
+        {"a note stored longer before",
+         full + "ccc",
+         {},
+         Keys{toEnd, QStringLiteral("x")} + repeated(QKeyCombination(Qt::Key_Backspace), 2),
+         full + "c",
+         true},
+        {"a full note made shorter", full, {}, {toEnd, back}, std::string(99'999, 'a'), false},
+        {"a short note", "short", {}, {toEnd, QStringLiteral("!")}, "short!", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        onEveryNoteEditor(c.note, [&](NoteEditor note) {
+            SCOPED_TRACE(note.name);
+            QGuiApplication::clipboard()->setText(c.clipboard);
+            press(note.editor, c.keys);
+            EXPECT_EQ(saysTheNoteIsFull(note.view), c.saysFull);
+            const std::string stored = note.result();
+            EXPECT_EQ(stored.size(), c.stored.size());
+            EXPECT_TRUE(stored == c.stored);
         });
     }
 }
