@@ -7,6 +7,7 @@
 #include "ui/AppIconView.h"
 #include "ui/NoteEditors.h"
 #include "ui/PlainField.h"
+#include "ui/PlainLineEdit.h"
 #include "ui/SymbolLabel.h"
 #include "values/Utf8.h"
 
@@ -237,7 +238,7 @@ NewGroupField::NewGroupField(QWidget* parent)
     row->setSpacing(5);
     row->addWidget(new SymbolLabel(Icon::folderBadgePlus, 10, Theme::accent, 1.1, this), 0,
                    Qt::AlignVCenter);
-    edit_ = new QLineEdit(this);
+    edit_ = new PlainLineEdit(this);
     edit_->setFrame(false);
     edit_->setPlaceholderText(ComposeTexts::groupNamePlaceholder());
     edit_->setAccessibleName(ComposeTexts::groupNamePlaceholder());
@@ -311,7 +312,7 @@ TagsField::TagsField(QWidget* parent)
     row->setSpacing(6);
     row->addWidget(new SymbolLabel(Icon::number, 10, Theme::textTertiary, 1.3, this), 0,
                    Qt::AlignVCenter);
-    edit_ = new QLineEdit(this);
+    edit_ = new PlainLineEdit(this);
     edit_->setFrame(false);
     edit_->setPlaceholderText(ComposeTexts::tagsPlaceholder());
     edit_->setAccessibleName(QStringLiteral("Tags"));

@@ -48,6 +48,12 @@ void NoteDocument::load(const QString& stored) {
     measure();
 }
 
+QString NoteDocument::fitting(const QString& pasted) const {
+    if (std::size_t(pasted.size()) <= limit_)
+        return pasted;
+    return toQString(text::prefixCharacters(toStdString(pasted), limit_));
+}
+
 void NoteDocument::follow() {
     if (loading_)
         return;

@@ -29,6 +29,8 @@ public:
     void load(const QString& stored);
     QString stored() const { return text_.stored(); }
     std::size_t limit() const { return limit_; }
+    // As much of `pasted` as a note may ever hold.
+    QString fitting(const QString& pasted) const;
     // Whether the note holds as many characters as it may, or more.
     bool isFull() const { return full_; }
 

@@ -2,6 +2,7 @@
 
 #include "model/TextLimits.h"
 #include "ui/Labels.h"
+#include "ui/PastedText.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
@@ -16,10 +17,34 @@ NoteTextEdit::NoteTextEdit(std::size_t limit, QWidget* parent)
     setAcceptRichText(false);
 }
 
+bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return !isReadOnly() && mayHoldText(source);
+}
+
+void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
+    const QString text = note_->fitting(pastedText(source));
+    if (text.isEmpty())
+        return;
+    insertPlainText(text);
+    ensureCursorVisible();
+}
+
 NotePlainTextEdit::NotePlainTextEdit(std::size_t limit, QWidget* parent)
     : QPlainTextEdit(parent)
     , note_(new NoteDocument(
           document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {}
+
+bool NotePlainTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return !isReadOnly() && mayHoldText(source);
+}
+
+void NotePlainTextEdit::insertFromMimeData(const QMimeData* source) {
+    const QString text = note_->fitting(pastedText(source));
+    if (text.isEmpty())
+        return;
+    insertPlainText(text);
+    ensureCursorVisible();
+}
 
 QLabel* fullNoteLabel(const NoteDocument& note, QWidget* parent) {
     auto* label = themedLabel(toQString(TextLimits::atMost("A note", note.limit())),
