@@ -4,6 +4,7 @@
 #include "ui/Buttons.h"
 #include "ui/Icons.h"
 #include "ui/Labels.h"
+#include "ui/PlainLineEdit.h"
 #include "ui/ShownText.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
@@ -73,7 +74,7 @@ BoardHeader::BoardHeader(QWidget* parent)
     field->setSpacing(6);
     field->addWidget(
         symbolLabel(Icon::magnifyingglass, Theme::textTertiary.resolved(colours), 11, frame));
-    search_ = new QLineEdit(frame);
+    search_ = new PlainLineEdit(frame);
     search_->setFrame(false);
     search_->setFont(Theme::Font::callout());
     search_->setPlaceholderText(searchPlaceholder());

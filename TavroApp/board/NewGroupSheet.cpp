@@ -4,6 +4,7 @@
 #include "board/GroupCreation.h"
 #include "ui/Buttons.h"
 #include "ui/Labels.h"
+#include "ui/PlainLineEdit.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
@@ -93,7 +94,7 @@ NewGroupSheet::NewGroupSheet(Library& library, FolderChooser& folders, QWidget* 
     column->addWidget(
         label(QStringLiteral("New group"), Theme::Font::title(), Theme::textPrimary, this));
 
-    name_ = new QLineEdit(this);
+    name_ = new PlainLineEdit(this);
     name_->setPlaceholderText(QStringLiteral("Tavro"));
     name_->setAccessibleName(QStringLiteral("Name"));
     block(column, QStringLiteral("Name"))->addWidget(name_);
@@ -115,7 +116,7 @@ NewGroupSheet::NewGroupSheet(Library& library, FolderChooser& folders, QWidget* 
 
     auto* folderBlock = block(column, QStringLiteral("Bound folder (optional)"));
     auto* folderRow = new QHBoxLayout;
-    folder_ = new QLineEdit(this);
+    folder_ = new PlainLineEdit(this);
     folder_->setPlaceholderText(QStringLiteral("~/dev/tavro"));
     folder_->setAccessibleName(QStringLiteral("Bound folder"));
     choose_ = new SecondaryButton(QStringLiteral("Choose\u2026"), this);

@@ -3,8 +3,11 @@
 #include "compose/ComposeTexts.h"
 #include "model/Capture.h"
 #include "model/Text.h"
+#include "model/TextLimits.h"
 #include "ui/AppIconView.h"
+#include "ui/NoteEditors.h"
 #include "ui/PlainField.h"
+#include "ui/PlainLineEdit.h"
 #include "ui/SymbolLabel.h"
 #include "values/Utf8.h"
 
@@ -13,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -130,7 +132,7 @@ NoteField::NoteField(bool hasScreenshot, QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 7, 6, 6);
-    editor_ = new QPlainTextEdit(this);
+    editor_ = new NotePlainTextEdit(TextLimits::noteCharacters, this);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setFixedHeight(76);
     editor_->setPlaceholderText(ComposeTexts::notePlaceholder(hasScreenshot));
@@ -236,7 +238,7 @@ NewGroupField::NewGroupField(QWidget* parent)
     row->setSpacing(5);
     row->addWidget(new SymbolLabel(Icon::folderBadgePlus, 10, Theme::accent, 1.1, this), 0,
                    Qt::AlignVCenter);
-    edit_ = new QLineEdit(this);
+    edit_ = new PlainLineEdit(this);
     edit_->setFrame(false);
     edit_->setPlaceholderText(ComposeTexts::groupNamePlaceholder());
     edit_->setAccessibleName(ComposeTexts::groupNamePlaceholder());
@@ -310,7 +312,7 @@ TagsField::TagsField(QWidget* parent)
     row->setSpacing(6);
     row->addWidget(new SymbolLabel(Icon::number, 10, Theme::textTertiary, 1.3, this), 0,
                    Qt::AlignVCenter);
-    edit_ = new QLineEdit(this);
+    edit_ = new PlainLineEdit(this);
     edit_->setFrame(false);
     edit_->setPlaceholderText(ComposeTexts::tagsPlaceholder());
     edit_->setAccessibleName(QStringLiteral("Tags"));

@@ -15,9 +15,10 @@
 #include <optional>
 
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace tavro {
+
+class NotePlainTextEdit;
 
 // A symbol that acts; drawn tertiary while disabled.
 class SymbolButton final : public QAbstractButton {
@@ -55,14 +56,14 @@ class NoteField final : public QWidget {
 
 public:
     explicit NoteField(bool hasScreenshot, QWidget* parent = nullptr);
-    QPlainTextEdit* editor() const { return editor_; }
+    NotePlainTextEdit* editor() const { return editor_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPlainTextEdit* editor_ = nullptr;
+    NotePlainTextEdit* editor_ = nullptr;
 };
 
 // The capsule that shows the chosen group and opens the group menu.

@@ -8,6 +8,7 @@
 #include "ui/Divider.h"
 #include "ui/Labels.h"
 #include "ui/MenuText.h"
+#include "ui/NoteEditors.h"
 #include "ui/ShownText.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
@@ -92,6 +93,14 @@ ComposeView::ComposeView(const PendingCapture& pending, const std::vector<Captur
     connect(quit, &QShortcut::activated, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+QPlainTextEdit* ComposeView::noteEditor() const {
+    return noteEditor_;
+}
+
+NoteDocument& ComposeView::note() const {
+    return noteEditor_->note();
+}
+
 QWidget* ComposeView::buildHeader(ThumbnailLoader& loader) {
     auto* header = new QWidget(this);
     auto* column = new QVBoxLayout(header);
@@ -139,10 +148,12 @@ QWidget* ComposeView::buildEditor() {
 
     auto* note = new NoteField(state_.selected() != nullptr, editor);
     noteEditor_ = note->editor();
-    noteEditor_->setPlainText(toQString(state_.note));
-    connect(noteEditor_, &QPlainTextEdit::textChanged, this,
-            [this] { state_.note = toStdString(noteEditor_->toPlainText()); });
+    noteEditor_->note().load(toQString(state_.note));
+    connect(&noteEditor_->note(), &NoteDocument::edited, this,
+            [this] { state_.note = toStdString(noteEditor_->note().stored()); });
     column->addWidget(note);
+    fullNote_ = fullNoteLabel(noteEditor_->note(), editor);
+    column->addWidget(fullNote_);
 
     auto* choices = new QHBoxLayout;
     choices->setSpacing(8);

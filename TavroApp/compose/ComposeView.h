@@ -22,6 +22,8 @@ namespace tavro {
 class ContextRow;
 class GroupPill;
 class NewGroupField;
+class NoteDocument;
+class NotePlainTextEdit;
 class PendingStrip;
 class PreviewArea;
 class PrioritySelector;
@@ -51,7 +53,10 @@ public:
     // Gives the note the keyboard focus a moment after the box shows.
     void focusNoteSoon(int delayMs);
 
-    QPlainTextEdit* noteEditor() const { return noteEditor_; }
+    QPlainTextEdit* noteEditor() const;
+    NoteDocument& note() const;
+    // "A note holds at most …", shown while the note is full.
+    QLabel* fullNote() const { return fullNote_; }
     PreviewArea* preview() const { return preview_; }
     PendingStrip* strip() const { return strip_; }
     TextOnlyHeader* textOnlyHeader() const { return textOnly_; }
@@ -89,7 +94,8 @@ private:
     ComposeCallbacks callbacks_;
     BackgroundDrag drag_;
 
-    QPlainTextEdit* noteEditor_ = nullptr;
+    NotePlainTextEdit* noteEditor_ = nullptr;
+    QLabel* fullNote_ = nullptr;
     PreviewArea* preview_ = nullptr;
     PendingStrip* strip_ = nullptr;
     TextOnlyHeader* textOnly_ = nullptr;

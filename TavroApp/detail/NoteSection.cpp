@@ -4,7 +4,9 @@
 #include "detail/SectionParts.h"
 #include "library/FailureText.h"
 #include "library/Library.h"
+#include "model/TextLimits.h"
 #include "ui/Labels.h"
+#include "ui/NoteEditors.h"
 #include "ui/PlainField.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
@@ -13,7 +15,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -63,8 +64,7 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
     wellLayout->setContentsMargins(wellPadding, wellPadding, wellPadding, wellPadding);
     // A text edit rather than a plain one: it lays out each paragraph the way its own text runs,
     // a right-to-left one from the right edge, and measures lines by the fonts they are drawn in.
-    editor_ = new QTextEdit(well);
-    editor_->setAcceptRichText(false);
+    editor_ = new NoteTextEdit(TextLimits::noteCharacters, well);
     editor_->setFrameShape(QFrame::NoFrame);
     editor_->setPlaceholderText(toQString(PaneTexts::notePlaceholder));
     editor_->setAccessibleName(toQString(PaneTexts::note));
@@ -73,6 +73,8 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
     editor_->viewport()->setAutoFillBackground(false);
     wellLayout->addWidget(editor_);
     layout->addWidget(well);
+    fullNote_ = fullNoteLabel(editor_->note(), this);
+    layout->addWidget(fullNote_);
     failure_ = themedLabel({}, Theme::Font::caption(), Theme::priorityHigh, this);
     failure_->setWordWrap(true);
     failure_->hide();
@@ -83,10 +85,8 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
     connect(qApp, &QGuiApplication::commitDataRequest, this, &NoteSection::flush);
 
     showPublishedNote();
-    connect(editor_, &QTextEdit::textChanged, this, [this] {
-        if (!loading_)
-            autosave_.edit(toStdString(editor_->toPlainText()));
-    });
+    connect(&editor_->note(), &NoteDocument::edited, this,
+            [this] { autosave_.edit(toStdString(editor_->note().stored())); });
     connect(editor_->document()->documentLayout(),
             &QAbstractTextDocumentLayout::documentSizeChanged, this, &NoteSection::fitEditorToText);
     connect(&library, &Library::changed, this, [this](LibraryProperty property) {
@@ -97,6 +97,14 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
 }
 
 NoteSection::~NoteSection() = default;
+
+QTextEdit* NoteSection::editor() const {
+    return editor_;
+}
+
+NoteDocument& NoteSection::note() const {
+    return editor_->note();
+}
 
 void NoteSection::flush() {
     // A failure keeps the text in the editor, and says why; the next edit or close tries again.
@@ -119,15 +127,15 @@ void NoteSection::hideEvent(QHideEvent* event) {
 
 void NoteSection::showPublishedNote() {
     const QString text = toQString(autosave_.note());
-    if (editor_->toPlainText() == text)
+    NoteDocument& note = editor_->note();
+    if (note.stored() == text)
         return;
     QTextCursor cursor = editor_->textCursor();
     const int position = cursor.position();
-    loading_ = true;
-    editor_->setPlainText(text);
-    loading_ = false;
+    note.load(text);
     cursor = editor_->textCursor();
-    cursor.setPosition(std::min(position, static_cast<int>(text.size())));
+    cursor.setPosition(
+        std::min(position, static_cast<int>(editor_->document()->characterCount() - 1)));
     editor_->setTextCursor(cursor);
 }
 

@@ -14,9 +14,13 @@ class QTextEdit;
 namespace tavro {
 
 class Library;
+class NoteDocument;
+class NoteTextEdit;
 
 // The note of the capture detail pane: its editor saves itself 600 ms after the last change and
 // when the pane closes, and shows a note changed elsewhere while nothing typed here is unsaved.
+// What it saves is the note as it was, character for character, with the user's changes, and
+// never longer than a note may be.
 class NoteSection final : public QWidget {
     Q_OBJECT
 
@@ -29,8 +33,11 @@ public:
 
     // Writes an unsaved edit now; the pane calls it when it closes or goes back to the board.
     void flush();
-    QTextEdit* editor() const { return editor_; }
+    QTextEdit* editor() const;
+    NoteDocument& note() const;
     QLabel* failure() const { return failure_; }
+    // "A note holds at most …", shown while the note is full.
+    QLabel* fullNote() const { return fullNote_; }
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -41,13 +48,12 @@ private:
 
     std::unique_ptr<RestartableTimer> timer_;
     NoteAutosave autosave_;
-    QTextEdit* editor_ = nullptr;
+    NoteTextEdit* editor_ = nullptr;
     void showOutcome(const std::string& failure);
 
+    QLabel* fullNote_ = nullptr;
     // Why the last write failed, under the note, until a write succeeds.
     QLabel* failure_ = nullptr;
-    // Set while the editor is given a note that the user did not type.
-    bool loading_ = false;
 };
 
 } // namespace tavro

@@ -1,6 +1,7 @@
 #include "detail/RoundedTextField.h"
 
 #include "ui/PlainField.h"
+#include "ui/PlainLineEdit.h"
 #include "ui/Theme.h"
 
 #include <QEvent>
@@ -15,7 +16,7 @@ RoundedTextField::RoundedTextField(const QString& placeholder, const QFont& font
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(7, 5, 7, 5);
-    edit_ = new QLineEdit(this);
+    edit_ = new PlainLineEdit(this);
     edit_->setFrame(false);
     edit_->setPlaceholderText(placeholder);
     edit_->setTextMargins(0, 0, 0, 0);

@@ -58,6 +58,10 @@ std::optional<std::string> tooLong(std::string_view what, std::string_view text,
     return std::string(what) + " is longer than " + grouped(limit) + " characters.";
 }
 
+std::string atMost(std::string_view what, size_t limit) {
+    return std::string(what) + " holds at most " + grouped(limit) + " characters.";
+}
+
 std::optional<std::string> tagsRefusal(const std::vector<std::string>& tags) {
     if (tags.size() > tagsPerCapture)
         return "A capture takes at most " + grouped(tagsPerCapture) + " tags.";

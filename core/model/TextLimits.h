@@ -33,6 +33,9 @@ bool exceeds(std::string_view text, size_t limit);
 // when it fits. `what` starts the sentence: "The note", "A tag".
 std::optional<std::string> tooLong(std::string_view what, std::string_view text, size_t limit);
 
+// The word under a field that takes no more: "A note holds at most 100,000 characters."
+std::string atMost(std::string_view what, size_t limit);
+
 // Why the tags cannot be stored, or nothing when every name and their number fit.
 std::optional<std::string> tagsRefusal(const std::vector<std::string>& tags);
 

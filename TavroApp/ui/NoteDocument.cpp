@@ -1,0 +1,98 @@
+#include "ui/NoteDocument.h"
+
+#include "model/Text.h"
+#include "values/Utf8.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace tavro {
+
+namespace {
+
+// The user-perceived characters of `text`, counted only when there may be `limit` or more: a
+// character takes at least one UTF-16 code unit, so a shorter text has fewer than its length.
+std::size_t characters(const QString& text, std::size_t limit) {
+    if (std::size_t(text.size()) < limit)
+        return std::size_t(text.size());
+    return text::characterCount(toStdString(text));
+}
+
+} // namespace
+
+NoteDocument::NoteDocument(QTextDocument* document, std::size_t limit,
+                           std::function<void(const QString&)> show, QObject* parent)
+    : QObject(parent)
+    , document_(document)
+    , limit_(limit)
+    , show_(std::move(show)) {
+    text_.follow(document_->toRawText());
+    connect(document_, &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                reported_ = StoredText::Change{position, removed, added};
+                ++reports_;
+            });
+    connect(document_, &QTextDocument::contentsChanged, this, &NoteDocument::follow);
+    measure();
+}
+
+void NoteDocument::load(const QString& stored) {
+    loading_ = true;
+    show_(stored);
+    loading_ = false;
+    text_ = StoredText(stored);
+    // Should the document hold the text otherwise than foreseen, its own reading stands.
+    text_.follow(document_->toRawText());
+    reported_.reset();
+    reports_ = 0;
+    measure();
+}
+
+QString NoteDocument::fitting(const QString& pasted) const {
+    if (std::size_t(pasted.size()) <= limit_)
+        return pasted;
+    return toQString(text::prefixCharacters(toStdString(pasted), limit_));
+}
+
+void NoteDocument::follow() {
+    if (loading_)
+        return;
+    const QString now = document_->toRawText();
+    const StoredText::Change change = text_.follow(now, reports_ == 1 ? reported_ : std::nullopt);
+    reported_.reset();
+    reports_ = 0;
+    if (change.added > 0) {
+        const std::size_t count = characters(now, limit_);
+        if (count > limit_) {
+            const QString added = now.mid(change.position, change.added);
+            const std::size_t addedCount = characters(added, 0);
+            const std::size_t excess = count - limit_;
+            const qsizetype kept =
+                addedCount > excess
+                    ? toQString(text::prefixCharacters(toStdString(added), addedCount - excess))
+                          .size()
+                    : 0;
+            // The removal comes back here as an edit of its own.
+            QTextCursor cut(document_);
+            cut.setPosition(int(change.position + kept));
+            cut.setPosition(int(change.position + change.added), QTextCursor::KeepAnchor);
+            cut.joinPreviousEditBlock();
+            cut.removeSelectedText();
+            cut.endEditBlock();
+            return;
+        }
+    }
+    measure();
+    if (change.removed > 0 || change.added > 0)
+        emit edited();
+}
+
+void NoteDocument::measure() {
+    const bool full = characters(text_.document(), limit_) >= limit_;
+    if (full == full_)
+        return;
+    full_ = full;
+    emit fullChanged(full_);
+}
+
+} // namespace tavro

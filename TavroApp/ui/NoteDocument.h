@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/StoredText.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+class QTextDocument;
+
+namespace tavro {
+
+// The note a plain-text editor edits, kept beside its document: stored character for character
+// (StoredText), and never made longer than `limit` user-perceived characters by an edit: what
+// an edit would add beyond the limit is left out, within the same undo step. A note stored longer
+// than that (before there was a limit) is shown whole and may be shortened.
+class NoteDocument final : public QObject {
+    Q_OBJECT
+
+public:
+    // `show` gives the editor a text, as its setPlainText() does.
+    NoteDocument(QTextDocument* document, std::size_t limit,
+                 std::function<void(const QString&)> show, QObject* parent = nullptr);
+
+    // Shows `stored`; not an edit.
+    void load(const QString& stored);
+    QString stored() const { return text_.stored(); }
+    std::size_t limit() const { return limit_; }
+    // As much of `pasted` as a note may ever hold.
+    QString fitting(const QString& pasted) const;
+    // Whether the note holds as many characters as it may, or more.
+    bool isFull() const { return full_; }
+
+signals:
+    // After each edit of the user's that changed the note.
+    void edited();
+    void fullChanged(bool full);
+
+private:
+    void follow();
+    void measure();
+
+    QTextDocument* document_;
+    std::size_t limit_;
+    std::function<void(const QString&)> show_;
+    StoredText text_;
+    // The document's own word on where its last edit was, while it gave one.
+    std::optional<StoredText::Change> reported_;
+    int reports_ = 0;
+    bool loading_ = false;
+    bool full_ = false;
+};
+
+} // namespace tavro

@@ -1,0 +1,58 @@
+#include "ui/NoteEditors.h"
+
+#include "model/TextLimits.h"
+#include "ui/Labels.h"
+#include "ui/PastedText.h"
+#include "ui/Theme.h"
+#include "values/Utf8.h"
+
+#include <QLabel>
+
+namespace tavro {
+
+NoteTextEdit::NoteTextEdit(std::size_t limit, QWidget* parent)
+    : QTextEdit(parent)
+    , note_(new NoteDocument(
+          document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {
+    setAcceptRichText(false);
+}
+
+bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return !isReadOnly() && mayHoldText(source);
+}
+
+void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
+    const QString text = note_->fitting(pastedText(source));
+    if (text.isEmpty())
+        return;
+    insertPlainText(text);
+    ensureCursorVisible();
+}
+
+NotePlainTextEdit::NotePlainTextEdit(std::size_t limit, QWidget* parent)
+    : QPlainTextEdit(parent)
+    , note_(new NoteDocument(
+          document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {}
+
+bool NotePlainTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return !isReadOnly() && mayHoldText(source);
+}
+
+void NotePlainTextEdit::insertFromMimeData(const QMimeData* source) {
+    const QString text = note_->fitting(pastedText(source));
+    if (text.isEmpty())
+        return;
+    insertPlainText(text);
+    ensureCursorVisible();
+}
+
+QLabel* fullNoteLabel(const NoteDocument& note, QWidget* parent) {
+    auto* label = themedLabel(toQString(TextLimits::atMost("A note", note.limit())),
+                              Theme::Font::caption(), Theme::textSecondary, parent);
+    label->setWordWrap(true);
+    label->setVisible(note.isFull());
+    QObject::connect(&note, &NoteDocument::fullChanged, label, &QWidget::setVisible);
+    return label;
+}
+
+} // namespace tavro
