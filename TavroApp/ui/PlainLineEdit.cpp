@@ -2,10 +2,13 @@
 
 #include "ui/PastedText.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 
@@ -27,6 +30,35 @@ void PlainLineEdit::insertPasted(const QString& pasted) {
     const qsizetype kept = text().size() - selectedText().size();
     const qsizetype room = std::min<qsizetype>(pasteUnits, qsizetype(maxLength()) - kept);
     insert(leadingUnits(pasted, room));
+}
+
+namespace {
+
+// The standard menu's Paste: by name where the toolkit gives its actions names, else by the
+// words it shows, which it takes from the same translation.
+QAction* pasteActionOf(const QMenu& menu) {
+    if (auto* named = menu.findChild<QAction*>(QStringLiteral("edit-paste")))
+        return named;
+    const QString words = QLineEdit::tr("&Paste");
+    for (QAction* action : menu.actions())
+        if (action->text() == words || action->text().startsWith(words + u'\t'))
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+void PlainLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt's own Paste would take the clipboard's text whole, however long, and is off for HTML.
+    if (QAction* pasteAction = pasteActionOf(*menu)) {
+        disconnect(pasteAction, nullptr, this, nullptr);
+        connect(pasteAction, &QAction::triggered, this, &PlainLineEdit::paste);
+        pasteAction->setEnabled(!isReadOnly() && mayHoldText(QGuiApplication::clipboard()->mimeData(
+                                                     QClipboard::Clipboard)));
+    }
+    menu->popup(event->globalPos());
 }
 
 void PlainLineEdit::keyPressEvent(QKeyEvent* event) {

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -321,6 +322,22 @@ const std::vector<Way> ways{
     {"the Edit menu",
      [](const Field& field, const Content&) {
          QMetaObject::invokeMethod(field.keys, "paste");
+     }},
+    {"the field's context menu",
+     [](const Field& field, const Content&) {
+         const QPoint at = field.pointer->rect().center();
+         QContextMenuEvent asked(QContextMenuEvent::Mouse, at, field.pointer->mapToGlobal(at));
+         QApplication::sendEvent(field.pointer, &asked);
+         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+         ASSERT_NE(menu, nullptr);
+         QAction* paste = nullptr;
+         for (QAction* action : menu->actions())
+             if (action->text().startsWith(QStringLiteral("&Paste")))
+                 paste = action;
+         ASSERT_NE(paste, nullptr);
+         if (paste->isEnabled())
+             paste->trigger();
+         menu->close();
      }},
     {"a drop",
      [](const Field& field, const Content& content) {
