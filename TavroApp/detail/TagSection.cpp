@@ -57,14 +57,14 @@ void TagSection::show() {
 }
 
 void TagSection::commit() {
-    const std::vector<std::string> tags = draft_.commit(published());
     // A failure leaves the line as typed, for the next Return to try again, and says why.
-    library_.setTags(tags, captureID_).then(this, [this, tags](const WriteResult<>& written) {
-        if (written && draft_.committed(tags))
-            show();
-        if (report_)
-            report_(written ? std::string() : written.error());
-    });
+    library_.changeTags(draft_.commit(), captureID_)
+        .then(this, [this](const WriteResult<std::vector<std::string>>& stored) {
+            if (stored && draft_.committed(*stored))
+                show();
+            if (report_)
+                report_(stored ? std::string() : stored.error());
+        });
 }
 
 } // namespace tavro
