@@ -43,6 +43,8 @@ CommentSection::CommentSection(Library& library, const std::string& captureID, Q
                                        Theme::Font::callout(), composer_);
     field_ = field->lineEdit();
     field_->setAccessibleName(toQString(PaneTexts::commentPlaceholder));
+    // It reports the focus of the line inside it: unnamed, it would read as an empty filler.
+    field->setAccessibleName(field_->accessibleName());
     field->setMinimumWidth(0);
     box->addWidget(field, 1);
     post_ = new SecondaryButton(toQString(PaneTexts::post), composer_);

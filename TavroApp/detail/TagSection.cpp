@@ -26,6 +26,8 @@ TagSection::TagSection(Library& library, const std::string& captureID, QWidget* 
         new RoundedTextField(toQString(PaneTexts::tagsPlaceholder), Theme::Font::callout(), this);
     field_ = box->lineEdit();
     field_->setAccessibleName(toQString(PaneTexts::tags));
+    // It reports the focus of the line inside it: unnamed, it would read as an empty filler.
+    box->setAccessibleName(field_->accessibleName());
     // Qt's default limit would cut a long stored tag, and Return would store it cut.
     field_->setMaxLength(std::numeric_limits<int>::max());
     show();
