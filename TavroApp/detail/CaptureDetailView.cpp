@@ -319,6 +319,9 @@ void CaptureDetailView::refresh() {
 }
 
 void CaptureDetailView::showImages(std::vector<CaptureImage> images) {
+    // The strip is built anew for every change: a read that found the same rows leaves it be.
+    if (imagesRead_ && images == state_.images())
+        return;
     imagesRead_ = true;
     state_.setImages(std::move(images));
     showImage();

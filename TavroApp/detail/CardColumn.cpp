@@ -1,5 +1,6 @@
 #include "detail/CardColumn.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 
 #include <algorithm>
@@ -7,6 +8,13 @@
 namespace tavro {
 
 namespace {
+
+// Read as a list, its cards as the list's items.
+QAccessibleInterface* columnAccessible(const QString&, QObject* object) {
+    if (auto* column = qobject_cast<CardColumn*>(object))
+        return new QAccessibleWidget(column, QAccessible::List);
+    return nullptr;
+}
 
 int measured(const QWidget* card, int width) {
     const int height = card->heightForWidth(width);
@@ -18,6 +26,11 @@ int measured(const QWidget* card, int width) {
 CardColumn::CardColumn(int spacing, QWidget* parent)
     : QWidget(parent)
     , spacing_(spacing) {
+    static const bool installed = [] {
+        QAccessible::installFactory(columnAccessible);
+        return true;
+    }();
+    (void)installed;
     forgetTotals();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -8,16 +8,35 @@
 #include "ui/SymbolLabel.h"
 #include "values/Utf8.h"
 
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace tavro {
 
+namespace {
+
+// An item of the comment list: read as the author, with the comment's text as its description.
+QAccessibleInterface* cardAccessible(const QString&, QObject* object) {
+    if (auto* card = qobject_cast<CommentCard*>(object))
+        return new QAccessibleWidget(card, QAccessible::ListItem);
+    return nullptr;
+}
+
+} // namespace
+
 CommentCard::CommentCard(const Comment& comment, QWidget* parent)
     : QWidget(parent)
     , comment_(comment) {
+    static const bool installed = [] {
+        QAccessible::installFactory(cardAccessible);
+        return true;
+    }();
+    (void)installed;
     const CommentHeader header = commentHeader(comment);
     const DynamicColor ink = header.agentTinted ? Theme::agentTint : Theme::textSecondary;
 
@@ -41,6 +60,8 @@ CommentCard::CommentCard(const Comment& comment, QWidget* parent)
     body_ = new WrappingLabel(toQString(comment.body), Theme::Font::callout(), Theme::textPrimary,
                               this);
     body_->setSelectable(true);
+    // The list of cards is the Tab stop; the text still takes a click, for selecting.
+    body_->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(body_);
 
     setAccessibleName(header.author);
@@ -79,6 +100,25 @@ void CommentCard::refreshAge() {
         age_->setText(age);
 }
 
+void CommentCard::keyPressEvent(QKeyEvent* event) {
+    // The text is selected and copied from its card, which is where the keyboard reaches it.
+    if (event == QKeySequence::Copy || event == QKeySequence::SelectAll) {
+        QCoreApplication::sendEvent(body_, event);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CommentCard::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CommentCard::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void CommentCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -92,6 +132,11 @@ void CommentCard::paintEvent(QPaintEvent*) {
     }
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Theme::accent.resolved(palette()), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+    }
 }
 
 } // namespace tavro

@@ -10,7 +10,8 @@ namespace tavro {
 
 class WrappingLabel;
 
-// One comment of the thread: who wrote it and when, over its text, on a card tinted for agents.
+// One comment of the thread: who wrote it and when, over its text, on a card tinted for agents;
+// an item of the comment list, ringed while it has the focus.
 class CommentCard final : public QWidget {
     Q_OBJECT
 
@@ -27,6 +28,9 @@ public:
     void refreshAge();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -9,6 +9,7 @@
 #include "library/Library.h"
 #include "ui/Buttons.h"
 #include "ui/Labels.h"
+#include "ui/ListFocus.h"
 #include "ui/TabOrder.h"
 #include "values/Utf8.h"
 
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,8 +30,10 @@ CommentSection::CommentSection(Library& library, const std::string& captureID, Q
     title_ = new SectionLabel(toQString(PaneTexts::comments(0)), this);
     layout->addWidget(title_);
     cards_ = new CardColumn(8, this);
+    cards_->setAccessibleName(toQString(PaneTexts::comments(0)));
     layout->addWidget(cards_);
     cards_->hide();
+    cardFocus_ = new ListFocus(this);
 
     composer_ = new QWidget(this);
     auto* box = new QHBoxLayout(composer_);
@@ -41,6 +43,8 @@ CommentSection::CommentSection(Library& library, const std::string& captureID, Q
                                        Theme::Font::callout(), composer_);
     field_ = field->lineEdit();
     field_->setAccessibleName(toQString(PaneTexts::commentPlaceholder));
+    // It reports the focus of the line inside it: unnamed, it would read as an empty filler.
+    field->setAccessibleName(field_->accessibleName());
     field->setMinimumWidth(0);
     box->addWidget(field, 1);
     post_ = new SecondaryButton(toQString(PaneTexts::post), composer_);
@@ -76,7 +80,9 @@ std::vector<CommentCard*> CommentSection::cards() const {
 }
 
 void CommentSection::present(const std::vector<Comment>& comments) {
-    title_->setText(toQString(PaneTexts::comments(static_cast<int>(comments.size()))));
+    const QString title = toQString(PaneTexts::comments(static_cast<int>(comments.size())));
+    title_->setText(title);
+    cards_->setAccessibleName(title);
     std::unordered_set<std::string> ids;
     for (const Comment& comment : comments)
         ids.insert(comment.id);
@@ -118,27 +124,21 @@ void CommentSection::present(const std::vector<Comment>& comments) {
     }
     // Empty, it would add a gap between the title and the field.
     cards_->setVisible(!comments.empty());
+    const std::vector<CommentCard*> shown = cards();
+    cardFocus_->setItems(std::vector<QWidget*>(shown.begin(), shown.end()));
     // Only a card placed anew can stand out of the Tab order.
     if (placed)
         restoreTabOrder();
 }
 
-// New cards join the end of the window's Tab order: Tab goes through the cards from the oldest,
-// then to the field and its button, as they are drawn.
+// New cards join the end of the window's Tab order. The cards, in the order drawn, come before
+// the field and its button: the current card is the list's one Tab stop, and whichever card
+// becomes current must stand in its place.
 void CommentSection::restoreTabOrder() {
     const std::vector<CommentCard*> shown = cards();
-    std::unordered_map<const QWidget*, std::size_t> rank;
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        rank.emplace(shown[i], i);
-    const auto rankOf = [&](const QWidget* stop) {
-        for (const QWidget* at = stop; at && at != this; at = at->parentWidget())
-            if (const auto found = rank.find(at); found != rank.end())
-                return found->second;
-        return shown.size();
-    };
-    std::vector<QWidget*> stops = tabStopsIn(*this);
-    std::stable_sort(stops.begin(), stops.end(),
-                     [&](const QWidget* a, const QWidget* b) { return rankOf(a) < rankOf(b); });
+    std::vector<QWidget*> stops(shown.begin(), shown.end());
+    for (QWidget* stop : tabStopsIn(*composer_))
+        stops.push_back(stop);
     placeTabStops(*this, stops);
 }
 

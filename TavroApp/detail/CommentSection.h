@@ -18,11 +18,12 @@ class CardColumn;
 class CommentCard;
 class DetailFeed;
 class Library;
+class ListFocus;
 class SectionLabel;
 
 // The capture's comments, oldest first, read off the GUI thread when the pane opens and again
-// when the capture changed, one card per comment kept across reads, and the field that posts a
-// new one with Return or "Post".
+// when the capture changed, one card per comment kept across reads, as a list that Tab reaches
+// once, and the field that posts a new one with Return or "Post".
 class CommentSection final : public QWidget {
     Q_OBJECT
 
@@ -50,6 +51,8 @@ private:
     DetailFeed* feed_ = nullptr;
     SectionLabel* title_ = nullptr;
     CardColumn* cards_ = nullptr;
+    // The cards are one Tab stop, with the arrow keys inside.
+    ListFocus* cardFocus_ = nullptr;
     QWidget* composer_ = nullptr;
     QLineEdit* field_ = nullptr;
     QAbstractButton* post_ = nullptr;

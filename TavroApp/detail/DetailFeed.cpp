@@ -2,6 +2,7 @@
 
 #include "library/Library.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tavro {
@@ -27,8 +28,18 @@ void DetailFeed::readAgain() {
 }
 
 void DetailFeed::follow() {
-    if (CaptureMark::of(*library_.state(), captureID_) != mark_)
+    if (CaptureMark::of(*library_.state(), captureID_) != mark_ || screenshotRowsRead())
         readAgain();
+}
+
+// A screenshot's files arrive without moving the mark (a download fills in the paths of one that
+// is not the cover, a screenshot kept apart by a sync conflict among them): the screenshots are
+// read again whenever a reload read the capture's rows again.
+bool DetailFeed::screenshotRowsRead() const {
+    if (!parts_.has(DetailPart::images))
+        return false;
+    const std::optional<std::vector<std::string>>& moved = library_.lastMoves().ids;
+    return moved && std::find(moved->begin(), moved->end(), captureID_) != moved->end();
 }
 
 void DetailFeed::ask() {

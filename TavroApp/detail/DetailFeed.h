@@ -16,8 +16,9 @@ class Library;
 
 // Feeds one part of the detail pane with what it shows of its capture: reads it through the
 // facade's reader when the pane opens, and again after a published reload only when the
-// capture's mark moved. One read at a time: a change while one is under way asks for one more
-// when it answers. A failed read leaves what is shown; the next change tries again.
+// capture's mark moved (the screenshots also when the reload read the capture's rows again). One
+// read at a time: a change while one is under way asks for one more when it answers. A failed read
+// leaves what is shown; the next change tries again.
 class DetailFeed final : public QObject {
     Q_OBJECT
 
@@ -38,6 +39,7 @@ public:
 
 private:
     void follow();
+    bool screenshotRowsRead() const;
     void ask();
     void arrived(std::uint64_t generation, CaptureDetail detail);
 

@@ -2,7 +2,6 @@
 
 #include "detail/TagLine.h"
 
-#include <algorithm>
 #include <set>
 
 namespace tavro {
@@ -13,10 +12,6 @@ namespace {
 // say the same thing.
 bool sameTags(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     return std::set<std::string>(a.begin(), a.end()) == std::set<std::string>(b.begin(), b.end());
-}
-
-bool contains(const std::vector<std::string>& tags, const std::string& tag) {
-    return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
 } // namespace
@@ -42,32 +37,22 @@ bool TagLineDraft::takeUpPublished(const std::vector<std::string>& published) {
     return true;
 }
 
-std::vector<std::string> TagLineDraft::commit(const std::vector<std::string>& published) {
+TagChange TagLineDraft::commit() {
     committing_ = text_;
-    std::vector<std::string> typed = parseTagLine(text_);
-    if (sameTags(published, baseline_))
-        return typed;
-    std::vector<std::string> tags;
-    for (const std::string& tag : published)
-        if (contains(typed, tag) || !contains(baseline_, tag))
-            tags.push_back(tag);
-    for (const std::string& tag : typed)
-        if (!contains(baseline_, tag) && !contains(tags, tag))
-            tags.push_back(tag);
-    return tags;
+    return tagChange(baseline_, parseTagLine(text_));
 }
 
-bool TagLineDraft::committed(const std::vector<std::string>& written) {
-    baseline_ = written;
+bool TagLineDraft::committed(const std::vector<std::string>& stored) {
+    baseline_ = stored;
     const std::string line = committing_.value_or(text_);
     committing_.reset();
     shown_ = line;
     // Typed on since Return: that is the user's change now.
     if (text_ != line)
         return false;
-    if (sameTags(parseTagLine(text_), written))
+    if (sameTags(parseTagLine(text_), stored))
         return false;
-    show(written);
+    show(stored);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TagNames.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,8 +11,8 @@ namespace tavro {
 // The detail pane's tag line without the field. It follows the capture's tags as the board
 // publishes them while the user has not changed the line, and keeps what the user typed once they
 // have. Return writes only what the user changed: the tags they took out or put in, measured
-// against the tags the line last showed, on top of the tags the board holds now, so that an
-// agent's change meanwhile is not written over.
+// against the tags the line last showed, for the store to make on the tags it holds then, so that
+// an agent's change meanwhile, published or not, is not written over.
 class TagLineDraft {
 public:
     explicit TagLineDraft(std::vector<std::string> published);
@@ -23,11 +25,11 @@ public:
     // After the board was published again: takes up the capture's tags when the user has not
     // changed the line. True when text() changed, so that the field shows it.
     bool takeUpPublished(const std::vector<std::string>& published);
-    // The tags Return writes, given those the board publishes now.
-    std::vector<std::string> commit(const std::vector<std::string>& published);
-    // After the tags commit() gave were stored. True when text() changed: the line then shows
-    // the tags of another's change that the write kept.
-    bool committed(const std::vector<std::string>& written);
+    // The user's change, which Return writes.
+    TagChange commit();
+    // After the change commit() gave was made; `stored`: the capture's tags then. True when
+    // text() changed: the line then shows the tags of another's change that the write kept.
+    bool committed(const std::vector<std::string>& stored);
 
 private:
     void show(const std::vector<std::string>& tags);

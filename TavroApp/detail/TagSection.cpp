@@ -26,6 +26,8 @@ TagSection::TagSection(Library& library, const std::string& captureID, QWidget* 
         new RoundedTextField(toQString(PaneTexts::tagsPlaceholder), Theme::Font::callout(), this);
     field_ = box->lineEdit();
     field_->setAccessibleName(toQString(PaneTexts::tags));
+    // It reports the focus of the line inside it: unnamed, it would read as an empty filler.
+    box->setAccessibleName(field_->accessibleName());
     // Qt's default limit would cut a long stored tag, and Return would store it cut.
     field_->setMaxLength(std::numeric_limits<int>::max());
     show();
@@ -57,14 +59,14 @@ void TagSection::show() {
 }
 
 void TagSection::commit() {
-    const std::vector<std::string> tags = draft_.commit(published());
     // A failure leaves the line as typed, for the next Return to try again, and says why.
-    library_.setTags(tags, captureID_).then(this, [this, tags](const WriteResult<>& written) {
-        if (written && draft_.committed(tags))
-            show();
-        if (report_)
-            report_(written ? std::string() : written.error());
-    });
+    library_.changeTags(draft_.commit(), captureID_)
+        .then(this, [this](const WriteResult<std::vector<std::string>>& stored) {
+            if (stored && draft_.committed(*stored))
+                show();
+            if (report_)
+                report_(stored ? std::string() : stored.error());
+        });
 }
 
 } // namespace tavro

@@ -428,6 +428,12 @@ PendingWrite<> Library::setTags(const std::vector<std::string>& tags,
     return perform([tags, captureID](CaptureStore& store) { store.setTags(tags, captureID); });
 }
 
+PendingWrite<std::vector<std::string>> Library::changeTags(const TagChange& change,
+                                                           const std::string& captureID) {
+    return perform(
+        [change, captureID](CaptureStore& store) { return store.changeTags(change, captureID); });
+}
+
 PendingWrite<> Library::addComment(const std::string& text, const std::string& captureID) {
     Comment comment;
     comment.id = makeUUID();

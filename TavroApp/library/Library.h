@@ -10,6 +10,7 @@
 #include "model/Capture.h"
 #include "model/CaptureGroup.h"
 #include "model/CaptureImage.h"
+#include "model/TagNames.h"
 #include "values/PendingWrite.h"
 
 #include <QElapsedTimer>
@@ -175,6 +176,10 @@ public:
     [[nodiscard]] PendingWrite<> update(const Capture& edited);
     [[nodiscard]] PendingWrite<> setTags(const std::vector<std::string>& tags,
                                          const std::string& captureID);
+    // Makes the user's change on the tags the capture holds when it is written, so that another
+    // program's change meanwhile stays. Its value: the capture's tags as stored then.
+    [[nodiscard]] PendingWrite<std::vector<std::string>> changeTags(const TagChange& change,
+                                                                    const std::string& captureID);
     [[nodiscard]] PendingWrite<> addComment(const std::string& text, const std::string& captureID);
     // A new private group; its value is the group as stored, which is the listed group of that
     // name when one exists already.

@@ -31,4 +31,37 @@ std::vector<std::string> normalizedTagNames(const std::vector<std::string>& name
     return unique;
 }
 
+namespace {
+
+bool holds(const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& held) { return text::canonicallyEqual(held, name); });
+}
+
+} // namespace
+
+TagChange tagChange(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    const std::vector<std::string> from = normalizedTagNames(before);
+    const std::vector<std::string> to = normalizedTagNames(after);
+    TagChange change;
+    for (const std::string& name : to)
+        if (!holds(from, name))
+            change.added.push_back(name);
+    for (const std::string& name : from)
+        if (!holds(to, name))
+            change.removed.push_back(name);
+    return change;
+}
+
+std::vector<std::string> withTagChange(const std::vector<std::string>& tags,
+                                       const TagChange& change) {
+    const std::vector<std::string> removed = normalizedTagNames(change.removed);
+    std::vector<std::string> out;
+    for (std::string& name : normalizedTagNames(tags))
+        if (!holds(removed, name))
+            out.push_back(std::move(name));
+    out.insert(out.end(), change.added.begin(), change.added.end());
+    return normalizedTagNames(out);
+}
+
 } // namespace tavro

@@ -6,6 +6,7 @@
 #include "model/CaptureImage.h"
 #include "model/CaptureQuery.h"
 #include "model/Paths.h"
+#include "model/TagNames.h"
 #include "platform/StoreChangeNotifier.h"
 #include "store/ChangeCounter.h"
 #include "store/Database.h"
@@ -215,6 +216,10 @@ public:
     void setTags(const std::vector<std::string>& names, std::string_view captureID);
     // The same without a pending mark or notification, for rows the server sends.
     void replaceTags(const std::vector<std::string>& names, std::string_view captureID);
+    // Makes one side's change on the tags the capture holds now, read and written in one
+    // transaction, so that a change another program made meanwhile stays; marks and notifies as
+    // setTags does, unless the tags stay as they were. Gives the tags stored afterwards.
+    std::vector<std::string> changeTags(const TagChange& change, std::string_view captureID);
 
     // Comments, oldest first.
     static Comment decodeComment(const Row& row);

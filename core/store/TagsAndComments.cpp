@@ -34,6 +34,17 @@ void CaptureStore::setTags(const std::vector<std::string>& names, std::string_vi
     });
 }
 
+std::vector<std::string> CaptureStore::changeTags(const TagChange& change,
+                                                  std::string_view captureID) {
+    return db_->transaction([&] {
+        const std::vector<std::string> stored = tags(captureID);
+        const std::vector<std::string> changed = withTagChange(stored, change);
+        if (changed != normalizedTagNames(stored))
+            setTags(changed, captureID);
+        return tags(captureID);
+    });
+}
+
 Comment CaptureStore::decodeComment(const Row& row) {
     Comment comment;
     auto id = row.string("id");

@@ -351,3 +351,63 @@ TEST(PaneNoteEndTest, ThePanesNoteIsStoredWhenTheXServerGoes) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->note, "Checkout total overlaps");
 }
+
+// The pane is used from the keyboard as a screen reader reads it: the tag line says its name
+// wherever the focus is reported, the comments are one list that Tab enters once at its current
+// card and the arrow keys go through, and Tab leaves it for the comment field.
+TEST(PaneKeyboardTest, TheTagLineIsNamedAndTheCommentsAreOneListTabEntersOnce) {
+    DesktopSession session;
+    Capture capture;
+    capture.id = "c-pane";
+    capture.note = "Checkout total";
+    capture.createdAt = capture.updatedAt = 1'700'000'000;
+    capture.captureMode = CaptureMode::text;
+    const auto store = openStore(session);
+    store->insert(capture);
+    store->setTags({"checkout"}, capture.id);
+    const std::vector<std::string> authors{"claude", "codex", "cursor"};
+    for (std::size_t i = 0; i < authors.size(); ++i)
+        store->addComment(Comment{.id = "k" + std::to_string(i),
+                                  .captureID = capture.id,
+                                  .author = authors[i],
+                                  .isAgent = true,
+                                  .body = "Looked at it.",
+                                  .createdAt = capture.createdAt + double(i),
+                                  .kind = "comment"});
+    session.completeOnboarding();
+    session.launchTavro();
+    ASSERT_TRUE(session.waitForWindow("^Tavro$"));
+    ASSERT_TRUE(session.clickControl("Tavro", "list item", "Checkout total"));
+    EXPECT_TRUE(session.waitForControl("Tavro", "list", "Comments (3)"));
+    ASSERT_TRUE(session.focusControl("Tavro", "text", "Tags"));
+    using Named = DesktopSession::Named;
+    // What says it has the focus once that is `expected`, or when it never is.
+    const auto focusSettles = [&](const std::vector<Named>& expected) {
+        std::vector<Named> focused;
+        DesktopSession::waitUntil(
+            [&] {
+                return (focused = session.focusedControls("Tavro", "Capture detail")) == expected;
+            },
+            5s);
+        return focused;
+    };
+    const std::vector<Named> tagLine{{"filler", "Tags"}, {"text", "Tags"}};
+    EXPECT_EQ(focusSettles(tagLine), tagLine);
+    struct Step {
+        const char* keys;
+        std::vector<Named> focused;
+    };
+    const std::vector<Step> steps{
+        {"Tab", {{"list item", "claude"}}},
+        {"Down", {{"list item", "codex"}}},
+        {"End", {{"list item", "cursor"}}},
+        {"Tab", {{"filler", "Add a comment\u2026"}, {"text", "Add a comment\u2026"}}},
+        {"shift+Tab", {{"list item", "cursor"}}},
+        {"shift+Tab", tagLine},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        session.key(step.keys);
+        EXPECT_EQ(focusSettles(step.focused), step.focused);
+    }
+}

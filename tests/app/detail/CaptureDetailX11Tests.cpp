@@ -542,8 +542,8 @@ TEST(CaptureDetailPaneTest, AnAgentsCommentLeavesWhatTheUserReadsWhereItIs) {
 }
 
 // Tab goes through the pane as it is drawn: from the screenshots' strip to the side column, and
-// through the comments from the oldest to the field and its button, also for cards that came in
-// after the pane opened.
+// to the comments, one list that Tab reaches once at its current card and the arrow keys go
+// through, then to the field and its button, also for cards that came in after the pane opened.
 TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments) {
     Window w;
     const auto comment = [&](int i) {
@@ -555,12 +555,17 @@ TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments
     CaptureDetailView& pane = w.pane();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.comments()->cards().size() == 1u; }, 5000));
     comment(1);
+    comment(2);
     w.seeded.f.library->checkForChanges();
     w.seeded.f.settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.comments()->cards().size() == 2u; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.comments()->cards().size() == 3u; }, 5000));
 
     const auto tab = [](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        return QApplication::focusWidget();
+    };
+    const auto key = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
         return QApplication::focusWidget();
     };
     const auto inside = [](const QWidget* outer, const QWidget* widget) {
@@ -579,8 +584,24 @@ TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments
     EXPECT_EQ(tab(), pane.comments()->postButton());
     field.setFocus(Qt::TabFocusReason);
     const std::vector<CommentCard*> cards = pane.comments()->cards();
-    EXPECT_TRUE(inside(cards[1], tab(Qt::ShiftModifier))) << "above the field, the newest card";
-    EXPECT_TRUE(inside(cards[0], tab(Qt::ShiftModifier)));
+    EXPECT_EQ(tab(Qt::ShiftModifier), cards[0]) << "above the field, the list at its first card";
+    EXPECT_EQ(key(Qt::Key_Down), cards[1]);
+    EXPECT_EQ(key(Qt::Key_End), cards[2]);
+    EXPECT_EQ(key(Qt::Key_Up), cards[1]);
+    EXPECT_EQ(tab(), &field) << "one Tab leaves the list";
+    EXPECT_EQ(tab(Qt::ShiftModifier), cards[1]) << "back at the card last reached";
+    EXPECT_FALSE(inside(pane.comments(), tab(Qt::ShiftModifier))) << "one Tab back leaves it too";
+
+    // Read as a list of its cards, each named by its author, with its text.
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(cards[1]);
+    ASSERT_TRUE(item && item->parent());
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("claude"));
+    EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("Looked at it (1)."));
+    EXPECT_EQ(item->parent()->role(), QAccessible::List);
+    EXPECT_EQ(item->parent()->text(QAccessible::Name), QStringLiteral("Comments (3)"));
+    cards[1]->setFocus(Qt::TabFocusReason);
+    w.picture(QStringLiteral("detail-comment-list-focused"));
 }
 
 TEST(CaptureDetailPaneTest, AWriteThatFailsIsShownAndACaptureThatStaysKeepsItsPane) {

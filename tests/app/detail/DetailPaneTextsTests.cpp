@@ -4,6 +4,10 @@
 #include "detail/ContextLink.h"
 #include "detail/TagLine.h"
 #include "detail/TagLineDraft.h"
+#include "model/Paths.h"
+#include "model/TagNames.h"
+#include "platform/StoreChangeNotifier.h"
+#include "store/CaptureStore.h"
 
 #include "LibraryFixture.h"
 
@@ -52,8 +56,8 @@ TEST(TagLineTest, TheStoreKeepsOneTagOfEachName) {
     EXPECT_TRUE(!tags.contains(capture.id) || tags.at(capture.id).empty());
 }
 
-// The line follows the board until the user changes it; Return writes the user's change on top of
-// what the board holds then, and the line shows what another's change added.
+// The line follows the board until the user changes it; Return writes the user's change on the
+// tags stored then, and the line shows what another's change added.
 TEST(TagLineTest, TheLineFollowsTheBoardAndReturnWritesOnlyTheUsersChange) {
     using Tags = std::vector<std::string>;
     struct Case {
@@ -64,6 +68,7 @@ TEST(TagLineTest, TheLineFollowsTheBoardAndReturnWritesOnlyTheUsersChange) {
         std::optional<std::string> typed;
         // Published after the user typed, before Return.
         std::optional<Tags> meanwhile;
+        // Stored once Return made the user's change.
         Tags written;
         std::string shownAfter;
     };
@@ -87,21 +92,21 @@ TEST(TagLineTest, TheLineFollowsTheBoardAndReturnWritesOnlyTheUsersChange) {
          std::nullopt,
          "ui, login",
          Tags{"ui", "agent"},
-         {"ui", "agent", "login"},
-         "ui, agent, login"},
+         {"agent", "login", "ui"},
+         "agent, login, ui"},
         {"a tag the user took out goes, one the agent took out stays out",
          {"ui", "crash", "old"},
          std::nullopt,
          "ui, old, new",
          Tags{"ui", "crash"},
-         {"ui", "new"},
-         "ui, new"},
+         {"new", "ui"},
+         "new, ui"},
         {"a duplicate the store folds keeps the typed line",
          {"ui"},
          std::nullopt,
          "Bug, bug",
          std::nullopt,
-         {"bug", "bug"},
+         {"bug"},
          "Bug, bug"},
     };
     for (const Case& c : cases) {
@@ -123,18 +128,65 @@ TEST(TagLineTest, TheLineFollowsTheBoardAndReturnWritesOnlyTheUsersChange) {
             EXPECT_EQ(draft.text(), *c.typed);
         }
         if (c.typed) {
-            const Tags written = draft.commit(board);
+            const Tags written = withTagChange(board, draft.commit());
             EXPECT_EQ(written, c.written);
             draft.committed(written);
-            // The store folds duplicates; the board then publishes one of each.
-            Tags stored;
-            for (const std::string& tag : written)
-                if (std::find(stored.begin(), stored.end(), tag) == stored.end())
-                    stored.push_back(tag);
-            EXPECT_FALSE(draft.takeUpPublished(stored));
+            EXPECT_FALSE(draft.takeUpPublished(written));
         }
         EXPECT_EQ(draft.text(), c.shownAfter);
         EXPECT_FALSE(draft.isEdited());
+    }
+}
+
+// Return writes the user's change on the tags the library holds when it is written: what another
+// program changed a moment before, which the board has not published yet, stays.
+TEST(TagLineTest, ReturnMakesTheUsersChangeOnTheTagsStoredThen) {
+    using Tags = std::vector<std::string>;
+    LibraryFixture f;
+    CaptureStore other(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
+    struct Case {
+        const char* name;
+        Tags loaded;
+        std::string typed;
+        // What another program stored after the board was published.
+        Tags otherStored;
+        Tags stored;
+    };
+    const std::vector<Case> cases{
+        {"the user adds, another program adds", {"ui"}, "ui, x", {"ui", "y"}, {"ui", "x", "y"}},
+        {"the user takes out, another program adds",
+         {"ui", "old"},
+         "ui",
+         {"ui", "old", "y"},
+         {"ui", "y"}},
+        {"the user adds and takes out, another program too",
+         {"ui", "old"},
+         "UI, New",
+         {"old", "y"},
+         {"new", "y"}},
+        {"another program took out a tag the user kept",
+         {"ui", "crash"},
+         "ui, crash, x",
+         {"crash"},
+         {"crash", "x"}},
+        {"nothing else changed", {"ui"}, "Crash, Login", {"ui"}, {"crash", "login"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Capture capture = LibraryFixture::makeCapture(c.name);
+        ASSERT_TRUE(test::awaitWrite(f.library->add(capture, c.loaded, {})));
+        f.reloadAndWait();
+        TagLineDraft draft(f.library->tagsByCapture().at(capture.id));
+        draft.edit(c.typed);
+        other.setTags(c.otherStored, capture.id);
+        const auto written = test::awaitWrite(f.library->changeTags(draft.commit(), capture.id));
+        ASSERT_TRUE(written);
+        const Tags stored = f.store().tags(capture.id);
+        EXPECT_EQ(normalizedTagNames(stored), normalizedTagNames(c.stored));
+        EXPECT_EQ(*written, stored);
+        // The line shows the tags the write kept.
+        draft.committed(*written);
+        EXPECT_EQ(normalizedTagNames(parseTagLine(draft.text())), normalizedTagNames(c.stored));
     }
 }
 

@@ -1,15 +1,23 @@
+#include "compose/CaptureImageView.h"
+#include "compose/Filmstrip.h"
 #include "detail/CaptureDetailView.h"
 #include "detail/CommentCard.h"
 #include "detail/CommentSection.h"
 #include "detail/DetailFeed.h"
 #include "detail/HistorySection.h"
+#include "detail/ScreenshotArea.h"
+#include "files/ScreenshotFiles.h"
+#include "ledger/SyncLedger.h"
 #include "model/Paths.h"
 #include "model/Uuid.h"
+#include "values/QtImage.h"
+#include "values/Utf8.h"
 
 #include "LibraryFixture.h"
 #include "RecordingActions.h"
 #include "WriteAnswer.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -150,6 +158,57 @@ TEST(DetailReadsTest, OnlyAChangeToTheOpenCaptureIsReadAgainAndRowsAreKeptAcross
     }
     EXPECT_EQ(t.pane->comments()->cards().back()->comment().body, "new here");
     EXPECT_EQ(t.pane->comments()->title(), QStringLiteral("COMMENTS (6)"));
+}
+
+// A screenshot pulled before its files (one kept apart by a sync conflict on another computer)
+// shows as missing. Its files arrive without moving anything the board publishes of the capture,
+// and the open pane shows each one as it comes.
+TEST(DetailReadsTest, AScreenshotsFilesShowInTheOpenPaneAsTheyArrive) {
+    OpenThread t;
+    t.f.settle();
+    SyncLedger ledger(t.agent);
+    const std::string id = makeUUID();
+    ledger.applyRemoteImage({{"id", id},
+                             {"capture_id", t.openID},
+                             {"position", 1},
+                             {"width", 40},
+                             {"height", 30},
+                             {"original_sha256", std::string(64, 'a')},
+                             {"marked_sha256", std::string(64, 'b')},
+                             {"version", 1}});
+    t.noticeAndSettle();
+    ASSERT_EQ(t.pane->state().images().size(), 2u);
+    t.pane->filmstrip()->tiles()[1]->click();
+    const auto shown = [&] {
+        return t.pane->screenshots()->imageView()->path();
+    };
+    EXPECT_TRUE(shown().isEmpty()) << "no file to show yet";
+
+    const auto write = [](const std::string& name) {
+        return ScreenshotFiles::writeOriginal(*QtImage::copyFrom(LibraryFixture::makeImage(40, 30)),
+                                              name, now());
+    };
+    const ScreenshotFiles::Original original = write(id);
+    const ScreenshotFiles::Original marked = write(id + "-marked");
+    struct Arrival {
+        const char* name;
+        std::optional<std::string> markedPath;
+        std::string shownPath;
+    };
+    const std::vector<Arrival> arrivals{
+        {"the original", std::nullopt, original.imagePath},
+        {"the marked copy", marked.imagePath, marked.imagePath},
+    };
+    for (const Arrival& arrival : arrivals) {
+        SCOPED_TRACE(arrival.name);
+        const int reads = t.pane->imagesFeed().readsAsked();
+        // As the sync engine stores a download.
+        ledger.setImagePaths(id, original.imagePath, arrival.markedPath, original.thumbPath);
+        t.agent.refreshCover(t.openID);
+        t.noticeAndSettle();
+        EXPECT_GT(t.pane->imagesFeed().readsAsked(), reads);
+        EXPECT_EQ(shown(), toQString(TavroPaths::imageFilePath(arrival.shownPath)->string()));
+    }
 }
 
 TEST(DetailReadsTest, ReadsOnlyWhatIsAskedAndNeverAnswersAContextThatIsGone) {
