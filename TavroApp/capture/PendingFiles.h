@@ -21,6 +21,9 @@
 namespace tavro {
 
 class ThumbnailLoader;
+namespace test {
+struct WriteSeams;
+}
 
 // The files of screenshots not stored yet. They are written, marked and unmarked on a worker
 // thread of their own, one job after another, and every answer comes back on the GUI thread in
@@ -74,11 +77,11 @@ public:
 
     // Waits for the worker; for tests and shutdown.
     void waitForJobs();
-    // How the writes asked for from now on put originals on the disk; for tests, which stand in
-    // for a disk that refuses them.
-    void setOriginalWriter(OriginalWriter writer) { writeOriginal_ = std::move(writer); }
 
 private:
+    // Tests stand in for a disk that refuses the originals.
+    friend struct test::WriteSeams;
+
     struct Batch;
     std::shared_ptr<Batch> batch(const std::string& captureID);
     void run(const std::shared_ptr<Batch>& batch, std::function<Answer(Batch&)> job, Done done);

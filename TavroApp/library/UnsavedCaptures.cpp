@@ -331,7 +331,7 @@ Added storeScreenshot(CaptureStore& store, UnsavedScreenshot screenshot) {
         if (!owner || owner->deletedAt)
             return Added::captureGone;
         // Tombstones too: one the user deleted since is not brought back.
-        if (!store.db().query("SELECT id FROM capture_images WHERE id = ?;", {row.id}).empty())
+        if (store.rawImage(row.id))
             return Added::already;
         return Added::now;
     };

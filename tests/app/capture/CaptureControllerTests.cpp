@@ -1,6 +1,7 @@
 #include "FlowFakes.h"
 #include "LibraryFixture.h"
 #include "RecordingActions.h"
+#include "WriteSeams.h"
 
 #include "capture/CaptureController.h"
 #include "desktop/PermissionsService.h"
@@ -823,13 +824,14 @@ std::function<void()> linkMonthFolder(const TempFolder& elsewhere) {
 
 // Stands in for a disk that refuses every original with `error`, as writing one throws it.
 std::function<void()> refuseOriginals(FlowWorld& w, std::function<void()> refusal) {
-    w.flow.files().setOriginalWriter(
+    WriteSeams::setOriginalWriter(
+        w.flow.files(),
         [refusal](const Image&, std::string_view, Seconds) -> ScreenshotFiles::Original {
             refusal();
             return {};
         });
     return [&w] {
-        w.flow.files().setOriginalWriter(ScreenshotFiles::writeOriginal);
+        WriteSeams::setOriginalWriter(w.flow.files(), ScreenshotFiles::writeOriginal);
     };
 }
 
@@ -994,7 +996,7 @@ TEST(FlowEndTest, ACaptureThatCannotBeStoredAsTheAppEndsIsStoredOnceAtTheNextSta
         if (!c.lockHeld)
             unlink = linkMonthFolder(elsewhere);
         CaptureStore other(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
-        w.f.library->setWriteLockWait(std::chrono::milliseconds(200));
+        WriteSeams::setWriteLockWait(*w.f.library, std::chrono::milliseconds(200));
         if (c.lockHeld)
             other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
         c.act(w);
@@ -1059,13 +1061,14 @@ using LibraryRefusal = std::function<std::function<void()>(FlowWorld&, const Tem
 LibraryRefusal refusedByTheDisk(std::function<void()> refusal) {
     return [refusal](FlowWorld& w, const TempFolder&) {
         fs::create_directories(monthFolder());
-        w.f.library->setOriginalWriter(
+        WriteSeams::setOriginalWriter(
+            *w.f.library,
             [refusal](const Image&, std::string_view, Seconds) -> ScreenshotFiles::Original {
                 refusal();
                 return {};
             });
         return [&w] {
-            w.f.library->setOriginalWriter(ScreenshotFiles::writeOriginal);
+            WriteSeams::setOriginalWriter(*w.f.library, ScreenshotFiles::writeOriginal);
         };
     };
 }
@@ -1082,7 +1085,7 @@ LibraryRefusal thrownByTheDisk(int error) {
 std::function<void()> holdWriteLock(FlowWorld& w) {
     auto other = std::make_shared<CaptureStore>(TavroPaths::databasePath(),
                                                 std::make_shared<NullStoreChangeNotifier>());
-    w.f.library->setWriteLockWait(std::chrono::milliseconds(200));
+    WriteSeams::setWriteLockWait(*w.f.library, std::chrono::milliseconds(200));
     other->db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
     return [other] {
         other->db().executeRaw("ROLLBACK;");
