@@ -2,6 +2,7 @@
 
 #include "files/LibraryFiles.h"
 #include "files/ScreenshotFiles.h"
+#include "library/UnsavedRules.h"
 #include "model/Image.h"
 #include "model/LibraryOpen.h"
 #include "model/Paths.h"
@@ -15,7 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -50,23 +54,49 @@ std::optional<std::string> writeBytes(const fs::path& file, LibraryFiles::Bytes 
     return LibraryFiles::writeAtomically(file, bytes);
 }
 
-// The whole file, reached without following a link inside the library; or why not.
-std::optional<std::vector<std::uint8_t>> readBytes(const fs::path& file, std::string& why) {
-    auto opened = TavroPaths::openForReading(file);
-    if (!opened.file) {
-        why = opened.link.empty() ? std::string(std::strerror(opened.error))
-                                  : TavroPaths::refusedLinkText(opened.link);
-        return std::nullopt;
+// A kept original holds no more than the largest image the app takes, encoded without gain.
+constexpr std::uintmax_t maxOriginalBytes = std::uintmax_t(Image::maxPixels) * 4 + (1 << 20);
+
+// The whole file, reached without following a link inside the library, when it is a plain file
+// of at most `bound` bytes; its size is looked at before anything is read.
+struct Read {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::string why;
+    // What is there is no file the app wrote: too large, or no plain file.
+    bool refused = false;
+};
+
+Read readBounded(const fs::path& file, std::uintmax_t bound) {
+    const auto opened = TavroPaths::openFile(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!opened.fd) {
+        if (!opened.link.empty())
+            return {std::nullopt, TavroPaths::refusedLinkText(opened.link), true};
+        return {std::nullopt, std::strerror(opened.error)};
     }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[64 * 1024];
-    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, opened.file.get()))
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    if (std::ferror(opened.file.get())) {
-        why = "it cannot be read";
-        return std::nullopt;
+    struct stat status {};
+    if (::fstat(opened.fd.get(), &status) != 0)
+        return {std::nullopt, std::strerror(errno)};
+    if (!S_ISREG(status.st_mode))
+        return {std::nullopt, "it is not a plain file", true};
+    if (std::uintmax_t(status.st_size) > bound)
+        return {std::nullopt, "it is larger than " + std::to_string(bound) + " bytes", true};
+    // One byte past its size tells a file that grows meanwhile.
+    std::vector<std::uint8_t> bytes(std::size_t(status.st_size) + 1);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(opened.fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {std::nullopt, std::strerror(errno)};
+        if (n == 0)
+            break;
+        done += std::size_t(n);
     }
-    return bytes;
+    if (done > std::size_t(status.st_size))
+        return {std::nullopt, "it grew while it was read"};
+    bytes.resize(done);
+    return {std::move(bytes)};
 }
 
 void removeFile(const std::optional<fs::path>& file) {
@@ -167,26 +197,80 @@ UnsavedScreenshot decodeScreenshot(const json& in, const std::string& stem) {
     return screenshot;
 }
 
-// What the file holds, checked against its own name; throws with what is wrong.
+// Whether a plain file is there, reached without following a link inside the library.
+bool isThere(const fs::path& file) {
+    const auto located = TavroPaths::openFolderOf(file, false);
+    struct stat status {};
+    return located.folder.fd &&
+           ::fstatat(located.folder.fd.get(), located.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+               0 &&
+           S_ISREG(status.st_mode);
+}
+
+// What the file holds, checked against its own name and held to the library's rules: `found`
+// takes what it holds, and why it is refused when it breaks them. Throws with what is wrong when
+// it holds neither a capture nor a screenshot of its own.
 void decode(const std::vector<std::uint8_t>& bytes, const std::string& stem, Found& found) {
     const json in = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (in.is_discarded() || !in.is_object())
         throw std::runtime_error("it is not JSON");
-    if (in.contains("screenshot"))
+    std::optional<std::string> broken;
+    if (in.contains("screenshot")) {
         found.screenshot = decodeScreenshot(in, stem);
-    else
+        if (!isThere(*originalFile(stem)))
+            broken = "its screenshot " + originalFile(stem)->string() + " is not there";
+        else
+            broken = UnsavedRules::breaks(*found.screenshot);
+    } else {
         found.capture = decodeCapture(in, stem);
+        std::vector<CaptureImage> keptRows;
+        for (const CaptureImage& row : found.capture->screenshots)
+            if (holds(found.capture->keptOriginals, row.id))
+                keptRows.push_back(row);
+        for (const CaptureImage& row : keptRows)
+            if (!broken && !isThere(*originalFile(row.id)))
+                broken = "its screenshot " + originalFile(row.id)->string() + " is not there";
+        if (!broken)
+            broken = UnsavedRules::breaks(*found.capture, UnsavedRules::unwrittenNames(keptRows));
+    }
+    if (broken) {
+        found.problem = *broken;
+        found.refused = true;
+    }
+}
+
+// Moves a file that breaks the rules into the folder's "refused" folder, under its own name (a
+// number added when another took it); answers where it went.
+std::optional<fs::path> setAside(const fs::path& file) {
+    const fs::path aside = folder() / "refused";
+    const std::string name = file.filename().string();
+    try {
+        const auto from = TavroPaths::openFolderOf(file, false);
+        const auto to = TavroPaths::openFolderOf(aside / name, true);
+        if (!from.folder.fd || !to.folder.fd)
+            return std::nullopt;
+        for (int n = 1; n <= 100; ++n) {
+            const std::string taken = n == 1 ? name : name + "." + std::to_string(n);
+            if (::renameat2(from.folder.fd.get(), from.name.c_str(), to.folder.fd.get(),
+                            taken.c_str(), RENAME_NOREPLACE) == 0)
+                return aside / taken;
+            if (errno != EEXIST)
+                return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        // The folder could not be made: the file stays where it is.
+    }
+    return std::nullopt;
 }
 
 // The kept original of the screenshot, written into the captures folder as any screenshot is;
 // the row takes the names and size written.
 void writeOriginal(CaptureImage& row) {
     const auto file = originalFile(row.id);
-    std::string why;
-    const auto bytes = file ? readBytes(*file, why) : std::nullopt;
-    if (!bytes)
-        throw std::runtime_error("its screenshot " + shown(file) + " cannot be read: " + why);
-    const auto image = Image::decode(*bytes);
+    const Read read = file ? readBounded(*file, maxOriginalBytes) : Read{};
+    if (!read.bytes)
+        throw std::runtime_error("its screenshot " + shown(file) + " cannot be read: " + read.why);
+    const auto image = Image::decode(*read.bytes);
     if (!image)
         throw std::runtime_error("its screenshot " + shown(file) + " is not a PNG image");
     const auto written = ScreenshotFiles::writeOriginal(*image, row.id, now());
@@ -256,15 +340,17 @@ std::vector<Found> find() {
         if (name.starts_with('.') || !name.ends_with(captureExtension))
             continue;
         Found entry{it->path(), std::nullopt, {}};
-        std::string why;
-        if (const auto bytes = readBytes(entry.file, why)) {
+        const Read read = readBounded(entry.file, UnsavedRules::maxRecordBytes);
+        if (read.bytes) {
             try {
-                decode(*bytes, name.substr(0, name.size() - captureExtension.size()), entry);
+                decode(*read.bytes, name.substr(0, name.size() - captureExtension.size()), entry);
             } catch (const std::exception& problem) {
                 entry.problem = problem.what();
+                entry.refused = true;
             }
         } else {
-            entry.problem = why;
+            entry.problem = read.why;
+            entry.refused = read.refused;
         }
         found.push_back(std::move(entry));
     }
@@ -423,13 +509,22 @@ int storeAll(CaptureStore& store) {
     int inserted = 0;
     for (const Found& found : find()) {
         const std::string file = found.file.string();
+        if (found.refused) {
+            const auto aside = setAside(found.file);
+            const std::string outcome =
+                aside ? "it is moved to " + aside->string() + ", and not read again"
+                      : std::string("it is left there");
+            std::fprintf(stderr, "[tavro] %s holds nothing that can be stored (%s); %s\n",
+                         file.c_str(), oneLine(found.problem).c_str(), outcome.c_str());
+            continue;
+        }
         if (found.screenshot) {
             inserted += storeKeptScreenshot(store, file, *found.screenshot);
             continue;
         }
         if (!found.capture) {
             std::fprintf(stderr,
-                         "[tavro] %s holds no capture that can be read (%s); it is left there\n",
+                         "[tavro] %s cannot be read yet (%s); it stays there for the next start\n",
                          file.c_str(), oneLine(found.problem).c_str());
             continue;
         }
