@@ -239,6 +239,71 @@ void decode(const std::vector<std::uint8_t>& bytes, const std::string& stem, Fou
     }
 }
 
+// A hidden ".<name>.<suffix>" is a write of <name> that did not end: an atomic write's
+// temporary, or room taken for one.
+std::optional<std::string> unfinishedWriteOf(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    if (!fileName.starts_with('.') || dot == 0)
+        return std::nullopt;
+    std::string name = fileName.substr(1, dot - 1);
+    if (name.starts_with('.') || !(name.ends_with(captureExtension) || name.ends_with(".png")))
+        return std::nullopt;
+    return name;
+}
+
+// Whether the write ended with the whole file: a JSON object, or a PNG up to its end chunk.
+bool isWhole(const fs::path& file, const std::string& name) {
+    if (name.ends_with(captureExtension)) {
+        const Read read = readBounded(file, UnsavedRules::maxRecordBytes);
+        if (!read.bytes)
+            return false;
+        const json in = json::parse(read.bytes->begin(), read.bytes->end(), nullptr, false);
+        return !in.is_discarded() && in.is_object();
+    }
+    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    const auto opened = TavroPaths::openFile(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (!opened.fd || ::fstat(opened.fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size < off_t(sizeof signature + sizeof end))
+        return false;
+    std::uint8_t head[sizeof signature];
+    std::uint8_t tail[sizeof end];
+    return ::pread(opened.fd.get(), head, sizeof head, 0) == ssize_t(sizeof head) &&
+           ::pread(opened.fd.get(), tail, sizeof tail, status.st_size - off_t(sizeof tail)) ==
+               ssize_t(sizeof tail) &&
+           std::equal(head, head + sizeof head, signature) &&
+           std::equal(tail, tail + sizeof tail, end);
+}
+
+// The writes a process ended in (killed between a temporary and its rename, or before its room
+// was written): a whole one takes its place, where it is stored as any other, and a partial one
+// goes. Each is one line in the log.
+void settleUnfinishedWrites() {
+    std::vector<std::pair<fs::path, std::string>> unfinished;
+    std::error_code error;
+    for (fs::directory_iterator it(folder(), error), end; !error && it != end; it.increment(error))
+        if (auto name = unfinishedWriteOf(it->path().filename().string()))
+            unfinished.emplace_back(it->path(), std::move(*name));
+    for (const auto& [file, name] : unfinished) {
+        const fs::path target = folder() / name;
+        if (isWhole(file, name)) {
+            std::error_code renamed;
+            fs::rename(file, target, renamed);
+            if (!renamed) {
+                std::fprintf(stderr,
+                             "[tavro] %s was written whole before Tavro last ended; it is kept as "
+                             "%s\n",
+                             file.c_str(), target.c_str());
+                continue;
+            }
+        }
+        LibraryFiles::removeFile(file);
+        std::fprintf(stderr, "[tavro] %s, a write of %s that never ended, is removed\n",
+                     file.c_str(), name.c_str());
+    }
+}
+
 // Moves a file that breaks the rules into the folder's "refused" folder, under its own name (a
 // number added when another took it); answers where it went.
 std::optional<fs::path> setAside(const fs::path& file) {
@@ -336,7 +401,7 @@ std::vector<Found> find() {
     for (fs::directory_iterator it(folder(), error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        // Hidden names are the atomic writes' temporaries.
+        // Hidden names are writes that have not ended.
         if (name.starts_with('.') || !name.ends_with(captureExtension))
             continue;
         Found entry{it->path(), std::nullopt, {}};
@@ -506,6 +571,7 @@ int storeKeptScreenshot(CaptureStore& store, const std::string& file,
 } // namespace
 
 int storeAll(CaptureStore& store) {
+    settleUnfinishedWrites();
     int inserted = 0;
     for (const Found& found : find()) {
         const std::string file = found.file.string();

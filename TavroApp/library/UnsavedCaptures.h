@@ -102,7 +102,8 @@ Added storeScreenshot(CaptureStore& store, UnsavedScreenshot screenshot);
 void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
                 const std::optional<std::string>& notKept, bool addQueued);
 
-// The start of the app: stores every capture and screenshot kept when it last ran. A file refused is moved into the
+// The start of the app: a write it ended in is taken when whole and removed when not; then
+// every capture and screenshot kept when it last ran is stored. A file refused is moved into the
 // folder's "refused" folder, out of the way of later starts; one that cannot be read or stored
 // yet stays where it is; a screenshot whose capture is no longer on the board goes; the log says
 // which. Answers how many were inserted.

@@ -196,3 +196,88 @@ TEST(UnsavedCapturesTest, AKeptFileThatCannotBeStoredIsReportedAndLeft) {
         EXPECT_FALSE(fs::exists(UnsavedCaptures::folder() / (good.id + ".json")));
     }
 }
+
+namespace {
+
+// A file of the folder under the hidden name a write gives it until it ends, cut to `kept` of its
+// bytes (all of them by default).
+void cutShort(const fs::path& file, double kept = 1) {
+    const fs::path hidden = file.parent_path() / ("." + file.filename().string() + ".k1ll3d9x");
+    fs::rename(file, hidden);
+    fs::resize_file(hidden, std::uintmax_t(double(fs::file_size(hidden)) * kept));
+}
+
+std::vector<std::string> hiddenFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename().string().starts_with('.'))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// The app is killed while it keeps a capture, between a write's temporary and its rename: at the
+// next start a whole write is taken and stored once, a partial one is removed, and neither is
+// left behind.
+TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
+    struct Case {
+        const char* name;
+        // What the kill left of the kept capture's files: its screenshot's PNG and its own file.
+        std::function<void(const fs::path& png, const fs::path& record)> cut;
+        bool stored;
+    };
+    const std::vector<Case> cases{
+        {"the record whole, not renamed",
+         [](const fs::path&, const fs::path& record) { cutShort(record); }, true},
+        {"the screenshot and the record whole, neither renamed",
+         [](const fs::path& png, const fs::path& record) {
+             cutShort(png);
+             cutShort(record);
+         },
+         true},
+        {"the record cut short",
+         [](const fs::path&, const fs::path& record) { cutShort(record, 0.6); }, false},
+        {"the record's temporary made, nothing in it",
+         [](const fs::path&, const fs::path& record) { cutShort(record, 0); }, false},
+        {"the screenshot cut short, no record yet",
+         [](const fs::path& png, const fs::path& record) {
+             fs::remove(record);
+             cutShort(png, 0.5);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryFixture f;
+        UnsavedCapture kept{LibraryFixture::makeCapture("kept as it was killed"), {"ui"}, {}, {}};
+        CaptureImage row;
+        row.id = makeUUID();
+        row.captureID = kept.capture.id;
+        row.imagePath = "2026/01/" + row.id + ".png";
+        kept.screenshots = {row};
+        kept.keptOriginals = {row.id};
+        const auto png = Image::create({40, 30})->encodePNG();
+        ASSERT_EQ(UnsavedCaptures::keep(kept, {{row.id, *png}}), std::nullopt);
+        c.cut(UnsavedCaptures::folder() / (row.id + ".png"),
+              UnsavedCaptures::folder() / (kept.capture.id + ".json"));
+
+        testing::internal::CaptureStderr();
+        for (int start = 0; start < 2; ++start) {
+            f.library->storeUnsavedCaptures();
+            f.settle();
+            EXPECT_THAT(hiddenFiles(UnsavedCaptures::folder()), testing::IsEmpty());
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(log, testing::HasSubstr(c.stored ? "was written whole" : "is removed"));
+        const auto stored = f.store().rawCapture(kept.capture.id);
+        ASSERT_EQ(stored.has_value(), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(stored->note, "kept as it was killed");
+            ASSERT_EQ(f.store().images(kept.capture.id).size(), 1u);
+            EXPECT_EQ(f.store().images(kept.capture.id)[0].width, 40);
+            EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
+        }
+    }
+}
