@@ -237,6 +237,7 @@ void CaptureController::presentTextOnly(const CaptureContext& context) {
     pending.mode = CaptureMode::text;
     pending.capturedAt = now();
     pending_ = std::move(pending);
+    files_.holdRoom(pending_->id);
     presentCompose();
 }
 
@@ -327,6 +328,7 @@ void CaptureController::file(const ScreenShot& shot, CaptureMode mode,
             pending.mode = mode;
             pending.capturedAt = now();
             pending_ = std::move(pending);
+            files_.holdRoom(pending_->id);
             presentCompose();
             break;
         }
@@ -429,6 +431,13 @@ std::string CaptureController::firstWriteFailure() const {
         if (auto it = unwritten_.find(image.id); it != unwritten_.end())
             return it->second;
     return {};
+}
+
+bool CaptureController::keptAtEnd() const {
+    std::vector<std::string> unwritten;
+    for (const auto& [id, why] : unwritten_)
+        unwritten.push_back(id);
+    return files_.roomHeld(pending_->id, unwritten);
 }
 
 void CaptureController::afterFiles(std::function<void()> step) {
@@ -536,7 +545,7 @@ void CaptureController::save(const CaptureRecord::Entry& entry, bool retried) {
             afterFiles([this, entry] { save(entry, true); });
             return;
         }
-        services_.desktop.showSaveFailure(firstWriteFailure());
+        services_.desktop.showSaveFailure(firstWriteFailure(), keptAtEnd());
         presentCompose();
         return;
     }
@@ -559,7 +568,7 @@ void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResu
     const std::optional<FlowRequest> next = std::exchange(afterSaving_, std::nullopt);
     if (!added) {
         // Nothing is lost: the files stay and the note box comes back with what was typed.
-        services_.desktop.showSaveFailure(userFacingFailure(added.error()));
+        services_.desktop.showSaveFailure(userFacingFailure(added.error()), keptAtEnd());
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
         presentCompose();
     } else {
@@ -644,7 +653,7 @@ void CaptureController::annotatePending(const std::string& imageID, bool retried
             afterFiles([this, imageID] { annotatePending(imageID, true); });
             return;
         }
-        services_.desktop.showSaveFailure(unwritten->second);
+        services_.desktop.showSaveFailure(unwritten->second, keptAtEnd());
         presentCompose();
         return;
     }

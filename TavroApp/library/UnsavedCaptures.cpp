@@ -2,6 +2,7 @@
 
 #include "files/LibraryFiles.h"
 #include "files/ScreenshotFiles.h"
+#include "library/UnsavedRoom.h"
 #include "library/UnsavedRules.h"
 #include "model/Image.h"
 #include "model/LibraryOpen.h"
@@ -50,8 +51,7 @@ std::string shown(const std::optional<fs::path>& file) {
 }
 
 std::optional<std::string> writeBytes(const fs::path& file, LibraryFiles::Bytes bytes) {
-    TavroPaths::ensureParentDirectory(file);
-    return LibraryFiles::writeAtomically(file, bytes);
+    return UnsavedRoom::write(file, bytes);
 }
 
 // A kept original holds no more than the largest image the app takes, encoded without gain.
@@ -286,6 +286,8 @@ void settleUnfinishedWrites() {
         if (auto name = unfinishedWriteOf(it->path().filename().string()))
             unfinished.emplace_back(it->path(), std::move(*name));
     for (const auto& [file, name] : unfinished) {
+        if (UnsavedRoom::isHeld(file))
+            continue;
         const fs::path target = folder() / name;
         if (isWhole(file, name)) {
             std::error_code renamed;
@@ -350,6 +352,27 @@ void writeOriginal(CaptureImage& row) {
 
 fs::path folder() {
     return TavroPaths::libraryRoot() / "unsaved";
+}
+
+std::optional<std::string> holdRoom(const std::string& captureID) {
+    const auto file = keptFile(captureID);
+    if (!file)
+        return "the capture's id cannot name a file";
+    return UnsavedRoom::take(*file, recordRoomBytes);
+}
+
+std::optional<std::string> holdRoomForOriginal(const std::string& screenshotID,
+                                               std::uint64_t bytes) {
+    const auto file = originalFile(screenshotID);
+    if (!file)
+        return "the screenshot's id cannot name a file";
+    return UnsavedRoom::take(*file, bytes);
+}
+
+void releaseRoom(const std::string& id) {
+    for (const auto& file : {keptFile(id), originalFile(id)})
+        if (file)
+            UnsavedRoom::release(*file);
 }
 
 std::optional<std::string> keep(const UnsavedCapture& capture,

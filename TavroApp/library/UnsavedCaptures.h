@@ -48,8 +48,19 @@ namespace UnsavedCaptures {
 
 std::filesystem::path folder();
 
-// Writes the kept originals (PNG bytes by screenshot id), then the capture's file. Returns why
-// not; what was written before a failure stays.
+// The room held in the folder for what keep() writes there, taken while there is some, so that
+// the app's end keeps a capture on a full disk too (UnsavedRoom): a capture's own file takes up
+// to recordRoomBytes, far more than a note box's capture needs.
+inline constexpr std::uint64_t recordRoomBytes = std::uint64_t(1) << 20;
+std::optional<std::string> holdRoom(const std::string& captureID);
+// For the PNG (`bytes` long) of a screenshot whose original the captures folder may refuse.
+std::optional<std::string> holdRoomForOriginal(const std::string& screenshotID,
+                                               std::uint64_t bytes);
+// Best effort: lets go of the room held under the id (a capture's or a screenshot's), if any.
+void releaseRoom(const std::string& id);
+
+// Writes the kept originals (PNG bytes by screenshot id), then the capture's file, each into its
+// room when one is held. Returns why not; what was written before a failure stays.
 std::optional<std::string> keep(const UnsavedCapture& capture,
                                 const std::map<std::string, std::vector<std::uint8_t>>& originals);
 

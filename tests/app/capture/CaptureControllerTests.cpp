@@ -1,4 +1,5 @@
 #include "FlowFakes.h"
+#include "FlowWorld.h"
 #include "LibraryFixture.h"
 #include "RecordingActions.h"
 #include "WriteSeams.h"
@@ -31,69 +32,6 @@ using namespace tavro;
 using namespace tavro::test;
 
 namespace {
-
-// Everything one capture flow needs, around a real library.
-struct FlowWorld {
-    FlowWorld()
-        : settingsFolder()
-        , legacy(QString::fromStdString((settingsFolder.path() / "legacy.ini").string()),
-                 QSettings::IniFormat)
-        , preferences(std::make_unique<QSettings>(
-                          QString::fromStdString((settingsFolder.path() / "tavro.ini").string()),
-                          QSettings::IniFormat),
-                      legacy)
-        , permissions(probe)
-        , flow(*f.library, preferences, permissions, actions,
-               {overlay, compose, editor, grabber, context, desktop, timer}) {
-        preferences.setFlag(PreferenceKey::playCaptureSound, false);
-        desktop.timer = &timer;
-        flow.onNeedsScreenRecording = [this] {
-            ++needsScreenRecording;
-        };
-    }
-
-    // A region capture from the request to the open note box.
-    void captureRegion(QRectF rect = QRectF(100, 100, 300, 200)) {
-        ASSERT_TRUE(flow.request(FlowRequest::region()));
-        timer.runAll(); // the overlay waits while windows just hidden leave the screen
-        overlay.finish(rect);
-        timer.runAll();
-        ASSERT_TRUE(compose.open);
-        settleFiles();
-    }
-
-    // A region large enough that its file is still being written when the note box opens.
-    void captureLargeRegion() {
-        ASSERT_TRUE(flow.request(FlowRequest::region()));
-        timer.runAll();
-        overlay.finish(QRectF(0, 0, 5120, 2880));
-        timer.runAll();
-        ASSERT_TRUE(compose.open);
-        ASSERT_TRUE(flow.files().busy());
-    }
-
-    // The screenshots' files are written in the background; their answers have come back.
-    void settleFiles() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.files().busy(); }));
-    }
-
-    LibraryFixture f;
-    TempFolder settingsFolder;
-    QSettings legacy;
-    Preferences preferences;
-    FakeProbe probe;
-    PermissionsService permissions;
-    test::RecordingActions actions;
-    FakeOverlay overlay;
-    FakeCompose compose;
-    FakeEditor editor;
-    FakeGrabber grabber;
-    FakeContext context;
-    FakeDesktop desktop;
-    ManualTimer timer;
-    CaptureController flow;
-    int needsScreenRecording = 0;
-};
 
 class FlowTest : public ::testing::Test, public FlowWorld {};
 
@@ -807,31 +745,17 @@ TEST(FlowEndTest, TheCaptureUnderWayIsStoredAsTypedWhenTheAppEnds) {
 
 namespace {
 
-// The folder the screenshots of this month go to.
-fs::path monthFolder() {
-    return TavroPaths::capturesRoot() /
-           fs::path(TavroPaths::relativeImagePath("x", now(), "png")).parent_path();
-}
-
-// Makes this month's folder a link to a folder outside the library; undone by the answer.
-std::function<void()> linkMonthFolder(const TempFolder& elsewhere) {
-    fs::create_directories(monthFolder().parent_path());
-    fs::create_directory_symlink(elsewhere.path(), monthFolder());
-    return [] {
-        fs::remove(monthFolder());
-    };
-}
-
 // Stands in for a disk that refuses every original with `error`, as writing one throws it.
 std::function<void()> refuseOriginals(FlowWorld& w, std::function<void()> refusal) {
-    WriteSeams::setOriginalWriter(
-        w.flow.files(),
-        [refusal](const Image&, std::string_view, Seconds) -> ScreenshotFiles::Original {
-            refusal();
-            return {};
-        });
+    WriteSeams::setOriginalWriter(w.flow.files(),
+                                  [refusal](const Image&, const std::vector<std::uint8_t>&,
+                                            std::string_view,
+                                            Seconds) -> ScreenshotFiles::Original {
+                                      refusal();
+                                      return {};
+                                  });
     return [&w] {
-        WriteSeams::setOriginalWriter(w.flow.files(), ScreenshotFiles::writeOriginal);
+        WriteSeams::setOriginalWriter(w.flow.files(), ScreenshotFiles::writeEncodedOriginal);
     };
 }
 
@@ -1260,5 +1184,48 @@ TEST(FlowEndTest, ARefusedScreenshotForACaptureOnTheBoardIsLostOnlyWhenTheUserSa
         EXPECT_EQ(w.f.store().images(capture.id).size(), c.added);
         EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
         EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), c.added);
+    }
+}
+
+// The room an open note box holds in the library folder for the app's end goes once its capture
+// is stored or discarded.
+TEST(FlowEndTest, TheRoomHeldForTheNoteBoxGoesWithItsCapture) {
+    struct Case {
+        const char* name;
+        bool noteOnly;
+        std::function<void(FlowWorld&)> end;
+    };
+    const std::vector<Case> cases{
+        {"stored", false,
+         [](FlowWorld& w) {
+             w.compose.save("stored");
+         }},
+        {"discarded", false,
+         [](FlowWorld& w) {
+             w.compose.discard();
+         }},
+        {"a note, stored", true,
+         [](FlowWorld& w) {
+             w.compose.save("a note");
+         }},
+        {"a note, discarded", true,
+         [](FlowWorld& w) {
+             w.compose.discard();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        if (c.noteOnly)
+            ASSERT_TRUE(w.flow.request(FlowRequest::note()));
+        else
+            w.captureRegion();
+        w.settleFiles();
+        EXPECT_TRUE(w.flow.files().roomHeld(w.flow.pending()->id, {}));
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 1u);
+        c.end(w);
+        w.settleFiles();
+        w.f.settle();
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
     }
 }

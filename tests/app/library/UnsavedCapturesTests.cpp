@@ -241,6 +241,15 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
          [](const fs::path&, const fs::path& record) { cutShort(record, 0.6); }, false},
         {"the record's temporary made, nothing in it",
          [](const fs::path&, const fs::path& record) { cutShort(record, 0); }, false},
+        {"room taken for the record, never written",
+         [](const fs::path&, const fs::path& record) {
+             fs::remove(record);
+             const fs::path room =
+                 record.parent_path() / ("." + record.filename().string() + ".room");
+             writeFile(room, "");
+             fs::resize_file(room, UnsavedCaptures::recordRoomBytes);
+         },
+         false},
         {"the screenshot cut short, no record yet",
          [](const fs::path& png, const fs::path& record) {
              fs::remove(record);

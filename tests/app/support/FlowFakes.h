@@ -202,7 +202,10 @@ public:
         captureFailures.push_back(message);
         return false;
     }
-    void showSaveFailure(const std::string& message) override { saveFailures.push_back(message); }
+    void showSaveFailure(const std::string& message, bool kept) override {
+        saveFailures.push_back(message);
+        keptOnSaveFailure.push_back(kept);
+    }
     // Answers with the next of `refusalChoices` (none left: later, or let go when not kept), after
     // `whileAlertIsUp`, which stands in for what happens meanwhile.
     RefusalChoice showAddFailure(const std::string& message, bool kept) override {
@@ -228,6 +231,7 @@ public:
     int clipboardCopies = 0;
     std::vector<std::string> captureFailures;
     std::vector<std::string> saveFailures;
+    std::vector<bool> keptOnSaveFailure; // what each of them said of the note and screenshots
     struct AddFailure {
         std::string message;
         bool kept;
