@@ -239,6 +239,7 @@ void CaptureController::presentTextOnly(const CaptureContext& context) {
     pending.mode = CaptureMode::text;
     pending.capturedAt = now();
     pending_ = std::move(pending);
+    files_.holdRoom(pending_->id);
     presentCompose();
 }
 
@@ -329,6 +330,7 @@ void CaptureController::file(const ScreenShot& shot, CaptureMode mode,
             pending.mode = mode;
             pending.capturedAt = now();
             pending_ = std::move(pending);
+            files_.holdRoom(pending_->id);
             presentCompose();
             break;
         }
@@ -431,6 +433,13 @@ std::string CaptureController::firstWriteFailure() const {
         if (auto it = unwritten_.find(image.id); it != unwritten_.end())
             return it->second;
     return {};
+}
+
+bool CaptureController::keptAtEnd() const {
+    std::vector<std::string> unwritten;
+    for (const auto& [id, why] : unwritten_)
+        unwritten.push_back(id);
+    return files_.roomHeld(pending_->id, unwritten);
 }
 
 void CaptureController::afterFiles(std::function<void()> step) {
@@ -540,7 +549,7 @@ void CaptureController::save(const CaptureRecord::Entry& entry, bool retried) {
             afterFiles([this, entry] { save(entry, true); });
             return;
         }
-        services_.desktop.showSaveFailure(firstWriteFailure());
+        services_.desktop.showSaveFailure(firstWriteFailure(), keptAtEnd());
         presentCompose();
         return;
     }
@@ -565,7 +574,7 @@ void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResu
         // as the box's draft while the alert is up should the app end meanwhile. What was asked
         // meanwhile waits on for the box to be saved or discarded.
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
-        services_.desktop.showSaveFailure(userFacingFailure(added.error()));
+        services_.desktop.showSaveFailure(userFacingFailure(added.error()), keptAtEnd());
         presentCompose();
         return;
     }
@@ -652,7 +661,7 @@ void CaptureController::annotatePending(const std::string& imageID, bool retried
             afterFiles([this, imageID] { annotatePending(imageID, true); });
             return;
         }
-        services_.desktop.showSaveFailure(unwritten->second);
+        services_.desktop.showSaveFailure(unwritten->second, keptAtEnd());
         presentCompose();
         return;
     }

@@ -164,6 +164,8 @@ private:
     void rewriteUnwritten();
     // Why the first screenshot of the pending capture whose file could not be written is not.
     std::string firstWriteFailure() const;
+    // Whether what the note box holds would be kept should the app end now, on a full disk too.
+    bool keptAtEnd() const;
     void applyPendingAnnotation(const Annotation& annotation, const std::string& imageID,
                                 const AnnotationEditorWindowController::SaveAnswer& answer);
     void createGroup(const std::string& name, ComposeCallbacks::GroupAnswer answer);

@@ -5,14 +5,18 @@
 #include "files/ScreenshotFiles.h"
 #include "library/FailureText.h"
 #include "library/ThumbnailLoader.h"
+#include "library/UnsavedCaptures.h"
 #include "model/Uuid.h"
 #include "values/CaptureError.h"
 #include "values/ImageWriter.h"
 #include "values/QtImage.h"
 #include "values/Utf8.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -53,10 +57,38 @@ struct PendingFiles::Batch {
     std::vector<FileName> files;
     // Originals the loader holds from memory; the GUI thread's alone.
     std::vector<QString> primed;
+    // The ids (the capture's own, its screenshots') under which room is held in the library
+    // folder; once the capture is kept or discarded, none is.
+    std::set<std::string> rooms;
+    bool roomsGone = false;
 
     bool isDiscarded() {
         std::lock_guard lock(mutex);
         return discarded;
+    }
+
+    // Takes the room a job took under `id`; when the capture was kept or discarded meanwhile,
+    // the room goes at once.
+    void adoptRoom(const std::string& id) {
+        std::lock_guard lock(mutex);
+        if (discarded || roomsGone)
+            UnsavedCaptures::releaseRoom(id);
+        else
+            rooms.insert(id);
+    }
+
+    void releaseRoom(const std::string& id) {
+        std::lock_guard lock(mutex);
+        UnsavedCaptures::releaseRoom(id);
+        rooms.erase(id);
+    }
+
+    // Under the lock.
+    void releaseRooms() {
+        roomsGone = true;
+        for (const std::string& id : rooms)
+            UnsavedCaptures::releaseRoom(id);
+        rooms.clear();
     }
 
     // Takes the names of files a job wrote; when the capture was discarded meanwhile, the files
@@ -168,9 +200,15 @@ void PendingFiles::writeFiles(const std::string& captureID, const PendingImage& 
                 return answer;
             try {
                 const auto pixels = QtImage::copyFrom(pending.image);
-                if (!pixels)
+                const auto png = pixels ? pixels->encodePNG() : std::nullopt;
+                if (!png)
                     throw ScreenshotFiles::WriteError("PNG encoding failed");
-                const auto original = writeOriginal(*pixels, pending.id, date);
+                // Room in the library folder first, while there may be some: should the captures
+                // folder refuse the original, the app's end keeps the PNG there.
+                if (!UnsavedCaptures::holdRoomForOriginal(pending.id, png->size()))
+                    batch.adoptRoom(pending.id);
+                const auto original = writeOriginal(*pixels, *png, pending.id, date);
+                batch.releaseRoom(pending.id);
                 answer.png = QByteArray(reinterpret_cast<const char*>(original.png.data()),
                                         qsizetype(original.png.size()));
                 auto files = named(Folder::captures, original.imagePath);
@@ -258,6 +296,36 @@ void PendingFiles::afterPendingJobs(std::function<void()> done) {
     });
 }
 
+void PendingFiles::holdRoom(const std::string& captureID) {
+    run(
+        batch(captureID),
+        [captureID](Batch& batch) {
+            if (batch.isDiscarded())
+                return Answer{};
+            if (auto why = UnsavedCaptures::holdRoom(captureID))
+                std::fprintf(stderr,
+                             "[tavro] no room could be taken in %s for the capture %s, should "
+                             "Tavro end before it is saved (%s)\n",
+                             UnsavedCaptures::folder().c_str(), captureID.c_str(), why->c_str());
+            else
+                batch.adoptRoom(captureID);
+            return Answer{};
+        },
+        nullptr);
+}
+
+bool PendingFiles::roomHeld(const std::string& captureID,
+                            const std::vector<std::string>& unwritten) const {
+    const auto found = batches_.find(captureID);
+    if (found == batches_.end())
+        return false;
+    std::lock_guard lock(found->second->mutex);
+    const auto& rooms = found->second->rooms;
+    return rooms.count(captureID) &&
+           std::all_of(unwritten.begin(), unwritten.end(),
+                       [&](const std::string& id) { return rooms.count(id) > 0; });
+}
+
 void PendingFiles::discard(const std::string& captureID) {
     const auto found = batches_.find(captureID);
     if (found == batches_.end())
@@ -266,6 +334,7 @@ void PendingFiles::discard(const std::string& captureID) {
     batches_.erase(found);
     std::lock_guard lock(batch->mutex);
     batch->discarded = true;
+    batch->releaseRooms();
     for (const FileName& file : batch->files) {
         LibraryFiles::remove(file.folder, file.name);
         if (thumbnails_)
@@ -279,7 +348,20 @@ void PendingFiles::discard(const std::string& captureID) {
 }
 
 void PendingFiles::keep(const std::string& captureID) {
-    batches_.erase(captureID);
+    const auto found = batches_.find(captureID);
+    if (found == batches_.end())
+        return;
+    const auto batch = found->second;
+    batches_.erase(found);
+    // Off the GUI thread, once the jobs asked for before have taken what they take.
+    run(
+        batch,
+        [](Batch& batch) {
+            std::lock_guard lock(batch.mutex);
+            batch.releaseRooms();
+            return Answer{};
+        },
+        nullptr);
 }
 
 } // namespace tavro

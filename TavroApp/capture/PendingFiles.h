@@ -11,22 +11,29 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavro {
 
 class ThumbnailLoader;
+namespace test {
+struct WriteSeams;
+}
 
 // The files of screenshots not stored yet. They are written, marked and unmarked on a worker
 // thread of their own, one job after another, and every answer comes back on the GUI thread in
 // the order the jobs were asked for. Each file a job writes belongs to its capture until the
 // capture is kept (stored) or discarded; discarding removes them all, those of a job still
 // running included. Files a job replaces are removed by the job itself, as no row names them.
+// So does the room the capture holds in the library folder for the app's end (UnsavedCaptures):
+// it goes when the capture is kept or discarded.
 class PendingFiles final : public QObject {
     Q_OBJECT
 
@@ -40,9 +47,11 @@ public:
         QByteArray png;    // for an original: its encoded bytes, written as they are
     };
     using Done = std::function<void(Answer answer)>;
-    // Writes a screenshot's original and thumbnail, as ScreenshotFiles::writeOriginal() does.
+    // Writes a screenshot's original (`png`, the image encoded) and thumbnail, as
+    // ScreenshotFiles::writeEncodedOriginal() does.
     using OriginalWriter = std::function<ScreenshotFiles::Original(
-        const Image& image, std::string_view imageID, Seconds date)>;
+        const Image& image, const std::vector<std::uint8_t>& png, std::string_view imageID,
+        Seconds date)>;
 
     explicit PendingFiles(ThumbnailLoader* thumbnails = nullptr, QObject* parent = nullptr);
     ~PendingFiles() override;
@@ -67,18 +76,28 @@ public:
     // A job asked for has not answered yet.
     bool busy() const { return running_ > 0; }
 
-    // Removes every file the capture's jobs wrote, and those its running jobs write yet.
+    // Takes room in the library folder, in the background, for what the app keeps of the capture
+    // should it end before the capture is stored, on a full disk too: for the capture's own file
+    // now, and for each screenshot's PNG as it is written (let go again once its original is in
+    // the captures folder).
+    void holdRoom(const std::string& captureID);
+    // Whether the room is held for the capture and for the screenshots `unwritten`, those whose
+    // original the captures folder refused.
+    bool roomHeld(const std::string& captureID, const std::vector<std::string>& unwritten) const;
+
+    // Removes every file the capture's jobs wrote, and those its running jobs write yet; its room
+    // goes.
     void discard(const std::string& captureID);
-    // The capture is stored: its files belong to its rows from now on.
+    // The capture is stored: its files belong to its rows from now on, and its room goes.
     void keep(const std::string& captureID);
 
     // Waits for the worker; for tests and shutdown.
     void waitForJobs();
-    // How the writes asked for from now on put originals on the disk; for tests, which stand in
-    // for a disk that refuses them.
-    void setOriginalWriter(OriginalWriter writer) { writeOriginal_ = std::move(writer); }
 
 private:
+    // Tests stand in for a disk that refuses the originals.
+    friend struct test::WriteSeams;
+
     struct Batch;
     std::shared_ptr<Batch> batch(const std::string& captureID);
     void run(const std::shared_ptr<Batch>& batch, std::function<Answer(Batch&)> job, Done done);
@@ -91,7 +110,7 @@ private:
     QThreadPool worker_;
     std::map<std::string, std::shared_ptr<Batch>> batches_;
     int running_ = 0;
-    OriginalWriter writeOriginal_ = ScreenshotFiles::writeOriginal;
+    OriginalWriter writeOriginal_ = ScreenshotFiles::writeEncodedOriginal;
 };
 
 } // namespace tavro

@@ -79,7 +79,9 @@ public:
     // "Tavro couldn't take that screenshot"; answers true when the user chose to open the
     // settings that `offerSettings` offers. Both show `message` as written for the user.
     virtual bool showCaptureFailure(const std::string& message, bool offerSettings) = 0;
-    virtual void showSaveFailure(const std::string& message) = 0;
+    // "Tavro couldn't save that capture", with `message` as written for the user and whether the
+    // note and screenshots are `kept` should the app end (room for them is held on the disk).
+    virtual void showSaveFailure(const std::string& message, bool kept) = 0;
     // What the user chose in the alert of a screenshot the library could not add to a capture on
     // the board: to try again now, to leave it for later (the screenshot kept for the next
     // start) or to let it go (the one it could not keep); none when the alert closed without a

@@ -154,12 +154,16 @@ bool X11FlowDesktop::showCaptureFailure(const std::string& message, bool offerSe
     return settings && alert.clickedButton() == settings;
 }
 
-void X11FlowDesktop::showSaveFailure(const std::string& message) {
+void X11FlowDesktop::showSaveFailure(const std::string& message, bool kept) {
     QMessageBox alert(QMessageBox::Warning, QStringLiteral("Tavro"),
                       QStringLiteral("Tavro couldn't save that capture"));
     bringForward(alert);
-    alert.setInformativeText(toQString(message) +
-                             QStringLiteral("\n\nYour note and screenshots are kept."));
+    alert.setInformativeText(
+        toQString(message) +
+        (kept ? QStringLiteral("\n\nYour note and screenshots are kept.")
+              : QStringLiteral("\n\nYour note and screenshots stay here while Tavro runs, but "
+                               "there was no room to keep them on the disk: if Tavro ends before "
+                               "they are saved, they are lost.")));
     alert.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     alert.exec();
 }

@@ -30,7 +30,7 @@ public:
     void playCaptureSound() override;
     void copyPNGToClipboard(const QByteArray& png) override;
     bool showCaptureFailure(const std::string& message, bool offerSettings) override;
-    void showSaveFailure(const std::string& message) override;
+    void showSaveFailure(const std::string& message, bool kept) override;
     RefusalChoice showAddFailure(const std::string& message, bool kept) override;
     void hideOtherApplications() override;
     bool compositorRunning() override;

@@ -341,17 +341,6 @@ PendingWrite<> Library::add(const Capture& capture, const std::vector<std::strin
         [capture, tags, images](CaptureStore& store) { store.insert(capture, tags, images); });
 }
 
-PendingWrite<> Library::addImage(const QImage& image, const std::string& captureID,
-                                 CaptureMode mode) {
-    auto [pending, answer] = PendingWrite<>::make();
-    addScreenshot({makeUUID(), image, captureID, mode}, this,
-                  [answer = std::move(answer)](const std::optional<RefusedScreenshot>& refused) {
-                      answer(refused ? WriteResult<>::failure(refused->why)
-                                     : WriteResult<>::success());
-                  });
-    return std::move(pending);
-}
-
 void Library::addScreenshot(const ScreenshotForCapture& screenshot, QObject* context,
                             std::function<void(std::optional<RefusedScreenshot>)> done) {
     assert(QThread::currentThread() == thread());
@@ -523,10 +512,6 @@ void Library::storeUnsavedCaptures() {
 
 void Library::keepScreenshotAtEnd(const ScreenshotForCapture& screenshot) {
     ScreenshotAdd::keepAtEnd(screenshot, now());
-}
-
-void Library::setWriteLockWait(std::chrono::milliseconds wait) {
-    writer_->setLockWait(wait);
 }
 
 } // namespace tavro

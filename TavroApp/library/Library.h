@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,6 +34,9 @@ namespace tavro {
 class StoreChangeListener;
 class ThumbnailLoader;
 struct Annotation;
+namespace test {
+struct WriteSeams;
+}
 
 // The app's one observable view of the board, and its one door to the store: nothing else in
 // the app holds a CaptureStore, and the GUI thread holds no connection. Views read the published
@@ -157,9 +159,6 @@ public:
     // A new capture with its tags and screenshots, all or nothing.
     [[nodiscard]] PendingWrite<> add(const Capture& capture, const std::vector<std::string>& tags,
                                      const std::vector<CaptureImage>& images);
-    // addScreenshot() of a new screenshot; a refusal is its failure, in words.
-    [[nodiscard]] PendingWrite<> addImage(const QImage& image, const std::string& captureID,
-                                          CaptureMode mode);
     // Writes the image files, then the screenshot row (ScreenshotAdd::add()): one the library
     // refuses is kept in its folder for the next start to add, when it can be, and the answer
     // says why and what became of the grab; nothing when it was added. Tried again under the same
@@ -205,14 +204,6 @@ public:
     // for the next start to add, if it can be (the GUI thread waits on the disk this once); the
     // log says what became of it.
     void keepScreenshotAtEnd(const ScreenshotForCapture& screenshot);
-    // How long the writes from here on wait for another program's write lock, instead of the
-    // connection's patient wait.
-    void setWriteLockWait(std::chrono::milliseconds wait);
-    // How the screenshots added from here on put their originals on the disk; for tests, which
-    // stand in for a disk that refuses them.
-    void setOriginalWriter(ScreenshotAdd::OriginalWriter writer) {
-        writeOriginal_ = std::move(writer);
-    }
 
 signals:
     // A published value that a reload found different (loadError: set, cleared or reworded).
@@ -223,6 +214,10 @@ signals:
     void localChangeCommitted();
 
 private:
+    // Tests stand in for a disk that refuses the originals, and for another program's lock held
+    // past a shorter write wait.
+    friend struct test::WriteSeams;
+
     // Runs `writes` on the writer's thread with its store; answers on the GUI thread.
     template <class Writes> auto perform(Writes writes);
     // Runs `read` on the reader's thread with its store; answers `done` on the GUI thread.

@@ -2,6 +2,8 @@
 
 #include "files/LibraryFiles.h"
 #include "files/ScreenshotFiles.h"
+#include "library/UnsavedRoom.h"
+#include "library/UnsavedRules.h"
 #include "model/Image.h"
 #include "model/LibraryOpen.h"
 #include "model/Paths.h"
@@ -15,7 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -46,27 +51,52 @@ std::string shown(const std::optional<fs::path>& file) {
 }
 
 std::optional<std::string> writeBytes(const fs::path& file, LibraryFiles::Bytes bytes) {
-    TavroPaths::ensureParentDirectory(file);
-    return LibraryFiles::writeAtomically(file, bytes);
+    return UnsavedRoom::write(file, bytes);
 }
 
-// The whole file, reached without following a link inside the library; or why not.
-std::optional<std::vector<std::uint8_t>> readBytes(const fs::path& file, std::string& why) {
-    auto opened = TavroPaths::openForReading(file);
-    if (!opened.file) {
-        why = opened.link.empty() ? std::string(std::strerror(opened.error))
-                                  : TavroPaths::refusedLinkText(opened.link);
-        return std::nullopt;
+// A kept original holds no more than the largest image the app takes, encoded without gain.
+constexpr std::uintmax_t maxOriginalBytes = std::uintmax_t(Image::maxPixels) * 4 + (1 << 20);
+
+// The whole file, reached without following a link inside the library, when it is a plain file
+// of at most `bound` bytes; its size is looked at before anything is read.
+struct Read {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::string why;
+    // What is there is no file the app wrote: too large, or no plain file.
+    bool refused = false;
+};
+
+Read readBounded(const fs::path& file, std::uintmax_t bound) {
+    const auto opened = TavroPaths::openFile(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!opened.fd) {
+        if (!opened.link.empty())
+            return {std::nullopt, TavroPaths::refusedLinkText(opened.link), true};
+        return {std::nullopt, std::strerror(opened.error)};
     }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[64 * 1024];
-    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, opened.file.get()))
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    if (std::ferror(opened.file.get())) {
-        why = "it cannot be read";
-        return std::nullopt;
+    struct stat status {};
+    if (::fstat(opened.fd.get(), &status) != 0)
+        return {std::nullopt, std::strerror(errno)};
+    if (!S_ISREG(status.st_mode))
+        return {std::nullopt, "it is not a plain file", true};
+    if (std::uintmax_t(status.st_size) > bound)
+        return {std::nullopt, "it is larger than " + std::to_string(bound) + " bytes", true};
+    // One byte past its size tells a file that grows meanwhile.
+    std::vector<std::uint8_t> bytes(std::size_t(status.st_size) + 1);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(opened.fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {std::nullopt, std::strerror(errno)};
+        if (n == 0)
+            break;
+        done += std::size_t(n);
     }
-    return bytes;
+    if (done > std::size_t(status.st_size))
+        return {std::nullopt, "it grew while it was read"};
+    bytes.resize(done);
+    return {std::move(bytes)};
 }
 
 void removeFile(const std::optional<fs::path>& file) {
@@ -167,26 +197,147 @@ UnsavedScreenshot decodeScreenshot(const json& in, const std::string& stem) {
     return screenshot;
 }
 
-// What the file holds, checked against its own name; throws with what is wrong.
+// Whether a plain file is there, reached without following a link inside the library.
+bool isThere(const fs::path& file) {
+    const auto located = TavroPaths::openFolderOf(file, false);
+    struct stat status {};
+    return located.folder.fd &&
+           ::fstatat(located.folder.fd.get(), located.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+               0 &&
+           S_ISREG(status.st_mode);
+}
+
+// What the file holds, checked against its own name and held to the library's rules: `found`
+// takes what it holds, and why it is refused when it breaks them. Throws with what is wrong when
+// it holds neither a capture nor a screenshot of its own.
 void decode(const std::vector<std::uint8_t>& bytes, const std::string& stem, Found& found) {
     const json in = json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (in.is_discarded() || !in.is_object())
         throw std::runtime_error("it is not JSON");
-    if (in.contains("screenshot"))
+    std::optional<std::string> broken;
+    if (in.contains("screenshot")) {
         found.screenshot = decodeScreenshot(in, stem);
-    else
+        if (!isThere(*originalFile(stem)))
+            broken = "its screenshot " + originalFile(stem)->string() + " is not there";
+        else
+            broken = UnsavedRules::breaks(*found.screenshot);
+    } else {
         found.capture = decodeCapture(in, stem);
+        std::vector<CaptureImage> keptRows;
+        for (const CaptureImage& row : found.capture->screenshots)
+            if (holds(found.capture->keptOriginals, row.id))
+                keptRows.push_back(row);
+        for (const CaptureImage& row : keptRows)
+            if (!broken && !isThere(*originalFile(row.id)))
+                broken = "its screenshot " + originalFile(row.id)->string() + " is not there";
+        if (!broken)
+            broken = UnsavedRules::breaks(*found.capture, UnsavedRules::unwrittenNames(keptRows));
+    }
+    if (broken) {
+        found.problem = *broken;
+        found.refused = true;
+    }
+}
+
+// A hidden ".<name>.<suffix>" is a write of <name> that did not end: an atomic write's
+// temporary, or room taken for one.
+std::optional<std::string> unfinishedWriteOf(const std::string& fileName) {
+    const auto dot = fileName.rfind('.');
+    if (!fileName.starts_with('.') || dot == 0)
+        return std::nullopt;
+    std::string name = fileName.substr(1, dot - 1);
+    if (name.starts_with('.') || !(name.ends_with(captureExtension) || name.ends_with(".png")))
+        return std::nullopt;
+    return name;
+}
+
+// Whether the write ended with the whole file: a JSON object, or a PNG up to its end chunk.
+bool isWhole(const fs::path& file, const std::string& name) {
+    if (name.ends_with(captureExtension)) {
+        const Read read = readBounded(file, UnsavedRules::maxRecordBytes);
+        if (!read.bytes)
+            return false;
+        const json in = json::parse(read.bytes->begin(), read.bytes->end(), nullptr, false);
+        return !in.is_discarded() && in.is_object();
+    }
+    static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    const auto opened = TavroPaths::openFile(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (!opened.fd || ::fstat(opened.fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size < off_t(sizeof signature + sizeof end))
+        return false;
+    std::uint8_t head[sizeof signature];
+    std::uint8_t tail[sizeof end];
+    return ::pread(opened.fd.get(), head, sizeof head, 0) == ssize_t(sizeof head) &&
+           ::pread(opened.fd.get(), tail, sizeof tail, status.st_size - off_t(sizeof tail)) ==
+               ssize_t(sizeof tail) &&
+           std::equal(head, head + sizeof head, signature) &&
+           std::equal(tail, tail + sizeof tail, end);
+}
+
+// The writes a process ended in (killed between a temporary and its rename, or before its room
+// was written): a whole one takes its place, where it is stored as any other, and a partial one
+// goes. Each is one line in the log.
+void settleUnfinishedWrites() {
+    std::vector<std::pair<fs::path, std::string>> unfinished;
+    std::error_code error;
+    for (fs::directory_iterator it(folder(), error), end; !error && it != end; it.increment(error))
+        if (auto name = unfinishedWriteOf(it->path().filename().string()))
+            unfinished.emplace_back(it->path(), std::move(*name));
+    for (const auto& [file, name] : unfinished) {
+        if (UnsavedRoom::isHeld(file))
+            continue;
+        const fs::path target = folder() / name;
+        if (isWhole(file, name)) {
+            std::error_code renamed;
+            fs::rename(file, target, renamed);
+            if (!renamed) {
+                std::fprintf(stderr,
+                             "[tavro] %s was written whole before Tavro last ended; it is kept as "
+                             "%s\n",
+                             file.c_str(), target.c_str());
+                continue;
+            }
+        }
+        LibraryFiles::removeFile(file);
+        std::fprintf(stderr, "[tavro] %s, a write of %s that never ended, is removed\n",
+                     file.c_str(), name.c_str());
+    }
+}
+
+// Moves a file that breaks the rules into the folder's "refused" folder, under its own name (a
+// number added when another took it); answers where it went.
+std::optional<fs::path> setAside(const fs::path& file) {
+    const fs::path aside = folder() / "refused";
+    const std::string name = file.filename().string();
+    try {
+        const auto from = TavroPaths::openFolderOf(file, false);
+        const auto to = TavroPaths::openFolderOf(aside / name, true);
+        if (!from.folder.fd || !to.folder.fd)
+            return std::nullopt;
+        for (int n = 1; n <= 100; ++n) {
+            const std::string taken = n == 1 ? name : name + "." + std::to_string(n);
+            if (::renameat2(from.folder.fd.get(), from.name.c_str(), to.folder.fd.get(),
+                            taken.c_str(), RENAME_NOREPLACE) == 0)
+                return aside / taken;
+            if (errno != EEXIST)
+                return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        // The folder could not be made: the file stays where it is.
+    }
+    return std::nullopt;
 }
 
 // The kept original of the screenshot, written into the captures folder as any screenshot is;
 // the row takes the names and size written.
 void writeOriginal(CaptureImage& row) {
     const auto file = originalFile(row.id);
-    std::string why;
-    const auto bytes = file ? readBytes(*file, why) : std::nullopt;
-    if (!bytes)
-        throw std::runtime_error("its screenshot " + shown(file) + " cannot be read: " + why);
-    const auto image = Image::decode(*bytes);
+    const Read read = file ? readBounded(*file, maxOriginalBytes) : Read{};
+    if (!read.bytes)
+        throw std::runtime_error("its screenshot " + shown(file) + " cannot be read: " + read.why);
+    const auto image = Image::decode(*read.bytes);
     if (!image)
         throw std::runtime_error("its screenshot " + shown(file) + " is not a PNG image");
     const auto written = ScreenshotFiles::writeOriginal(*image, row.id, now());
@@ -201,6 +352,27 @@ void writeOriginal(CaptureImage& row) {
 
 fs::path folder() {
     return TavroPaths::libraryRoot() / "unsaved";
+}
+
+std::optional<std::string> holdRoom(const std::string& captureID) {
+    const auto file = keptFile(captureID);
+    if (!file)
+        return "the capture's id cannot name a file";
+    return UnsavedRoom::take(*file, recordRoomBytes);
+}
+
+std::optional<std::string> holdRoomForOriginal(const std::string& screenshotID,
+                                               std::uint64_t bytes) {
+    const auto file = originalFile(screenshotID);
+    if (!file)
+        return "the screenshot's id cannot name a file";
+    return UnsavedRoom::take(*file, bytes);
+}
+
+void releaseRoom(const std::string& id) {
+    for (const auto& file : {keptFile(id), originalFile(id)})
+        if (file)
+            UnsavedRoom::release(*file);
 }
 
 std::optional<std::string> keep(const UnsavedCapture& capture,
@@ -252,19 +424,21 @@ std::vector<Found> find() {
     for (fs::directory_iterator it(folder(), error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        // Hidden names are the atomic writes' temporaries.
+        // Hidden names are writes that have not ended.
         if (name.starts_with('.') || !name.ends_with(captureExtension))
             continue;
         Found entry{it->path(), std::nullopt, {}};
-        std::string why;
-        if (const auto bytes = readBytes(entry.file, why)) {
+        const Read read = readBounded(entry.file, UnsavedRules::maxRecordBytes);
+        if (read.bytes) {
             try {
-                decode(*bytes, name.substr(0, name.size() - captureExtension.size()), entry);
+                decode(*read.bytes, name.substr(0, name.size() - captureExtension.size()), entry);
             } catch (const std::exception& problem) {
                 entry.problem = problem.what();
+                entry.refused = true;
             }
         } else {
-            entry.problem = why;
+            entry.problem = read.why;
+            entry.refused = read.refused;
         }
         found.push_back(std::move(entry));
     }
@@ -331,7 +505,7 @@ Added storeScreenshot(CaptureStore& store, UnsavedScreenshot screenshot) {
         if (!owner || owner->deletedAt)
             return Added::captureGone;
         // Tombstones too: one the user deleted since is not brought back.
-        if (!store.db().query("SELECT id FROM capture_images WHERE id = ?;", {row.id}).empty())
+        if (store.rawImage(row.id))
             return Added::already;
         return Added::now;
     };
@@ -420,16 +594,26 @@ int storeKeptScreenshot(CaptureStore& store, const std::string& file,
 } // namespace
 
 int storeAll(CaptureStore& store) {
+    settleUnfinishedWrites();
     int inserted = 0;
     for (const Found& found : find()) {
         const std::string file = found.file.string();
+        if (found.refused) {
+            const auto aside = setAside(found.file);
+            const std::string outcome =
+                aside ? "it is moved to " + aside->string() + ", and not read again"
+                      : std::string("it is left there");
+            std::fprintf(stderr, "[tavro] %s holds nothing that can be stored (%s); %s\n",
+                         file.c_str(), oneLine(found.problem).c_str(), outcome.c_str());
+            continue;
+        }
         if (found.screenshot) {
             inserted += storeKeptScreenshot(store, file, *found.screenshot);
             continue;
         }
         if (!found.capture) {
             std::fprintf(stderr,
-                         "[tavro] %s holds no capture that can be read (%s); it is left there\n",
+                         "[tavro] %s cannot be read yet (%s); it stays there for the next start\n",
                          file.c_str(), oneLine(found.problem).c_str());
             continue;
         }

@@ -48,8 +48,19 @@ namespace UnsavedCaptures {
 
 std::filesystem::path folder();
 
-// Writes the kept originals (PNG bytes by screenshot id), then the capture's file. Returns why
-// not; what was written before a failure stays.
+// The room held in the folder for what keep() writes there, taken while there is some, so that
+// the app's end keeps a capture on a full disk too (UnsavedRoom): a capture's own file takes up
+// to recordRoomBytes, far more than a note box's capture needs.
+inline constexpr std::uint64_t recordRoomBytes = std::uint64_t(1) << 20;
+std::optional<std::string> holdRoom(const std::string& captureID);
+// For the PNG (`bytes` long) of a screenshot whose original the captures folder may refuse.
+std::optional<std::string> holdRoomForOriginal(const std::string& screenshotID,
+                                               std::uint64_t bytes);
+// Best effort: lets go of the room held under the id (a capture's or a screenshot's), if any.
+void releaseRoom(const std::string& id);
+
+// Writes the kept originals (PNG bytes by screenshot id), then the capture's file, each into its
+// room when one is held. Returns why not; what was written before a failure stays.
 std::optional<std::string> keep(const UnsavedCapture& capture,
                                 const std::map<std::string, std::vector<std::uint8_t>>& originals);
 
@@ -60,14 +71,19 @@ std::optional<std::string> keepScreenshot(const UnsavedScreenshot& screenshot,
 // Best effort: removes what is kept of the screenshot with this id, if anything.
 void forgetScreenshot(const std::string& id);
 
-// One file as found in the folder: the capture or screenshot it keeps, or why it cannot be read.
+// One file as found in the folder: the capture or screenshot it keeps, or why it cannot be
+// stored.
 struct Found {
     std::filesystem::path file;
     std::optional<UnsavedCapture> capture;
     std::string problem;
     std::optional<UnsavedScreenshot> screenshot;
+    // What it holds is never stored (`problem` says why): it is no capture or screenshot of its
+    // own, is larger than UnsavedRules::maxRecordBytes, or breaks the rules of UnsavedRules.
+    bool refused = false;
 };
-// Every capture file, by name; none when the folder is missing.
+// Every capture file, by name; none when the folder is missing. Files are read only up to
+// UnsavedRules::maxRecordBytes.
 std::vector<Found> find();
 
 // The file names the found captures' rows give (under "captures" and under "thumbs"): what the
@@ -97,9 +113,11 @@ Added storeScreenshot(CaptureStore& store, UnsavedScreenshot screenshot);
 void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
                 const std::optional<std::string>& notKept, bool addQueued);
 
-// The start of the app: stores every capture and screenshot kept when it last ran; a file that
-// cannot be read or what cannot be stored yet stays where it is, a screenshot whose capture is no
-// longer on the board goes, and the log says so. Answers how many were inserted.
+// The start of the app: a write it ended in is taken when whole and removed when not; then
+// every capture and screenshot kept when it last ran is stored. A file refused is moved into the
+// folder's "refused" folder, out of the way of later starts; one that cannot be read or stored
+// yet stays where it is; a screenshot whose capture is no longer on the board goes; the log says
+// which. Answers how many were inserted.
 int storeAll(CaptureStore& store);
 
 } // namespace UnsavedCaptures

@@ -85,17 +85,22 @@ std::optional<std::vector<std::uint8_t>> thumbnailJPEG(const Image& image) {
 }
 
 Original writeOriginal(const Image& image, std::string_view imageID, Seconds date) {
-    Original written;
-    written.imagePath = LibraryFiles::originalName(imageID, date);
     // The id becomes part of a file name: it is refused before anything is encoded.
-    located(Folder::captures, written.imagePath);
-    auto png = image.encodePNG();
+    located(Folder::captures, LibraryFiles::originalName(imageID, date));
+    const auto png = image.encodePNG();
     if (!png)
         throw WriteError("PNG encoding failed");
-    writeFile(Folder::captures, written.imagePath, *png);
-    written.byteCount = std::int64_t(png->size());
+    return writeEncodedOriginal(image, *png, imageID, date);
+}
+
+Original writeEncodedOriginal(const Image& image, const std::vector<std::uint8_t>& png,
+                              std::string_view imageID, Seconds date) {
+    Original written;
+    written.imagePath = LibraryFiles::originalName(imageID, date);
+    writeFile(Folder::captures, written.imagePath, png);
+    written.byteCount = std::int64_t(png.size());
     written.size = image.size();
-    written.png = std::move(*png);
+    written.png = png;
     written.thumbPath = writeThumbnailOf(image, LibraryFiles::thumbnailName(imageID, date));
     return written;
 }

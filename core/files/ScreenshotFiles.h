@@ -57,6 +57,9 @@ struct Original {
 // encoded once. Throws WriteError (nothing is left behind) or std::filesystem::filesystem_error
 // when the PNG's folder cannot be made.
 Original writeOriginal(const Image& image, std::string_view imageID, Seconds date);
+// The same with the image encoded already (`png`), for whoever needs its size first.
+Original writeEncodedOriginal(const Image& image, const std::vector<std::uint8_t>& png,
+                              std::string_view imageID, Seconds date);
 
 // The marked copy's name to write for the screenshot next: "<original without its
 // extension>-marked.png" beside the original, or, when the row names that one already,

@@ -146,10 +146,7 @@ bool SyncLedger::captureNotOnService(std::string_view captureID) const {
 }
 
 std::optional<CaptureImage> SyncLedger::rawImage(std::string_view id) const {
-    auto rows = db_->query("SELECT * FROM capture_images WHERE id = ?;", {id});
-    if (rows.empty())
-        return std::nullopt;
-    return CaptureStore::decodeImage(rows.front());
+    return store_.rawImage(id);
 }
 
 std::optional<json> SyncLedger::groupChange(const Pending& pending) const {

@@ -177,6 +177,8 @@ public:
     std::vector<CaptureImage> images(std::string_view captureID,
                                      MarkupRead markup = MarkupRead::whole) const;
     std::optional<CaptureImage> image(std::string_view id) const;
+    // The screenshot row whether deleted or not.
+    std::optional<CaptureImage> rawImage(std::string_view id) const;
     // A negative position appends after every row of the capture, tombstones included. Returns
     // the record as stored. Both writes refuse (DatabaseError::Code::refused) a mark-up over
     // Annotation::maxEncodedBytes.

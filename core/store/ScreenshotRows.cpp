@@ -69,6 +69,13 @@ std::optional<CaptureImage> CaptureStore::image(std::string_view id) const {
     return decodeImage(rows.front());
 }
 
+std::optional<CaptureImage> CaptureStore::rawImage(std::string_view id) const {
+    auto rows = db_->query("SELECT * FROM capture_images WHERE id = ?;", {id});
+    if (rows.empty())
+        return std::nullopt;
+    return decodeImage(rows.front());
+}
+
 CaptureImage CaptureStore::addImage(CaptureImage image) {
     refuseLargeMarkup(image);
     // The next free position and the row that takes it are one write, so two programs

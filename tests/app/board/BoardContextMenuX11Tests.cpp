@@ -50,8 +50,8 @@ struct MenuBoard {
                                                           CaptureMode::region, now() - age);
             EXPECT_TRUE(test::awaitWrite(f.library->add(capture, {}, {})));
             if (image) {
-                EXPECT_TRUE(test::awaitWrite(f.library->addImage(
-                    LibraryFixture::makeImage(320, 200), capture.id, CaptureMode::region)));
+                EXPECT_TRUE(test::addScreenshot(*f.library, LibraryFixture::makeImage(320, 200),
+                                                capture.id, CaptureMode::region));
             }
             if (status != CaptureStatus::open) {
                 EXPECT_TRUE(test::awaitWrite(f.library->setStatus(status, capture.id)));

@@ -111,11 +111,11 @@ void seed(test::LibraryFixture& fixture) {
             tags = {"perf"};
         EXPECT_TRUE(test::awaitWrite(fixture.library->add(capture, tags, {})));
         if (withImage) {
-            EXPECT_TRUE(test::awaitWrite(
-                fixture.library->addImage(screenshot(i), capture.id, CaptureMode::region)));
+            EXPECT_TRUE(test::addScreenshot(*fixture.library, screenshot(i), capture.id,
+                                            CaptureMode::region));
             if (i % 5 == 3) {
-                EXPECT_TRUE(test::awaitWrite(
-                    fixture.library->addImage(screenshot(i + 1), capture.id, CaptureMode::region)));
+                EXPECT_TRUE(test::addScreenshot(*fixture.library, screenshot(i + 1), capture.id,
+                                                CaptureMode::region));
             }
         }
         for (int c = 0; c < (i % 6 == 0 ? i % 13 + 1 : 0); ++c)

@@ -1,6 +1,8 @@
 #include "FlowFakes.h"
+#include "FlowWorld.h"
 #include "LibraryFixture.h"
 #include "RecordingActions.h"
+#include "WriteSeams.h"
 
 #include "capture/CaptureController.h"
 #include "desktop/PermissionsService.h"
@@ -31,76 +33,13 @@ using namespace tavro::test;
 
 namespace {
 
-// Everything one capture flow needs, around a real library.
-struct FlowWorld {
-    FlowWorld()
-        : settingsFolder()
-        , legacy(QString::fromStdString((settingsFolder.path() / "legacy.ini").string()),
-                 QSettings::IniFormat)
-        , preferences(std::make_unique<QSettings>(
-                          QString::fromStdString((settingsFolder.path() / "tavro.ini").string()),
-                          QSettings::IniFormat),
-                      legacy)
-        , permissions(probe)
-        , flow(*f.library, preferences, permissions, actions,
-               {overlay, compose, editor, grabber, context, desktop, timer}) {
-        preferences.setFlag(PreferenceKey::playCaptureSound, false);
-        desktop.timer = &timer;
-        flow.onNeedsScreenRecording = [this] {
-            ++needsScreenRecording;
-        };
-    }
-
-    // A region capture from the request to the open note box.
-    void captureRegion(QRectF rect = QRectF(100, 100, 300, 200)) {
-        ASSERT_TRUE(flow.request(FlowRequest::region()));
-        timer.runAll(); // the overlay waits while windows just hidden leave the screen
-        overlay.finish(rect);
-        timer.runAll();
-        ASSERT_TRUE(compose.open);
-        settleFiles();
-    }
-
-    // A region large enough that its file is still being written when the note box opens.
-    void captureLargeRegion() {
-        ASSERT_TRUE(flow.request(FlowRequest::region()));
-        timer.runAll();
-        overlay.finish(QRectF(0, 0, 5120, 2880));
-        timer.runAll();
-        ASSERT_TRUE(compose.open);
-        ASSERT_TRUE(flow.files().busy());
-    }
-
-    // The screenshots' files are written in the background; their answers have come back.
-    void settleFiles() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.files().busy(); }));
-    }
-
-    LibraryFixture f;
-    TempFolder settingsFolder;
-    QSettings legacy;
-    Preferences preferences;
-    FakeProbe probe;
-    PermissionsService permissions;
-    test::RecordingActions actions;
-    FakeOverlay overlay;
-    FakeCompose compose;
-    FakeEditor editor;
-    FakeGrabber grabber;
-    FakeContext context;
-    FakeDesktop desktop;
-    ManualTimer timer;
-    CaptureController flow;
-    int needsScreenRecording = 0;
-};
-
 class FlowTest : public ::testing::Test, public FlowWorld {};
 
 // Another program holds the library's write lock past the write wait.
 std::function<void()> holdWriteLock(FlowWorld& w) {
     auto other = std::make_shared<CaptureStore>(TavroPaths::databasePath(),
                                                 std::make_shared<NullStoreChangeNotifier>());
-    w.f.library->setWriteLockWait(std::chrono::milliseconds(200));
+    WriteSeams::setWriteLockWait(*w.f.library, std::chrono::milliseconds(200));
     other->db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
     return [other] {
         other->db().executeRaw("ROLLBACK;");
@@ -834,30 +773,17 @@ TEST(FlowEndTest, TheCaptureUnderWayIsStoredAsTypedWhenTheAppEnds) {
 
 namespace {
 
-// The folder the screenshots of this month go to.
-fs::path monthFolder() {
-    return TavroPaths::capturesRoot() /
-           fs::path(TavroPaths::relativeImagePath("x", now(), "png")).parent_path();
-}
-
-// Makes this month's folder a link to a folder outside the library; undone by the answer.
-std::function<void()> linkMonthFolder(const TempFolder& elsewhere) {
-    fs::create_directories(monthFolder().parent_path());
-    fs::create_directory_symlink(elsewhere.path(), monthFolder());
-    return [] {
-        fs::remove(monthFolder());
-    };
-}
-
 // Stands in for a disk that refuses every original with `error`, as writing one throws it.
 std::function<void()> refuseOriginals(FlowWorld& w, std::function<void()> refusal) {
-    w.flow.files().setOriginalWriter(
-        [refusal](const Image&, std::string_view, Seconds) -> ScreenshotFiles::Original {
-            refusal();
-            return {};
-        });
+    WriteSeams::setOriginalWriter(w.flow.files(),
+                                  [refusal](const Image&, const std::vector<std::uint8_t>&,
+                                            std::string_view,
+                                            Seconds) -> ScreenshotFiles::Original {
+                                      refusal();
+                                      return {};
+                                  });
     return [&w] {
-        w.flow.files().setOriginalWriter(ScreenshotFiles::writeOriginal);
+        WriteSeams::setOriginalWriter(w.flow.files(), ScreenshotFiles::writeEncodedOriginal);
     };
 }
 
@@ -1022,7 +948,7 @@ TEST(FlowEndTest, ACaptureThatCannotBeStoredAsTheAppEndsIsStoredOnceAtTheNextSta
         if (!c.lockHeld)
             unlink = linkMonthFolder(elsewhere);
         CaptureStore other(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
-        w.f.library->setWriteLockWait(std::chrono::milliseconds(200));
+        WriteSeams::setWriteLockWait(*w.f.library, std::chrono::milliseconds(200));
         if (c.lockHeld)
             other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
         c.act(w);
@@ -1087,13 +1013,14 @@ using LibraryRefusal = std::function<std::function<void()>(FlowWorld&, const Tem
 LibraryRefusal refusedByTheDisk(std::function<void()> refusal) {
     return [refusal](FlowWorld& w, const TempFolder&) {
         fs::create_directories(monthFolder());
-        w.f.library->setOriginalWriter(
+        WriteSeams::setOriginalWriter(
+            *w.f.library,
             [refusal](const Image&, std::string_view, Seconds) -> ScreenshotFiles::Original {
                 refusal();
                 return {};
             });
         return [&w] {
-            w.f.library->setOriginalWriter(ScreenshotFiles::writeOriginal);
+            WriteSeams::setOriginalWriter(*w.f.library, ScreenshotFiles::writeOriginal);
         };
     };
 }
@@ -1359,5 +1286,48 @@ TEST(FlowEndTest, WhatAnAlertIsAboutIsKeptWhenTheAppEndsWhileItIsUp) {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].bytes,
                   std::int64_t(fs::file_size(TavroPaths::capturesRoot() / rows[0].imagePath)));
+    }
+}
+
+// The room an open note box holds in the library folder for the app's end goes once its capture
+// is stored or discarded.
+TEST(FlowEndTest, TheRoomHeldForTheNoteBoxGoesWithItsCapture) {
+    struct Case {
+        const char* name;
+        bool noteOnly;
+        std::function<void(FlowWorld&)> end;
+    };
+    const std::vector<Case> cases{
+        {"stored", false,
+         [](FlowWorld& w) {
+             w.compose.save("stored");
+         }},
+        {"discarded", false,
+         [](FlowWorld& w) {
+             w.compose.discard();
+         }},
+        {"a note, stored", true,
+         [](FlowWorld& w) {
+             w.compose.save("a note");
+         }},
+        {"a note, discarded", true,
+         [](FlowWorld& w) {
+             w.compose.discard();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        if (c.noteOnly)
+            ASSERT_TRUE(w.flow.request(FlowRequest::note()));
+        else
+            w.captureRegion();
+        w.settleFiles();
+        EXPECT_TRUE(w.flow.files().roomHeld(w.flow.pending()->id, {}));
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 1u);
+        c.end(w);
+        w.settleFiles();
+        w.f.settle();
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
     }
 }

@@ -100,9 +100,14 @@ const std::vector<Alert>& everyAlert() {
              EXPECT_FALSE(s.desktop.showCaptureFailure("Screen recording is off.", true));
              returned();
          }},
-        {"Tavro couldn't save that capture",
+        {"Tavro couldn't save that capture, kept",
          [](Scene& s, auto returned) {
-             s.desktop.showSaveFailure("The disk is full.");
+             s.desktop.showSaveFailure("The disk is full.", true);
+             returned();
+         }},
+        {"Tavro couldn't save that capture, with no room to keep it",
+         [](Scene& s, auto returned) {
+             s.desktop.showSaveFailure("The disk is full.", false);
              returned();
          }},
         {"Tavro couldn't add that screenshot, kept",

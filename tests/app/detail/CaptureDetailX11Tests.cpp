@@ -85,10 +85,10 @@ struct Seeded {
         shot.authorID = "u-grace";
         shot.claimedBy = "claude";
         EXPECT_TRUE(test::awaitWrite(f.library->add(shot, {"layout", "mobile"}, {})));
-        EXPECT_TRUE(test::awaitWrite(
-            f.library->addImage(page(2880, 1800, QColor(0x4F5BD5)), shot.id, CaptureMode::region)));
-        EXPECT_TRUE(test::awaitWrite(
-            f.library->addImage(page(1200, 800, QColor(0xE11D48)), shot.id, CaptureMode::region)));
+        EXPECT_TRUE(test::addScreenshot(*f.library, page(2880, 1800, QColor(0x4F5BD5)), shot.id,
+                                        CaptureMode::region));
+        EXPECT_TRUE(test::addScreenshot(*f.library, page(1200, 800, QColor(0xE11D48)), shot.id,
+                                        CaptureMode::region));
         screenshotID = shot.id;
 
         Capture text = LibraryFixture::makeCapture("Settings page typo", CapturePriority::normal,

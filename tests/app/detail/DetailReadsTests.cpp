@@ -52,8 +52,8 @@ struct OpenThread {
         const Capture other = LibraryFixture::makeCapture("another one");
         EXPECT_TRUE(test::awaitWrite(f.library->add(open, {}, {})));
         EXPECT_TRUE(test::awaitWrite(f.library->add(other, {}, {})));
-        EXPECT_TRUE(test::awaitWrite(
-            f.library->addImage(LibraryFixture::makeImage(40, 30), open.id, CaptureMode::region)));
+        EXPECT_TRUE(test::addScreenshot(*f.library, LibraryFixture::makeImage(40, 30), open.id,
+                                        CaptureMode::region));
         for (int i = 0; i < 5; ++i) {
             agent.addComment(commentOn(open.id, "comment " + std::to_string(i)));
             agent.setStatus(open.id, i % 2 ? CaptureStatus::open : CaptureStatus::inProgress,

@@ -152,8 +152,8 @@ TEST(LibraryFirstBoardTest, TheGuiThreadRunsNoStatement) {
                         std::make_unique<StoreChangeListener>());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !library.reloadPending(); }, 20000));
         ASSERT_TRUE(test::awaitWrite(library.add(capture, {"new"}, {})));
-        ASSERT_TRUE(test::awaitWrite(
-            library.addImage(LibraryFixture::makeImage(20, 10), capture.id, CaptureMode::region)));
+        ASSERT_TRUE(test::addScreenshot(library, LibraryFixture::makeImage(20, 10), capture.id,
+                                        CaptureMode::region));
         ASSERT_TRUE(test::awaitWrite(library.setStatus(CaptureStatus::resolved, capture.id)));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !library.reloadPending() && library.capture(capture.id); }, 20000));

@@ -157,8 +157,8 @@ TEST(LibraryTest, AFailedWriteTellsItsCallerWhyAndChangesNothingElse) {
          }},
         {"a screenshot of no capture",
          [&] {
-             return test::awaitWrite(f.library->addImage(LibraryFixture::makeImage(8, 8),
-                                                         "no-such-capture", CaptureMode::region));
+             return test::addScreenshot(*f.library, LibraryFixture::makeImage(8, 8),
+                                        "no-such-capture", CaptureMode::region);
          }},
     };
     for (const Case& c : cases) {
@@ -208,8 +208,8 @@ TEST(LibraryTest, ReadsTheScreenshotsCommentsAndHistoryOfOneCapture) {
     LibraryFixture f;
     const Capture capture = LibraryFixture::makeCapture("read me");
     ASSERT_TRUE(test::awaitWrite(f.library->add(capture, {}, {})));
-    ASSERT_TRUE(test::awaitWrite(
-        f.library->addImage(LibraryFixture::makeImage(30, 20), capture.id, CaptureMode::region)));
+    ASSERT_TRUE(test::addScreenshot(*f.library, LibraryFixture::makeImage(30, 20), capture.id,
+                                    CaptureMode::region));
     ASSERT_TRUE(test::awaitWrite(f.library->addComment("looks off", capture.id)));
 
     const CaptureDetail detail = f.readDetail(
@@ -273,10 +273,10 @@ TEST(LibraryTest, AScreenshotGivesANoteItsModeAndLeavesOtherModes) {
     ASSERT_TRUE(test::awaitWrite(f.library->add(note, {}, {})));
     ASSERT_TRUE(test::awaitWrite(f.library->add(region, {}, {})));
 
-    EXPECT_TRUE(test::awaitWrite(
-        f.library->addImage(LibraryFixture::makeImage(30, 20), note.id, CaptureMode::fullscreen)));
-    EXPECT_TRUE(test::awaitWrite(f.library->addImage(LibraryFixture::makeImage(30, 20), region.id,
-                                                     CaptureMode::fullscreen)));
+    EXPECT_TRUE(test::addScreenshot(*f.library, LibraryFixture::makeImage(30, 20), note.id,
+                                    CaptureMode::fullscreen));
+    EXPECT_TRUE(test::addScreenshot(*f.library, LibraryFixture::makeImage(30, 20), region.id,
+                                    CaptureMode::fullscreen));
     EXPECT_EQ(f.store().capture(note.id)->captureMode, CaptureMode::fullscreen);
     EXPECT_EQ(f.store().capture(region.id)->captureMode, CaptureMode::region);
     const auto images = f.store().images(note.id);
@@ -290,8 +290,8 @@ TEST(LibraryTest, AScreenshotGivesANoteItsModeAndLeavesOtherModes) {
 
 TEST(LibraryTest, AScreenshotWhoseRowCannotBeWrittenLeavesNoFiles) {
     LibraryFixture f;
-    const auto added = test::awaitWrite(f.library->addImage(
-        LibraryFixture::makeImage(30, 20), "no-such-capture", CaptureMode::region));
+    const auto added = test::addScreenshot(*f.library, LibraryFixture::makeImage(30, 20),
+                                           "no-such-capture", CaptureMode::region);
     EXPECT_FALSE(added);
     EXPECT_FALSE(added.error().empty());
     EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), 0u);
@@ -302,10 +302,10 @@ TEST(LibraryTest, DeletingACaptureEvictsOnlyItsCoverFromTheCache) {
     LibraryFixture f;
     const Capture capture = LibraryFixture::makeCapture("doomed");
     ASSERT_TRUE(test::awaitWrite(f.library->add(capture, {}, {})));
-    ASSERT_TRUE(test::awaitWrite(
-        f.library->addImage(LibraryFixture::makeImage(30, 20), capture.id, CaptureMode::region)));
-    ASSERT_TRUE(test::awaitWrite(
-        f.library->addImage(LibraryFixture::makeImage(40, 20), capture.id, CaptureMode::region)));
+    ASSERT_TRUE(test::addScreenshot(*f.library, LibraryFixture::makeImage(30, 20), capture.id,
+                                    CaptureMode::region));
+    ASSERT_TRUE(test::addScreenshot(*f.library, LibraryFixture::makeImage(40, 20), capture.id,
+                                    CaptureMode::region));
     const auto images = f.store().images(capture.id);
     ASSERT_EQ(images.size(), 2u);
     auto path = [](const fs::path& root, const std::string& relative) {
@@ -622,8 +622,8 @@ TEST(LibraryTest, EachCommittedWriteIsAnnouncedOnce) {
          }},
         {"add a screenshot",
          [&] {
-             return ok(test::awaitWrite(f.library->addImage(LibraryFixture::makeImage(8, 8),
-                                                            capture.id, CaptureMode::region)));
+             return ok(test::addScreenshot(*f.library, LibraryFixture::makeImage(8, 8), capture.id,
+                                           CaptureMode::region));
          }},
         {"mark up",
          [&] {

@@ -24,8 +24,8 @@ TEST(LibraryViewReadsTest, ScreenshotsAndDeletionsAreAnsweredThroughTheReader) {
     const Capture gone = LibraryFixture::makeCapture("gone");
     ASSERT_TRUE(test::awaitWrite(f.library->add(live, {}, {})));
     ASSERT_TRUE(test::awaitWrite(f.library->add(gone, {}, {})));
-    ASSERT_TRUE(test::awaitWrite(
-        f.library->addImage(LibraryFixture::makeImage(30, 20), live.id, CaptureMode::region)));
+    ASSERT_TRUE(test::addScreenshot(*f.library, LibraryFixture::makeImage(30, 20), live.id,
+                                    CaptureMode::region));
     ASSERT_TRUE(test::awaitWrite(f.library->deleteCapture(gone.id)));
     f.settle();
     const CaptureImage shot = f.store().images(live.id).at(0);

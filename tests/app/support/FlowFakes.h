@@ -205,8 +205,9 @@ public:
             whileAlertIsUp();
         return false;
     }
-    void showSaveFailure(const std::string& message) override {
+    void showSaveFailure(const std::string& message, bool kept) override {
         saveFailures.push_back(message);
+        keptOnSaveFailure.push_back(kept);
         if (whileAlertIsUp)
             whileAlertIsUp();
     }
@@ -234,6 +235,7 @@ public:
     int clipboardCopies = 0;
     std::vector<std::string> captureFailures;
     std::vector<std::string> saveFailures;
+    std::vector<bool> keptOnSaveFailure; // what each of them said of the note and screenshots
     struct AddFailure {
         std::string message;
         bool kept;

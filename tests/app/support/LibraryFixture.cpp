@@ -82,6 +82,23 @@ bool LibraryFixture::readDeleted(const std::string& captureID) {
         false);
 }
 
+WriteResult<> addScreenshot(Library& library, const QImage& image, const std::string& captureID,
+                            CaptureMode mode) {
+    QObject context;
+    bool answered = false;
+    std::optional<RefusedScreenshot> refused;
+    library.addScreenshot({makeUUID(), image, captureID, mode}, &context,
+                          [&](std::optional<RefusedScreenshot> answer) {
+                              answered = true;
+                              refused = std::move(answer);
+                          });
+    if (!QTest::qWaitFor([&] { return answered; }, 10000)) {
+        ADD_FAILURE() << "the screenshot was never answered for";
+        return WriteResult<>::failure("no answer");
+    }
+    return refused ? WriteResult<>::failure(refused->why) : WriteResult<>::success();
+}
+
 Capture LibraryFixture::makeCapture(const std::string& note, CapturePriority priority,
                                     CaptureMode mode, Seconds createdAt) {
     Capture capture;

@@ -48,4 +48,9 @@ struct LibraryFixture {
     std::unique_ptr<Account> account;
 };
 
+// The facade's addScreenshot() of a new screenshot, waited for; a refusal is its failure, in
+// words.
+WriteResult<> addScreenshot(Library& library, const QImage& image, const std::string& captureID,
+                            CaptureMode mode = CaptureMode::region);
+
 } // namespace tavro::test

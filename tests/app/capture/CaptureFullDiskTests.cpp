@@ -1,0 +1,173 @@
+// The capture flow on a library whose disk is full to the last byte. The program runs in a mount
+// namespace of its own (see tests/app/CMakeLists.txt), where each test mounts a small disk.
+#include "FlowWorld.h"
+#include "WriteSeams.h"
+
+#include "library/LibraryOpening.h"
+#include "library/UnsavedCaptures.h"
+#include "model/Image.h"
+#include "model/Paths.h"
+#include "values/QtImage.h"
+
+#include "TempLibrary.h"
+
+#include <QTest>
+#include <QThreadPool>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace tavro;
+using namespace tavro::test;
+
+namespace {
+
+// A disk of `bytes` of its own (tmpfs), which every temporary folder made while it lives is on.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::uint64_t bytes)
+        : tmp_("TMPDIR", folder_.path().string()) {
+        const std::string size = "size=" + std::to_string(bytes) + ",mode=0700";
+        if (::mount("tavro-small-disk", folder_.path().c_str(), "tmpfs", 0, size.c_str()) != 0)
+            ADD_FAILURE() << "could not mount a small disk: " << std::strerror(errno);
+    }
+    ~SmallDisk() { ::umount2(folder_.path().c_str(), MNT_DETACH); }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    // Writes a file of its own until not one byte more fits.
+    void fill() {
+        const int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        std::vector<char> chunk(1 << 20, 'x');
+        for (std::size_t size = chunk.size(); size > 0;)
+            if (::write(fd, chunk.data(), size) < 0)
+                size /= 2;
+        ::close(fd);
+        struct statvfs disk {};
+        ASSERT_EQ(::statvfs(folder_.path().c_str(), &disk), 0);
+        EXPECT_EQ(disk.f_bavail, 0u);
+    }
+    // The user frees some space.
+    void free() { fs::remove(filler()); }
+
+private:
+    fs::path filler() const { return folder_.path() / "filler"; }
+
+    TempFolder folder_;
+    ScopedEnv tmp_;
+};
+
+// Pixels as the app holds them, to compare a stored screenshot with its grab byte for byte.
+std::vector<std::uint8_t> pixelsOf(const Image& image) {
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = image.pixels() + std::size_t(y) * std::size_t(image.stride());
+        bytes.insert(bytes.end(), row, row + std::size_t(image.width()) * 4);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The note box says its note and screenshots are kept only when they survive the app's ending on
+// a full disk: the room they need is taken when it opens, while there is some. After that ending,
+// once some space is free, the next start stores the capture with its note, tags and every
+// screenshot byte for byte, and the log says where it was kept. When the disk was full already as
+// the box opened, the alert says they could not be kept.
+TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
+    struct Case {
+        const char* name;
+        bool fullBeforeTheBoxOpens;
+        bool linkedMonth; // the captures folder refuses the screenshot
+        bool noteOnly;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"the database refuses the capture", false, false, false, true},
+        {"a note only", false, false, true, true},
+        {"the screenshot refused by the captures folder", false, true, false, true},
+        {"the disk full before the box opens", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(24 << 20);
+        auto w = std::make_unique<FlowWorld>();
+        // Another program holds the library's write lock as the app ends: what the end keeps is
+        // what the next start stores.
+        CaptureStore other(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
+        WriteSeams::setWriteLockWait(*w->f.library, std::chrono::milliseconds(200));
+        TempFolder elsewhere;
+        std::function<void()> unlink;
+        if (c.linkedMonth)
+            unlink = linkMonthFolder(elsewhere);
+        if (c.fullBeforeTheBoxOpens)
+            disk.fill();
+        if (c.noteOnly)
+            ASSERT_TRUE(w->flow.request(FlowRequest::note()));
+        else
+            w->captureRegion();
+        const std::string id = w->flow.pending()->id;
+        std::optional<Image> grab;
+        if (!c.noteOnly)
+            grab = QtImage::copyFrom(w->compose.shown.images.at(0).image);
+        if (!c.fullBeforeTheBoxOpens)
+            disk.fill();
+
+        w->compose.save("Total overlaps the button", {"ui"});
+        w->settleFiles();
+        w->f.settle();
+        ASSERT_EQ(w->desktop.saveFailures.size(), 1u);
+        EXPECT_EQ(w->desktop.keptOnSaveFailure, std::vector<bool>{c.kept});
+        ASSERT_TRUE(w->compose.open);
+        w->compose.typed = w->compose.shown.draft;
+
+        other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+        testing::internal::CaptureStderr();
+        w->flow.keepForEnd();
+        w->f.account.reset();
+        w->f.library.reset();
+        const std::string log = testing::internal::GetCapturedStderr();
+        other.db().executeRaw("ROLLBACK;");
+        const fs::path kept = UnsavedCaptures::folder() / (id + ".json");
+        if (c.kept)
+            EXPECT_THAT(log, testing::HasSubstr("it is kept in " + kept.string()));
+        else
+            EXPECT_THAT(log, testing::HasSubstr("it is lost"));
+
+        disk.free();
+        if (unlink)
+            unlink();
+        for (int start = 0; start < 2; ++start) {
+            auto library = openLibrary(w->f.thumbnails, std::make_unique<StoreChangeListener>());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return library->writesPending() == 0; }, 30000));
+            QThreadPool::globalInstance()->waitForDone(); // the sweep
+        }
+        const auto stored = w->f.store().rawCapture(id);
+        ASSERT_EQ(stored.has_value(), c.kept);
+        if (stored) {
+            EXPECT_EQ(stored->note, "Total overlaps the button");
+            EXPECT_EQ(w->f.store().tags(id), std::vector<std::string>{"ui"});
+            const auto rows = w->f.store().images(id);
+            ASSERT_EQ(rows.size(), c.noteOnly ? 0u : 1u);
+            if (grab) {
+                const auto file = Image::load(TavroPaths::capturesRoot() / rows[0].imagePath);
+                ASSERT_TRUE(file);
+                EXPECT_EQ(pixelsOf(*file), pixelsOf(*grab));
+            }
+        }
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
+        w.reset();
+    }
+}
