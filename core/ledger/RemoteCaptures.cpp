@@ -20,6 +20,19 @@ std::optional<Row> firstRow(std::vector<Row> rows) {
     return std::move(rows.front());
 }
 
+bool unsentChildren(Database& db, std::string_view captureID) {
+    return !db.query("SELECT 1 AS one FROM capture_images WHERE capture_id = ?1 AND sync_state = "
+                     "'pendingPush' UNION ALL SELECT 1 FROM comments WHERE capture_id = ?1 AND "
+                     "sync_state = 'pendingPush' LIMIT 1;",
+                     {captureID})
+                .empty();
+}
+
+// The sync log names a row by the end of its id.
+std::string idTail(std::string_view id) {
+    return std::string(id.size() > 8 ? id.substr(id.size() - 8) : id);
+}
+
 } // namespace
 
 void SyncLedger::applyRemoteCapture(const json& row) {
@@ -39,7 +52,14 @@ void SyncLedger::applyRemoteCapture(const json& row) {
             firstRow(db_->query("SELECT sync_state, pending FROM captures WHERE id = ?;", {*id}));
         const auto pending = localPendingFields(local);
         if (Wire::date(Wire::field(row, "deleted_at"))) {
+            // What waited here to be pushed goes with the capture; the log says so, as it does
+            // when the push meets the deletion first.
+            const bool changesWaited =
+                (!pending.empty() && !pending.count("delete")) || unsentChildren(*db_, *id);
             dropCapture(*id);
+            if (changesWaited && !store_.rawCapture(*id))
+                log("warn", "captures " + idTail(*id) +
+                                ": deleted on the server; your unsent changes to it were dropped");
             return;
         }
         if (pending.count("delete"))
