@@ -26,7 +26,8 @@ std::optional<std::string> SyncLedger::keepDrawingApart(std::string_view imageID
         apart.thumbPath = copies.thumbPath;
         store_.addImage(apart);
 
-        // The service's drawing comes with its row in the pull.
+        // The service's drawing takes its place: kept from a pull made while this one waited,
+        // or with the pull that follows.
         db_->execute("UPDATE capture_images SET annotation_json = NULL, annotated_path = NULL, "
                      "marked_sha256 = NULL WHERE id = ?;",
                      {imageID});

@@ -2,6 +2,9 @@
 
 #include "model/Wire.h"
 #include "store/PushTables.h"
+#include "store/Schema.h"
+
+#include <algorithm>
 
 namespace tavro {
 
@@ -59,11 +62,38 @@ bool SyncLedger::markSynced(std::string_view table, const Pending& pushed,
             db_->execute("UPDATE " + *name +
                              " SET pending = NULL, sync_state = 'synced', dirty = 0 WHERE id = ?;",
                          {pushed.id});
+        // The server's values that a pull kept from the row are needed only where it did not
+        // take the row's.
+        if (!conflicted)
+            forgetServiceValues(*name, pushed.id);
         // The server keeps the history of synced captures; its events come back by pull.
         if (*name == "captures")
             db_->execute("DELETE FROM activity WHERE capture_id = ? AND remote = 0;", {pushed.id});
         return true;
     });
+}
+
+SyncLedger::Merged SyncLedger::markMerged(std::string_view table, const Pending& pushed,
+                                          std::optional<std::int64_t> version,
+                                          const std::optional<nlohmann::json>& record,
+                                          const std::vector<std::string>& conflicts) {
+    return db_->transaction([&] {
+        Merged merged;
+        merged.synced = markSynced(table, pushed, version, record, !conflicts.empty());
+        if (!merged.synced || conflicts.empty())
+            return merged;
+        if (drawingAmong(table, conflicts))
+            merged.apartID = keepDrawingApart(pushed.id);
+        takeServiceValues(table, pushed.id, conflicts);
+        return merged;
+    });
+}
+
+bool SyncLedger::drawingAmong(std::string_view table, const std::vector<std::string>& fields) {
+    return table == "capture_images" &&
+           std::any_of(fields.begin(), fields.end(), [](const std::string& name) {
+               return name == "annotation_json" || name == "marked_sha256";
+           });
 }
 
 namespace {
@@ -111,6 +141,8 @@ void SyncLedger::markLocalOnly(std::string_view captureID) {
             "UPDATE capture_images SET sync_state = 'local', pending = NULL WHERE capture_id = ?;",
             {captureID});
         db_->execute("UPDATE comments SET sync_state = 'local' WHERE capture_id = ?;", {captureID});
+        if (Schema::hasLateTables(*db_))
+            db_->execute("DELETE FROM service_values WHERE capture_id = ?;", {captureID});
     });
 }
 

@@ -1,11 +1,9 @@
 #include "ledger/SyncLedger.h"
 
 #include "ledger/LocalPending.h"
-#include "model/AgentName.h"
-#include "model/Text.h"
+#include "ledger/PulledColumns.h"
 #include "model/TextLimits.h"
 #include "model/Wire.h"
-#include "store/CaptureColumns.h"
 #include "store/ServerRow.h"
 
 #include <utility>
@@ -15,58 +13,24 @@ namespace tavro {
 namespace {
 
 using nlohmann::json;
-using Columns = std::vector<std::pair<std::string, SQLValue>>;
-
-std::string joined(const Columns& columns, std::string_view suffix, std::string_view separator) {
-    std::string out;
-    for (const auto& column : columns) {
-        if (!out.empty())
-            out += separator;
-        out += column.first;
-        out += suffix;
-    }
-    return out;
-}
-
-// Moved out, not copied: a pulled text may be large.
-std::vector<SQLValue> valuesOf(Columns& columns) {
-    std::vector<SQLValue> values;
-    values.reserve(columns.size() + 1);
-    for (auto& column : columns)
-        values.push_back(std::move(column.second));
-    return values;
-}
-
-void insertRow(Database& db, std::string_view table, Columns columns) {
-    std::string marks;
-    for (size_t i = 0; i < columns.size(); ++i)
-        marks += i ? ",?" : "?";
-    db.execute("INSERT INTO " + std::string(table) + " (" + joined(columns, "", ", ") +
-                   ") VALUES (" + marks + ");",
-               valuesOf(columns));
-}
-
-void updateRow(Database& db, std::string_view table, Columns columns, std::string_view id) {
-    auto values = valuesOf(columns);
-    values.emplace_back(id);
-    db.execute("UPDATE " + std::string(table) + " SET " + joined(columns, " = ?", ", ") +
-                   " WHERE id = ?;",
-               values);
-}
-
-// The agent that claimed a capture on another computer, named as this computer's agents are:
-// on one line, without controls, and bounded.
-SQLValue claimLabel(const json& row) {
-    const auto label = Wire::str(Wire::field(row, "claimed_label"));
-    if (!label)
-        return nullptr;
-    return agentName(*label).value_or(text::singleLine(*label));
-}
 
 std::optional<Row> firstRow(std::vector<Row> rows) {
     if (rows.empty())
         return std::nullopt;
     return std::move(rows.front());
+}
+
+bool unsentChildren(Database& db, std::string_view captureID) {
+    return !db.query("SELECT 1 AS one FROM capture_images WHERE capture_id = ?1 AND sync_state = "
+                     "'pendingPush' UNION ALL SELECT 1 FROM comments WHERE capture_id = ?1 AND "
+                     "sync_state = 'pendingPush' LIMIT 1;",
+                     {captureID})
+                .empty();
+}
+
+// The sync log names a row by the end of its id.
+std::string idTail(std::string_view id) {
+    return std::string(id.size() > 8 ? id.substr(id.size() - 8) : id);
 }
 
 } // namespace
@@ -84,45 +48,51 @@ void SyncLedger::applyRemoteCapture(const json& row) {
         return;
     }
     db_->transaction([&] {
-        if (Wire::date(Wire::field(row, "deleted_at"))) {
-            dropCapture(*id);
-            return;
-        }
         auto local =
             firstRow(db_->query("SELECT sync_state, pending FROM captures WHERE id = ?;", {*id}));
         const auto pending = localPendingFields(local);
+        if (Wire::date(Wire::field(row, "deleted_at"))) {
+            // What waited here to be pushed goes with the capture; the log says so, as it does
+            // when the push meets the deletion first.
+            const bool changesWaited =
+                (!pending.empty() && !pending.count("delete")) || unsentChildren(*db_, *id);
+            dropCapture(*id);
+            if (changesWaited && !store_.rawCapture(*id))
+                log("warn", "captures " + idTail(*id) +
+                                ": deleted on the server; your unsent changes to it were dropped");
+            return;
+        }
         if (pending.count("delete"))
             return;
         // An edit waiting to be pushed stays on the version it was made over, so the service
         // sees it cross one made elsewhere and keeps both; pushed on the pulled version, it
         // would silently replace the other. A row still to be sent whole takes the pulled one.
         const bool editWaits = !pending.empty() && !pending.count("*");
-        Columns columns = {{"local_only", 0}};
+        PulledColumns columns = {{"local_only", 0}};
         for (const auto& column : CaptureColumns::all()) {
             if (column.column == "version" && editWaits)
                 continue;
             if (column.has(CaptureColumn::mirrored) ||
                 (column.has(CaptureColumn::merged) && !pending.count(std::string(column.wireKey))))
-                columns.emplace_back(std::string(column.column),
-                                     column.column == "claimed_by"
-                                         ? claimLabel(row)
-                                         : CaptureColumns::fromWire(column, row));
+                columns.emplace_back(std::string(column.column), pulledCaptureValue(column, row));
         }
         if (!local) {
-            Columns insert = {
+            PulledColumns insert = {
                 {"id", *id},        {"created_at", ServerRow::dateOr(row, "created_at", now())},
                 {"image_path", ""}, {"sync_state", "synced"},
                 {"dirty", 0},
             };
             insert.insert(insert.end(), std::make_move_iterator(columns.begin()),
                           std::make_move_iterator(columns.end()));
-            insertRow(*db_, "captures", std::move(insert));
+            insertPulledRow(*db_, "captures", std::move(insert));
         } else {
             if (pending.empty()) {
                 columns.emplace_back("sync_state", "synced");
                 columns.emplace_back("pending", nullptr);
             }
-            updateRow(*db_, "captures", std::move(columns), *id);
+            if (editWaits)
+                keepServiceValues("captures", *id, *id, row, pending);
+            updatePulledRow(*db_, "captures", std::move(columns), *id);
         }
         // A capture new here has no tags to replace.
         auto tags = Wire::strings(Wire::field(row, "tags"));
@@ -177,7 +147,7 @@ void SyncLedger::applyRemoteImage(const json& row) {
                           number("bytes"), annotation, ServerRow::dateOr(row, "created_at", now()),
                           original, marked, thumb, version});
         } else {
-            Columns columns = {
+            PulledColumns columns = {
                 {"original_sha256", original},
                 {"width", number("width")},
                 {"height", number("height")},
@@ -205,7 +175,9 @@ void SyncLedger::applyRemoteImage(const json& row) {
                 columns.emplace_back("sync_state", "synced");
                 columns.emplace_back("pending", nullptr);
             }
-            updateRow(*db_, "capture_images", columns, *id);
+            if (!pending.empty() && !pending.count("*"))
+                keepServiceValues("capture_images", *id, existing->captureID, row, pending);
+            updatePulledRow(*db_, "capture_images", std::move(columns), *id);
         }
         store_.refreshCover(*captureID);
     });

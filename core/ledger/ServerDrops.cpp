@@ -70,6 +70,7 @@ void SyncLedger::dropImage(std::string_view id) {
         if (!unshared.empty())
             return;
         db_->execute("DELETE FROM capture_images WHERE id = ?;", {id});
+        forgetServiceValues("capture_images", id);
         store_.refreshCover(image->captureID);
         db_->afterCommit([removed = *image] { ScreenshotFiles::removeFiles(removed); });
     });
@@ -131,8 +132,10 @@ void SyncLedger::purgeAccountData() {
         db_->execute("DELETE FROM workspaces;");
         db_->execute("DELETE FROM sync_meta;");
         db_->execute("DELETE FROM activity WHERE remote = 1;");
-        if (Schema::hasLateTables(*db_))
+        if (Schema::hasLateTables(*db_)) {
             db_->execute("DELETE FROM blob_failures;");
+            db_->execute("DELETE FROM service_values;");
+        }
         store_.postChange();
     });
 }

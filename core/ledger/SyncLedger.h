@@ -83,6 +83,25 @@ public:
                     std::optional<std::int64_t> version,
                     const std::optional<nlohmann::json>& record = std::nullopt,
                     bool conflicted = false);
+    // The server took the push built from `pushed` but kept its own values on the fields named
+    // in `conflicts`. The row is marked synced as markSynced does with `conflicted`; once it is,
+    // those fields hold the server's values that a pull brought while the push waited (a row
+    // that pushed before pulling them gets them from the pull that follows), and a screenshot
+    // whose drawing the server did not keep has the drawing made here kept apart first
+    // (keepDrawingApart). Gives whether the row was marked synced, and the id of the screenshot
+    // kept apart.
+    struct Merged {
+        bool synced = false;
+        std::optional<std::string> apartID;
+
+        bool operator==(const Merged&) const = default;
+    };
+    Merged markMerged(std::string_view table, const Pending& pushed,
+                      std::optional<std::int64_t> version,
+                      const std::optional<nlohmann::json>& record,
+                      const std::vector<std::string>& conflicts);
+    // Whether the fields of a row of the table name its drawing, which cannot be merged.
+    static bool drawingAmong(std::string_view table, const std::vector<std::string>& fields);
     // The server accepted a pushed comment: it is in step, whatever it was before.
     void markCommentSynced(std::string_view id);
     // Takes the capture with its screenshots and comments out of its workspace.
@@ -194,6 +213,17 @@ private:
     // Takes the groups of a workspace (of every one when none is named) that wait for their
     // first push out of it, unless a local group has the name already.
     void keepUnpushedGroups(const std::optional<std::string>& workspaceID);
+
+    // The values of the `held` fields of a row the server sent while an edit of them waits here,
+    // which kept them from the row: if the edit's push meets them as a conflict, they are the
+    // values that stood. Only the newest row's are kept.
+    void keepServiceValues(std::string_view table, std::string_view id, std::string_view captureID,
+                           const nlohmann::json& row, const std::set<std::string>& held);
+    void forgetServiceValues(std::string_view table, std::string_view id);
+    // Puts the kept values of those of `fields` that have one into the row, and forgets the
+    // row's kept values.
+    void takeServiceValues(std::string_view table, std::string_view id,
+                           const std::vector<std::string>& fields);
 
     CaptureStore& store_;
     Database* const db_;

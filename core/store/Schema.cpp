@@ -263,8 +263,15 @@ CREATE TABLE IF NOT EXISTS blob_failures (
     retry_at   REAL NOT NULL,
     PRIMARY KEY (image_id, transfer)
 );
+CREATE TABLE IF NOT EXISTS service_values (
+    row_table  TEXT NOT NULL,
+    row_id     TEXT NOT NULL,
+    capture_id TEXT NOT NULL REFERENCES captures(id) ON DELETE CASCADE,
+    fields     TEXT NOT NULL,
+    PRIMARY KEY (row_table, row_id)
+);
 )SQL";
-constexpr std::array<const char*, 1> lateTableNames = {"blob_failures"};
+constexpr std::array<const char*, 2> lateTableNames = {"blob_failures", "service_values"};
 
 int storedVersion(Database& db) {
     auto rows = db.query("PRAGMA user_version;");

@@ -15,8 +15,9 @@ inline constexpr int currentVersion = 5;
 // since, as addLateAdditions() tries them; a file of a later version is left as it is.
 void migrate(Database& db);
 
-// What came after the fifth step, without a version of its own: the board's index and the sync
-// engine's record of screenshot files that failed to move ("blob_failures"). No reader needs
+// What came after the fifth step, without a version of its own: the board's index, the sync
+// engine's record of screenshot files that failed to move ("blob_failures") and the service's
+// values of fields that a pull found an edit waiting on ("service_values"). No reader needs
 // them, so none waits for another program's write lock: each missing one is tried at once, and
 // one that cannot be added now (the library busy, read-only or full) is left for a later try.
 // Says whether all are in place; never throws DatabaseError.

@@ -2,7 +2,6 @@
 
 #include "model/Wire.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace tavro {
@@ -40,12 +39,6 @@ std::vector<std::string> conflicts(const json& result) {
     return value->get<std::vector<std::string>>();
 }
 
-bool drawingAmong(const std::vector<std::string>& names) {
-    return std::any_of(names.begin(), names.end(), [](const std::string& name) {
-        return name == "annotation_json" || name == "marked_sha256";
-    });
-}
-
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& name : names)
@@ -69,23 +62,20 @@ bool SyncExchanger::handleResult(const json& result, const PushedRows& pushed) {
     if (status == "applied" || status == "merged") {
         const auto names = status == "merged" ? conflicts(result) : std::vector<std::string>();
         bool settled = true;
-        if (sent.table == "comments")
+        bool again = false; // a drawing kept apart is a screenshot of its own, to be pushed
+        if (sent.table == "comments") {
             ledger_.markCommentSynced(*id);
-        else
-            settled = ledger_.markSynced(sent.table, sent.pending, version(result), sent.record,
-                                         !names.empty());
-        bool again = false;
-        if (!names.empty()) {
-            // A drawing cannot be merged: the one made here becomes a screenshot of its own.
-            // A screenshot changed meanwhile stays pending: its next push meets the service's
-            // drawing again, and that one keeps it apart and says so.
-            const bool drawing = sent.table == "capture_images" && drawingAmong(names);
-            if (settled && drawing)
-                again = ledger_.keepDrawingApart(*id).has_value();
-            if (settled || !drawing)
-                ledger_.log("info", rowName + ": the server's " + joined(names) +
-                                        " stood; your version was kept alongside");
+        } else {
+            const auto merged =
+                ledger_.markMerged(sent.table, sent.pending, version(result), sent.record, names);
+            settled = merged.synced;
+            again = merged.apartID.has_value();
         }
+        // A screenshot changed meanwhile stays pending: its next push meets the service's
+        // drawing again, and that one keeps it apart and says so.
+        if (!names.empty() && (settled || !SyncLedger::drawingAmong(sent.table, names)))
+            ledger_.log("info", rowName + ": the server's " + joined(names) +
+                                    " stood; your version was kept alongside");
         rejections_.erase(*id);
         return again;
     }

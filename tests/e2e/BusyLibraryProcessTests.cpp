@@ -48,5 +48,5 @@ TEST(BusyLibraryProcess, TheServerAnswersWhileAnotherProgramHoldsTheLock) {
     EXPECT_EQ(lateAdditionsIn(library.database()), 0);
 
     EXPECT_EQ(ProcessRunner::run({TAVRO_MCP}).exitCode, 0);
-    EXPECT_EQ(lateAdditionsIn(library.database()), 2);
+    EXPECT_EQ(lateAdditionsIn(library.database()), 3);
 }

@@ -1,6 +1,7 @@
 #include "SyncedComputer.h"
 
 #include "files/LibraryFiles.h"
+#include "files/ScreenshotFiles.h"
 #include "model/Image.h"
 #include "model/Uuid.h"
 #include "platform/Keychain.h"
@@ -105,7 +106,7 @@ std::string SyncedComputer::capture(const std::string& note, const std::vector<S
     return capture.id;
 }
 
-std::string SyncedComputer::markUp(const std::string& captureID) {
+std::string SyncedComputer::markUp(const std::string& captureID, bool newThumbnail) {
     static int drawn = 1000;
     std::string hash;
     withStore([&](CaptureStore& store) {
@@ -113,11 +114,21 @@ std::string SyncedComputer::markUp(const std::string& captureID) {
         if (shots.empty())
             throw std::runtime_error("no screenshot to mark up");
         auto shot = shots.front();
-        const auto png = picture(++drawn).encodePNG();
+        const auto before = shot;
+        const auto image = picture(++drawn);
+        const auto png = image.encodePNG();
         shot.annotatedPath = LibraryFiles::markedCopyName(shot.imagePath);
         write(LibraryFiles::Folder::captures, *shot.annotatedPath, png);
         shot.annotationJSON = R"({"shapes":[{"kind":"rect","n":)" + std::to_string(drawn) + "}]}";
+        if (newThumbnail) {
+            const auto thumb = image.downscaled(64);
+            shot.thumbPath = ScreenshotFiles::nextThumbnailName(shot.id, now(), shot.thumbPath);
+            write(LibraryFiles::Folder::thumbs, *shot.thumbPath,
+                  thumb ? thumb->encodeJPEG(0.82) : std::nullopt);
+        }
         store.updateImage(shot);
+        if (newThumbnail)
+            ScreenshotFiles::removeThumbnail(before.thumbPath);
         hash = ContentHash::sha256(*png);
     });
     return hash;

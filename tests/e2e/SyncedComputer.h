@@ -49,8 +49,10 @@ public:
     std::map<std::string, Files> files(const std::string& captureID);
 
     // Draws a new mark-up on the capture's first screenshot, as the editor saves it (the marked
-    // copy beside the original, the row pending); gives the drawing's SHA-256.
-    std::string markUp(const std::string& captureID);
+    // copy beside the original, the row pending); gives the drawing's SHA-256. With
+    // `newThumbnail`, a thumbnail of the drawing replaces the screenshot's under a name of its
+    // own, as the app's editor writes it.
+    std::string markUp(const std::string& captureID, bool newThumbnail = false);
     // The SHA-256 of every file in the library's captures folder.
     std::vector<std::string> capturesOnDisk();
     // The files under the captures and thumbs folders ("captures/..." or "thumbs/...") that no

@@ -59,6 +59,6 @@ TEST(BusyLibrary, AStoreOpensAndReadsAtOnceAndTakesTheAdditionsLater) {
         EXPECT_EQ(note, "Left by the round before");
 
         c.later(*store, library);
-        EXPECT_EQ(lateAdditionsIn(library.database()), 2);
+        EXPECT_EQ(lateAdditionsIn(library.database()), 3);
     }
 }

@@ -269,16 +269,18 @@ TEST_F(SchemaTest, LateTablesJoinAnyFileWithoutANewVersion) {
         Schema::addLateTables(db);
         EXPECT_EQ(schemaOf(db), before);
     }
-    // A screenshot's record goes with it.
+    // A screenshot's record goes with it, and the values kept for a capture's rows with it.
     Database db(file);
     Schema::migrate(db);
     Schema::addLateTables(db);
     db.executeRaw("INSERT INTO captures (id, created_at, updated_at, image_path) VALUES "
                   "('c', 0, 0, ''); INSERT INTO capture_images (id, capture_id, image_path, "
                   "created_at) VALUES ('s', 'c', '', 0); INSERT INTO blob_failures VALUES "
-                  "('s', 'upload', '', 30, 60);");
+                  "('s', 'upload', '', 30, 60); INSERT INTO service_values VALUES "
+                  "('capture_images', 's', 'c', '{}');");
     db.executeRaw("DELETE FROM captures;");
     EXPECT_TRUE(db.query("SELECT * FROM blob_failures;").empty());
+    EXPECT_TRUE(db.query("SELECT * FROM service_values;").empty());
 }
 
 TEST_F(SchemaTest, AFailedStepLeavesTheOldVersionWhole) {

@@ -164,6 +164,15 @@ TEST_F(SyncServiceExchange, ARowOthersChangedTooComesBackToItsSender) {
     const auto alone = exchange(second, {captureRecord({{"note", "again"}}, 3)},
                                 reply.at("cursor").get<std::int64_t>());
     EXPECT_TRUE(pulled(alone, "captures").empty()) << "a row only its sender changed stays home";
+
+    // A push whose every field conflicts changes nothing: the row keeps its version and is not
+    // sent again, so its sender learns the values that stood only from what it pulled before.
+    const auto stale = exchange(second, {captureRecord({{"note", "stale"}}, 1)},
+                                alone.at("cursor").get<std::int64_t>());
+    EXPECT_EQ(stale.at("results").at(0).at("status"), "merged");
+    EXPECT_EQ(stale.at("results").at(0).at("version"), 4);
+    EXPECT_TRUE(pulled(stale, "captures").empty());
+    EXPECT_EQ(pulled(stale, "comments").size(), 1u) << "its note is kept in a conflict comment";
 }
 
 TEST_F(SyncServiceExchange, PagesFollowTheCursorAndDeletionsReachTheOtherDevice) {

@@ -12,7 +12,8 @@ The service, as the desktop client speaks to it (JSON bodies, snake-case keys):
   GET  /v1/me                     the user, the user's workspaces and features
   POST /v1/devices                registers a device
   POST /v1/sync                   push records in, results and pulled rows out: versions,
-                                  field-level merges ("merged" with "conflicts"), groups remapped
+                                  field-level merges ("merged" with "conflicts"; a row whose
+                                  every pushed field conflicts is left as it was), groups remapped
                                   to a same-named group, rejections; pages of changes after the
                                   cursor with "more"; "full_groups", "resync_groups",
                                   "dropped_captures", "dropped_workspaces"
@@ -324,8 +325,11 @@ class State:
                            if versions.get(key, 0) > base and existing.get(key) != value)
         kept = {key: value for key, value in patch.items() if key not in conflicts}
         if conflicts:
-            # The server's values stand; the client's are kept beside them as a comment.
-            row = self.store(table, row_id, kept, None, False)
+            # The server's values stand; the client's are kept beside them as a comment. No more
+            # than the protocol promises: a row whose every pushed field conflicts stays as it
+            # was, at its version, and is not sent again; one that took some of the fields counts
+            # as changed by its sender's request alone, which is not sent back to it either.
+            row = self.store(table, row_id, kept, session, False) if kept else existing
             if table == "captures":
                 body = "\n".join("%s: %s" % (key, as_text(patch[key])) for key in conflicts)
                 self.store("comments", str(uuid.uuid4()),
