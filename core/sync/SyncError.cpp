@@ -52,9 +52,25 @@ SyncError SyncError::tooLarge() {
     return SyncError(Code::tooLarge, 0, {}, "The reply from the server is too large.");
 }
 
+namespace {
+
+const char* signInText(SignInError::Code code) {
+    switch (code) {
+    case SignInError::Code::denied:
+        return "The sign-in was denied in the browser.";
+    case SignInError::Code::expired:
+        return "That code expired. Start again to get a new one.";
+    case SignInError::Code::notStored:
+        return "The keyring did not store the sign-in, so you are still signed out. Check that "
+               "a keyring such as GNOME Keyring is running and unlocked, then sign in again.";
+    }
+    return "";
+}
+
+} // namespace
+
 SignInError::SignInError(Code code)
-    : std::runtime_error(code == Code::denied ? "The sign-in was denied in the browser."
-                                              : "That code expired. Start again to get a new one.")
+    : std::runtime_error(signInText(code))
     , code_(code) {}
 
 } // namespace tavro

@@ -60,10 +60,11 @@ private:
     std::string technical_;
 };
 
-// How a device-code sign-in ends without a token.
+// How a device-code sign-in ends without a session: refused, run out, or approved with a token
+// the keyring would not keep.
 class SignInError : public std::runtime_error {
 public:
-    enum class Code { denied, expired };
+    enum class Code { denied, expired, notStored };
 
     explicit SignInError(Code code);
     Code code() const { return code_; }

@@ -4,6 +4,7 @@
 #include "account/AccountSignedInView.h"
 #include "account/SyncLogGroup.h"
 #include "settings/SettingsView.h"
+#include "sync/SyncError.h"
 
 #include "ViewPicture.h"
 
@@ -56,6 +57,9 @@ TEST(AccountPaneGallery, EachState) {
     out.status.kind = Kind::sessionExpired;
     out.signInError = "That code expired. Start again to get a new one.";
     picture(out, "expired-error");
+    out.status.kind = Kind::signedOut;
+    out.signInError = SignInError(SignInError::Code::notStored).what();
+    picture(out, "keyring-refused");
 
     Snapshot in = signedIn();
     picture(in, "signed-in");
