@@ -1,6 +1,7 @@
 #include "sync/SyncProtocol.h"
 
 #include "model/Text.h"
+#include "model/TextLimits.h"
 #include "model/Wire.h"
 
 #include <algorithm>
@@ -17,6 +18,22 @@ std::optional<std::string> text(const json& object, std::string_view key) {
     if (!value || !value->is_string())
         return std::nullopt;
     return value->get<std::string>();
+}
+
+// The service's own words about an error, as a person reads them in a status line or a menu:
+// on one line, without controls, and cut where a line runs out. Nothing when no word is left.
+std::optional<std::string> serviceMessage(const json& object) {
+    const auto message = text(object, "message");
+    if (!message)
+        return std::nullopt;
+    constexpr auto spaces = text::Whitespace::Horizontal;
+    std::string line = text::trimmed(text::singleLine(*message), spaces);
+    if (TextLimits::exceeds(line, serviceMessageCharacters))
+        line = text::trimmed(text::prefixCharacters(line, serviceMessageCharacters), spaces) +
+               "\u2026";
+    if (line.empty())
+        return std::nullopt;
+    return line;
 }
 
 json replyObject(std::string_view body) {
@@ -178,9 +195,9 @@ SyncError errorReply(long status, std::string_view body) {
         return SyncError::uploadsDisabled();
     std::optional<std::string> message;
     if (auto error = errorObject(reply))
-        message = text(*error, "message");
+        message = serviceMessage(*error);
     if (!message)
-        message = text(reply, "message");
+        message = serviceMessage(reply);
     return SyncError::server(status, message.value_or(reasonPhrase(status)));
 }
 
@@ -228,7 +245,7 @@ DevicePoll readDevicePoll(long status, std::string_view body) {
         return {DevicePoll::Kind::expired, {}};
     if (status == 400)
         return {DevicePoll::Kind::pending, {}};
-    throw SyncError::server(status, text(reply, "message").value_or("device token"));
+    throw SyncError::server(status, serviceMessage(reply).value_or("device token"));
 }
 
 AccountInfo readAccount(std::string_view body) {

@@ -4,6 +4,7 @@
 #include "sync/SyncRecords.h"
 #include "sync/SyncReply.h"
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -39,9 +40,13 @@ std::optional<std::string> blobPath(std::string_view workspaceID, std::string_vi
 // The standard reason phrase of an HTTP status code.
 std::string reasonPhrase(long status);
 
+// The most of the service's message an error shows, in user-perceived characters.
+inline constexpr std::size_t serviceMessageCharacters = 80;
+
 // The error of an API reply whose status is outside 200 to 299: 401 is the expired session,
 // an "error" object with the code "uploads_disabled" switched-off uploads, anything else a
-// server error with the body's message or the status's reason phrase.
+// server error with the body's message (on one line, without controls, cut after
+// serviceMessageCharacters with an ellipsis) or the status's reason phrase.
 SyncError errorReply(long status, std::string_view body);
 
 // Readers of the replies; each throws SyncError::decode() where the reply is unusable.

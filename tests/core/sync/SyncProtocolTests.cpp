@@ -68,6 +68,17 @@ TEST(SyncProtocol, ErrorRepliesAreMappedByStatusAndBody) {
         {404, R"({"error":{"message":5}})", SyncError::server(404, "Not Found")},
         {418, "", SyncError::server(418, "Client Error")},
         {409, R"([{"message":"array"}])", SyncError::server(409, "Conflict")},
+        // The service's words on one line without controls, cut where a line runs out.
+        {500, R"({"message":" \u001b]0;title\u0007two\r\nlines\u202e\t"})",
+         SyncError::server(500, "two lines")},
+        {500, json{{"message", std::string(150, 'w') + " end"}}.dump(),
+         SyncError::server(500, std::string(80, 'w') + "\u2026")},
+        {500, json{{"message", std::string(79, 'w') + " end"}}.dump(),
+         SyncError::server(500, std::string(79, 'w') + "\u2026")},
+        {500, json{{"message", std::string(76, 'w') + " end"}}.dump(),
+         SyncError::server(500, std::string(76, 'w') + " end")},
+        {502, R"({"error":{"message":"\u001b[2J\u0007\u202e"}})",
+         SyncError::server(502, "Bad Gateway")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(P::errorReply(c.status, c.body), c.expected) << c.status << " " << c.body;
@@ -134,6 +145,10 @@ TEST(SyncProtocol, DevicePollReadsEveryStatus) {
          R"({"error":"x","message":"bad gateway"})",
          {},
          SyncError::server(502, "bad gateway")},
+        {503,
+         R"({"message":"try\nlater\u001b[5m\u202e"})",
+         {},
+         SyncError::server(503, "try later")},
     };
     for (const auto& c : cases) {
         if (c.expected) {
