@@ -52,6 +52,11 @@ SyncError SyncError::tooLarge() {
     return SyncError(Code::tooLarge, 0, {}, "The reply from the server is too large.");
 }
 
+SyncError SyncError::wrongFile() {
+    return SyncError(Code::wrongFile, 0, {},
+                     "The file from the server was not the one asked for, so it was not kept.");
+}
+
 namespace {
 
 const char* signInText(SignInError::Code code) {

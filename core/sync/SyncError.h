@@ -16,7 +16,8 @@ public:
         uploadsDisabled,
         tooLarge,
         redirected,
-        cutShort
+        cutShort,
+        wrongFile
     };
 
     // The service's web domain, as the offline text names it.
@@ -37,6 +38,8 @@ public:
     static SyncError uploadsDisabled();
     // A reply larger than the client takes: not a network failure, so never shown as offline.
     static SyncError tooLarge();
+    // A downloaded file whose bytes are not those of the hash it was asked for by.
+    static SyncError wrongFile();
 
     Code code() const { return code_; }
     long status() const { return status_; }

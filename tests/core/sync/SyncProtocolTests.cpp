@@ -40,6 +40,8 @@ TEST(SyncError, TextsAreTheUsersOwn) {
         {SyncError::unauthorized(), "Your session has expired. Sign in again to keep syncing."},
         {SyncError::decode(), "Unexpected reply from the server."},
         {SyncError::uploadsDisabled(), "Screenshot uploads are switched off on this server."},
+        {SyncError::wrongFile(),
+         "The file from the server was not the one asked for, so it was not kept."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.error.what(), c.text);
@@ -47,6 +49,9 @@ TEST(SyncError, TextsAreTheUsersOwn) {
                  "The sign-in was denied in the browser.");
     EXPECT_STREQ(SignInError(SignInError::Code::expired).what(),
                  "That code expired. Start again to get a new one.");
+    EXPECT_STREQ(SignInError(SignInError::Code::notStored).what(),
+                 "The keyring did not store the sign-in, so you are still signed out. Check that a "
+                 "keyring such as GNOME Keyring is running and unlocked, then sign in again.");
 }
 
 TEST(SyncProtocol, ErrorRepliesAreMappedByStatusAndBody) {
