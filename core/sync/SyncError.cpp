@@ -39,8 +39,10 @@ SyncError SyncError::unauthorized() {
                      "Your session has expired. Sign in again to keep syncing.");
 }
 
-SyncError SyncError::decode() {
-    return SyncError(Code::decode, 0, {}, "Unexpected reply from the server.");
+SyncError SyncError::decode(std::string technical) {
+    SyncError error(Code::decode, 0, {}, "Unexpected reply from the server.");
+    error.technical_ = std::move(technical);
+    return error;
 }
 
 SyncError SyncError::uploadsDisabled() {

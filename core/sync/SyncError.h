@@ -34,7 +34,8 @@ public:
     // The reply ended before the length it announced; `technical` is the transport's text.
     static SyncError cutShort(std::string technical);
     static SyncError unauthorized();
-    static SyncError decode();
+    // `technical` says, for the log, what in the reply could not be used.
+    static SyncError decode(std::string technical = {});
     static SyncError uploadsDisabled();
     // A reply larger than the client takes: not a network failure, so never shown as offline.
     static SyncError tooLarge();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace tavro::SyncProtocol {
 
@@ -34,6 +35,22 @@ std::optional<std::string> serviceMessage(const json& object) {
     if (line.empty())
         return std::nullopt;
     return line;
+}
+
+// A number, or a text Wire::integer reads as one, outside 0 to maxCursor. Anything else reads
+// as no cursor at all.
+bool outOfRange(const json& cursor) {
+    if (cursor.is_number_unsigned())
+        return cursor.get<std::uint64_t>() > std::uint64_t(maxCursor);
+    if (cursor.is_number_float()) {
+        const double whole = std::trunc(cursor.get<double>());
+        return !(whole >= 0 && whole <= double(maxCursor));
+    }
+    if (cursor.is_number_integer() || cursor.is_string()) {
+        const std::int64_t value = Wire::integer(&cursor);
+        return value < 0 || value > maxCursor;
+    }
+    return false;
 }
 
 json replyObject(std::string_view body) {
@@ -283,7 +300,11 @@ AccountInfo readAccount(std::string_view body) {
 }
 
 SyncReply readSyncReply(std::string body) {
-    return SyncReply(std::move(body));
+    SyncReply reply(std::move(body));
+    // Stored, such a cursor would be sent back with every request after, each refused.
+    if (const auto* cursor = Wire::field(reply.fields(), "cursor"); cursor && outOfRange(*cursor))
+        throw SyncError::decode("the cursor " + cursor->dump() + " is out of range");
+    return reply;
 }
 
 Reconciliation readReconciliation(std::string_view body) {

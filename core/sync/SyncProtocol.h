@@ -5,6 +5,7 @@
 #include "sync/SyncReply.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ std::optional<std::string> blobPath(std::string_view workspaceID, std::string_vi
 // The standard reason phrase of an HTTP status code.
 std::string reasonPhrase(long status);
 
+// The largest pull cursor taken: 2^53 - 1, beyond which JSON readers disagree on a number's
+// value, so a service could not read it back.
+inline constexpr std::int64_t maxCursor = (std::int64_t(1) << 53) - 1;
+
 // The most of the service's message an error shows, in user-perceived characters.
 inline constexpr std::size_t serviceMessageCharacters = 80;
 
@@ -54,6 +59,8 @@ DeviceCode readDeviceCode(std::string_view body, std::string_view baseURL, Secon
 // Any status: the poll reads the body of errors too.
 DevicePoll readDevicePoll(long status, std::string_view body);
 AccountInfo readAccount(std::string_view body);
+// Also throws SyncError::decode() for a "cursor" that is a number no cursor can be: below 0,
+// or above maxCursor.
 SyncReply readSyncReply(std::string body);
 Reconciliation readReconciliation(std::string_view body);
 UploadTicket readUploadTicket(std::string_view body);
