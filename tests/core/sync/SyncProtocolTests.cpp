@@ -255,6 +255,51 @@ TEST(SyncProtocol, SyncRepliesKeepTheirChangesApartFromTheirFields) {
     }
 }
 
+// A string that is most of the reply is handed over as its change is taken, not copied; every
+// change taken, in any order, is the change the reply held.
+TEST(SyncProtocol, ChangesTakenFromASyncReplyAreTheChangesItHeld) {
+    const std::string plain(3000, 'n');
+    std::string escaped;
+    for (int i = 0; i < 300; ++i)
+        escaped += R"(a\n\u00e9\ud83d\ude00\"\\\/b)";
+    const std::string small = R"({"table":"groups","row":{"id":"g1","name":"x\ty"}})";
+    const auto row = [](const std::string& inside) {
+        return R"({"table":"captures","row":{"id":"c1",)" + inside + "}}";
+    };
+    const struct {
+        const char* name;
+        std::string changes;
+        std::vector<size_t> order;
+    } cases[] = {
+        {"a plain note", row(R"("note":")" + plain + R"(")"), {0}},
+        {"a note of escapes", row(R"("note":")" + escaped + R"(")"), {0}},
+        {"a key", row(R"(")" + plain + R"(":1,"z":")" + escaped.substr(0, 28) + R"(")"), {0}},
+        {"in a list of the row",
+         row(R"("tags":["a",")" + escaped + R"(","b"],"note":"\u00fc")"),
+         {0}},
+        {"between other changes, taken first",
+         small + "," + row(R"("note":")" + plain + R"(")") + ",7," + small,
+         {1, 0, 3, 2}},
+        {"between other changes, taken last",
+         small + "," + row(R"("note":")" + escaped + R"(")") + "," + small,
+         {0, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = R"({"more":true,"changes":[)" + c.changes + R"(],"cursor":7})";
+        const auto held = P::readSyncReply(body);
+        auto taken = P::readSyncReply(body);
+        ASSERT_EQ(taken.changeCount(), c.order.size());
+        for (size_t index : c.order) {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(taken.takeChange(index), held.change(index));
+            EXPECT_EQ(taken.changeTable(index), held.changeTable(index));
+        }
+        EXPECT_EQ(taken.fields(), held.fields());
+        EXPECT_LT(taken.bytes(), body.size() / 2) << "the large string was handed over";
+    }
+}
+
 TEST(SyncProtocol, RepliesReadBytesThatAreNotUTF8AsReplacementCharacters) {
     const std::string replacement = "\xEF\xBF\xBD";
     const struct {

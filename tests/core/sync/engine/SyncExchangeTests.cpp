@@ -124,7 +124,7 @@ TEST_F(SyncExchange, ARedirectOfTheExchangeIsFollowedOnlyWithinTheService) {
 }
 
 // A pulled note far over what the board stores is refused and logged, and the pass holds it
-// about once beside the reply: not once more for each step it goes through.
+// about once, the reply that brought it included: not once more for each step it goes through.
 TEST_F(SyncExchange, ANoteLargerThanTheBoardStoresIsRefusedAndHeldAboutOnce) {
     double replyMiB = 0;
     {
@@ -134,7 +134,7 @@ TEST_F(SyncExchange, ANoteLargerThanTheBoardStoresIsRefusedAndHeldAboutOnce) {
     }
     const MemoryPeak peak;
     syncNow(*engine);
-    EXPECT_LT(peak.aboveStartMiB(), 2.3 * replyMiB)
+    EXPECT_LT(peak.aboveStartMiB(), 1.3 * replyMiB)
         << peak.aboveStartMiB() << " MiB held for " << replyMiB << " MiB";
     EXPECT_EQ(takeLog(), std::vector<std::string>{"warn: Skipped a captures row: \"note\" is "
                                                   "longer than 100,000 characters."});
