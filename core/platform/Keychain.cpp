@@ -99,6 +99,7 @@ bool write(std::string_view value, std::string_view account, std::chrono::millis
                 "service", std::string(service).c_str(), "account", account.c_str(), nullptr);
             secret_value_unref(secret);
             drop(error);
+            // Any value at all says that the keyring stored it.
             if (!done)
                 return std::nullopt;
             return std::string();

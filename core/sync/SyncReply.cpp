@@ -178,10 +178,10 @@ json SyncReply::takeChange(std::size_t index) {
     if (2 * std::size_t(change.length) <= body_.size())
         return JsonText::parse(text);
     const auto [from, to] = longestString(text);
-    const std::size_t inner = to - from - 2;
     // Moving the rest of the reply out of the string's way costs less than a copy of it.
-    if (to <= from || 2 * inner <= body_.size())
+    if (to < from + 2 || 2 * (to - from - 2) <= body_.size())
         return JsonText::parse(text);
+    const std::size_t inner = to - from - 2;
     const std::size_t quote = change.offset + from;
     std::string rest;
     rest.reserve(body_.size() - inner);
