@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <string>
 
@@ -211,12 +212,96 @@ private:
     size_t at_ = 0;
 };
 
+unsigned hex4(std::string_view text, size_t from) {
+    unsigned value = 0;
+    for (size_t i = from; i < from + 4 && i < text.size(); ++i) {
+        const char c = text[i];
+        value = value * 16 + unsigned(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return value;
+}
+
+size_t encodeUTF8(char* out, unsigned code) {
+    if (code < 0x80) {
+        out[0] = char(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = char(0xC0 | (code >> 6));
+        out[1] = char(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = char(0xE0 | (code >> 12));
+        out[1] = char(0x80 | ((code >> 6) & 0x3F));
+        out[2] = char(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (code >> 18));
+    out[1] = char(0x80 | ((code >> 12) & 0x3F));
+    out[2] = char(0x80 | ((code >> 6) & 0x3F));
+    out[3] = char(0x80 | (code & 0x3F));
+    return 4;
+}
+
+// Hands `emit(bytes, count)` the value of the inside of a string the checker took, in order.
+// Each piece is read whole before it is handed out and is no longer than what it was read from,
+// so `emit` may write over what has been read.
+template <class Emit> void decode(std::string_view inner, Emit&& emit) {
+    for (size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] != '\\') {
+            const size_t plain = std::min(inner.find('\\', i), inner.size());
+            emit(inner.data() + i, plain - i);
+            i = plain - 1;
+            continue;
+        }
+        const char e = i + 1 < inner.size() ? inner[++i] : '\\';
+        char bytes[4] = {e};
+        size_t count = 1;
+        switch (e) {
+        case 'b':
+            bytes[0] = '\b';
+            break;
+        case 'f':
+            bytes[0] = '\f';
+            break;
+        case 'n':
+            bytes[0] = '\n';
+            break;
+        case 'r':
+            bytes[0] = '\r';
+            break;
+        case 't':
+            bytes[0] = '\t';
+            break;
+        case 'u': {
+            unsigned code = hex4(inner, i + 1);
+            i += 4;
+            if (code >= 0xD800 && code <= 0xDBFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (hex4(inner, i + 3) - 0xDC00);
+                i += 6;
+            }
+            count = encodeUTF8(bytes, code);
+            break;
+        }
+        default: // '"', '\\', '/'
+            break;
+        }
+        emit(bytes, count);
+    }
+}
+
 // Builds the value of text the checker took; every step may rely on its grammar, and reads are
 // still bounded.
 class Builder {
 public:
     explicit Builder(std::string_view text)
         : text_(text) {}
+    Builder(std::string_view text, size_t donatedAt, std::string donation)
+        : text_(text)
+        , donatedAt_(donatedAt)
+        , donation_(std::move(donation))
+        , donated_(true) {}
 
     nlohmann::json document() {
         space();
@@ -281,34 +366,8 @@ private:
         }
     }
 
-    unsigned hex4(size_t from) const {
-        unsigned value = 0;
-        for (size_t i = from; i < from + 4 && i < text_.size(); ++i) {
-            const char c = text_[i];
-            value = value * 16 + unsigned(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-        }
-        return value;
-    }
-
-    static void appendUTF8(std::string& out, unsigned code) {
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
-
     std::string string() {
+        const size_t quote = at_;
         const size_t start = ++at_;
         size_t end = start;
         bool escaped = false;
@@ -317,51 +376,17 @@ private:
             end += text_[end] == '\\' ? 2 : 1;
         }
         at_ = end + 1;
+        if (donated_ && quote == donatedAt_) {
+            donated_ = false;
+            return std::move(donation_);
+        }
         const std::string_view inner = text_.substr(start, std::min(end, text_.size()) - start);
         if (!escaped)
             return std::string(inner);
         // Escapes only ever shorten the text.
         std::string out;
         out.reserve(inner.size());
-        for (size_t i = 0; i < inner.size(); ++i) {
-            if (inner[i] != '\\') {
-                const size_t plain = std::min(inner.find('\\', i), inner.size());
-                out.append(inner.substr(i, plain - i));
-                i = plain - 1;
-                continue;
-            }
-            const char e = i + 1 < inner.size() ? inner[++i] : '\\';
-            switch (e) {
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                unsigned code = hex4(start + i + 1);
-                i += 4;
-                if (code >= 0xD800 && code <= 0xDBFF) {
-                    code = 0x10000 + ((code - 0xD800) << 10) + (hex4(start + i + 3) - 0xDC00);
-                    i += 6;
-                }
-                appendUTF8(out, code);
-                break;
-            }
-            default: // '"', '\\', '/'
-                out += e;
-                break;
-            }
-        }
+        decode(inner, [&](const char* bytes, size_t count) { out.append(bytes, count); });
         return out;
     }
 
@@ -391,6 +416,9 @@ private:
 
     std::string_view text_;
     size_t at_ = 0;
+    size_t donatedAt_ = 0;
+    std::string donation_;
+    bool donated_ = false;
 };
 
 } // namespace
@@ -401,6 +429,22 @@ bool accepts(std::string_view text) {
 
 nlohmann::json parse(std::string_view text) {
     return Builder(text).document();
+}
+
+nlohmann::json parse(std::string_view text, std::size_t donatedAt, std::string donation) {
+    return Builder(text, donatedAt, std::move(donation)).document();
+}
+
+std::string stringInPlace(std::string text, std::size_t from, std::size_t to) {
+    const std::string_view inner = std::string_view(text).substr(from + 1, to - from - 2);
+    char* out = text.data();
+    size_t length = 0;
+    decode(inner, [&](const char* bytes, size_t count) {
+        std::memmove(out + length, bytes, count);
+        length += count;
+    });
+    text.resize(length);
+    return text;
 }
 
 } // namespace tavro::JsonText

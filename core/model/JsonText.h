@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 // Checks of JSON text that hold none of it: for replies whose one large string would cost a
@@ -17,5 +19,13 @@ bool accepts(std::string_view text);
 // twice takes its last value), with each string made once at about its size: no buffer grows as
 // a string is read, and none is copied after.
 nlohmann::json parse(std::string_view text);
+// The same, but the string whose opening quote is at `donatedAt` in `text` has the value
+// `donation`, taken as it is, whatever the text holds there: a string too large to be held twice
+// is handed in rather than read.
+nlohmann::json parse(std::string_view text, std::size_t donatedAt, std::string donation);
+
+// The value of the string that spans [from, to) of `text`, quotes included, which accepts()
+// took: made in `text`'s own memory, which it takes over, so the string is never held twice.
+std::string stringInPlace(std::string text, std::size_t from, std::size_t to);
 
 } // namespace tavro::JsonText

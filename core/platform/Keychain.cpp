@@ -86,21 +86,25 @@ std::optional<std::string> read(std::string_view account, std::chrono::milliseco
         });
 }
 
-void write(std::string_view value, std::string_view account, std::chrono::milliseconds timeout) {
-    withinTime(timeout,
-               [value = std::string(value), account = std::string(account)](
-                   GCancellable* cancellable) -> std::optional<std::string> {
-                   GError* error = nullptr;
-                   SecretValue* secret =
-                       secret_value_new(value.data(), gssize(value.size()), "text/plain");
-                   secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT,
-                                                     "Tavro session", secret, cancellable, &error,
-                                                     "service", std::string(service).c_str(),
-                                                     "account", account.c_str(), nullptr);
-                   secret_value_unref(secret);
-                   drop(error);
-                   return std::nullopt;
-               });
+bool write(std::string_view value, std::string_view account, std::chrono::milliseconds timeout) {
+    const auto stored = withinTime(
+        timeout,
+        [value = std::string(value),
+         account = std::string(account)](GCancellable* cancellable) -> std::optional<std::string> {
+            GError* error = nullptr;
+            SecretValue* secret =
+                secret_value_new(value.data(), gssize(value.size()), "text/plain");
+            const gboolean done = secret_password_store_binary_sync(
+                schema(), SECRET_COLLECTION_DEFAULT, "Tavro session", secret, cancellable, &error,
+                "service", std::string(service).c_str(), "account", account.c_str(), nullptr);
+            secret_value_unref(secret);
+            drop(error);
+            // Any value at all says that the keyring stored it.
+            if (!done)
+                return std::nullopt;
+            return std::string();
+        });
+    return stored.has_value();
 }
 
 void remove(std::string_view account, std::chrono::milliseconds timeout) {

@@ -17,9 +17,10 @@ inline constexpr std::chrono::milliseconds defaultTimeout{3000};
 // The stored text; nothing when there is none, it is not UTF-8, or the keyring does not answer.
 std::optional<std::string> read(std::string_view account,
                                 std::chrono::milliseconds timeout = defaultTimeout);
-// Stores the value, replacing an earlier one; reports nothing.
-void write(std::string_view value, std::string_view account,
-           std::chrono::milliseconds timeout = defaultTimeout);
+// Stores the value, replacing an earlier one. False when the keyring did not say it stored it:
+// no Secret Service, a locked or missing collection, a refusal, or no answer within the bound.
+[[nodiscard]] bool write(std::string_view value, std::string_view account,
+                         std::chrono::milliseconds timeout = defaultTimeout);
 // Removes the item; a missing one is not an error.
 void remove(std::string_view account, std::chrono::milliseconds timeout = defaultTimeout);
 

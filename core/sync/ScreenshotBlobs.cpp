@@ -79,6 +79,7 @@ std::string confinedFailure(std::exception_ptr thrown, bool passOnUploadsOff) {
         case SyncError::Code::tooLarge:
         case SyncError::Code::redirected:
         case SyncError::Code::cutShort:
+        case SyncError::Code::wrongFile:
             break;
         }
         return error.what();

@@ -11,8 +11,8 @@ public:
     std::optional<std::string> read(std::string_view account) override {
         return Keychain::read(account);
     }
-    void write(std::string_view value, std::string_view account) override {
-        Keychain::write(value, account);
+    bool write(std::string_view value, std::string_view account) override {
+        return Keychain::write(value, account);
     }
     void remove(std::string_view account) override { Keychain::remove(account); }
 };

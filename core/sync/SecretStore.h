@@ -7,15 +7,16 @@
 
 namespace tavro {
 
-// Where the engine keeps the session token. Like the keyring it stands for, it reports no
-// failure: a read that fails gives nothing, a refused write or removal leaves what was there.
+// Where the engine keeps the session token. A read that fails gives nothing; a refused write
+// says so, leaving what was there; a refused removal leaves what was there.
 class SecretStore {
 public:
     static constexpr std::string_view sessionAccount = "session";
 
     virtual ~SecretStore() = default;
     virtual std::optional<std::string> read(std::string_view account) = 0;
-    virtual void write(std::string_view value, std::string_view account) = 0;
+    // True once the value is stored.
+    [[nodiscard]] virtual bool write(std::string_view value, std::string_view account) = 0;
     virtual void remove(std::string_view account) = 0;
 };
 

@@ -202,7 +202,7 @@ std::string SyncClient::downloadBlob(std::string_view workspaceID, std::string_v
     if (!isSuccess(file.status))
         throw SyncError::server(file.status, "storage refused the download");
     if (ContentHash::sha256(file.body) != sha)
-        throw SyncError::server(0, "downloaded bytes don't match their hash");
+        throw SyncError::wrongFile();
     return std::move(file.body);
 }
 

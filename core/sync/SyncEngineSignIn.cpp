@@ -42,8 +42,10 @@ void SyncEngine::cancelSignIn() {
 
 AccountInfo SyncEngine::finishSignIn(const std::string& token) {
     client_.setToken(token);
-    config_.secrets->write(token, SecretStore::sessionAccount);
     try {
+        // A session the keyring does not keep would end, unannounced, with this run.
+        if (!config_.secrets->write(token, SecretStore::sessionAccount))
+            throw SignInError(SignInError::Code::notStored);
         auto info = client_.me(sessionToken());
         activate(info);
         startOnWorker();

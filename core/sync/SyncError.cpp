@@ -39,8 +39,10 @@ SyncError SyncError::unauthorized() {
                      "Your session has expired. Sign in again to keep syncing.");
 }
 
-SyncError SyncError::decode() {
-    return SyncError(Code::decode, 0, {}, "Unexpected reply from the server.");
+SyncError SyncError::decode(std::string technical) {
+    SyncError error(Code::decode, 0, {}, "Unexpected reply from the server.");
+    error.technical_ = std::move(technical);
+    return error;
 }
 
 SyncError SyncError::uploadsDisabled() {
@@ -52,9 +54,30 @@ SyncError SyncError::tooLarge() {
     return SyncError(Code::tooLarge, 0, {}, "The reply from the server is too large.");
 }
 
+SyncError SyncError::wrongFile() {
+    return SyncError(Code::wrongFile, 0, {},
+                     "The file from the server was not the one asked for, so it was not kept.");
+}
+
+namespace {
+
+const char* signInText(SignInError::Code code) {
+    switch (code) {
+    case SignInError::Code::denied:
+        return "The sign-in was denied in the browser.";
+    case SignInError::Code::expired:
+        return "That code expired. Start again to get a new one.";
+    case SignInError::Code::notStored:
+        return "The keyring did not store the sign-in, so you are still signed out. Check that "
+               "a keyring such as GNOME Keyring is running and unlocked, then sign in again.";
+    }
+    return "";
+}
+
+} // namespace
+
 SignInError::SignInError(Code code)
-    : std::runtime_error(code == Code::denied ? "The sign-in was denied in the browser."
-                                              : "That code expired. Start again to get a new one.")
+    : std::runtime_error(signInText(code))
     , code_(code) {}
 
 } // namespace tavro

@@ -16,7 +16,8 @@ public:
         uploadsDisabled,
         tooLarge,
         redirected,
-        cutShort
+        cutShort,
+        wrongFile
     };
 
     // The service's web domain, as the offline text names it.
@@ -33,10 +34,13 @@ public:
     // The reply ended before the length it announced; `technical` is the transport's text.
     static SyncError cutShort(std::string technical);
     static SyncError unauthorized();
-    static SyncError decode();
+    // `technical` says, for the log, what in the reply could not be used.
+    static SyncError decode(std::string technical = {});
     static SyncError uploadsDisabled();
     // A reply larger than the client takes: not a network failure, so never shown as offline.
     static SyncError tooLarge();
+    // A downloaded file whose bytes are not those of the hash it was asked for by.
+    static SyncError wrongFile();
 
     Code code() const { return code_; }
     long status() const { return status_; }
@@ -60,10 +64,11 @@ private:
     std::string technical_;
 };
 
-// How a device-code sign-in ends without a token.
+// How a device-code sign-in ends without a session: refused, run out, or approved with a token
+// the keyring would not keep.
 class SignInError : public std::runtime_error {
 public:
-    enum class Code { denied, expired };
+    enum class Code { denied, expired, notStored };
 
     explicit SignInError(Code code);
     Code code() const { return code_; }

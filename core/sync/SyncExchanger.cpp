@@ -64,9 +64,9 @@ void logSkipped(SyncLedger& ledger, size_t count, std::string_view what) {
 // while a commit per row does not cost more than the row; each row has a savepoint of its own,
 // so one that cannot be applied costs only itself. The reply's rows go table by table, each
 // table's found by walking the reply's index again (a list of them would cost as much memory as
-// the index itself), and parsed one at a time as they are applied. Gives the workspaces the rows
-// name.
-std::set<std::string> applyPulledRows(SyncLedger& ledger, const SyncReply& reply,
+// the index itself), and taken from it one at a time as they are applied, so that a row as
+// large as the reply is not held twice. Gives the workspaces the rows name.
+std::set<std::string> applyPulledRows(SyncLedger& ledger, SyncReply& reply,
                                       std::stop_token session) {
     std::set<std::string> workspaces;
     constexpr size_t rowsPerTransaction = 100;
@@ -92,7 +92,7 @@ std::set<std::string> applyPulledRows(SyncLedger& ledger, const SyncReply& reply
                 for (size_t taken = 0; index < count && taken < rowsPerTransaction;
                      index = next(index + 1), ++taken) {
                     try {
-                        const json item = reply.change(index);
+                        const json item = reply.takeChange(index);
                         const json& row = *Wire::field(item, "row");
                         if (auto workspace = text(row, "workspace_id"))
                             workspaces.insert(std::move(*workspace));
@@ -170,7 +170,7 @@ bool SyncExchanger::cycle(std::stop_token session, int exchangesLeft) {
                        {"device_id", deviceID},
                        {"full_groups", fullGroups}};
 
-    const SyncReply reply = send(body, fullGroups, askedAhead, session);
+    SyncReply reply = send(body, fullGroups, askedAhead, session);
     const json& fields = reply.fields();
     logMistyped(ledger_, fields);
     readAheadIfPullOnly(reply, batch, deviceID, askedAhead, exchangesLeft, session);

@@ -1,10 +1,12 @@
 #include "sync/SyncProtocol.h"
 
 #include "model/Text.h"
+#include "model/TextLimits.h"
 #include "model/Wire.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace tavro::SyncProtocol {
 
@@ -17,6 +19,38 @@ std::optional<std::string> text(const json& object, std::string_view key) {
     if (!value || !value->is_string())
         return std::nullopt;
     return value->get<std::string>();
+}
+
+// The service's own words about an error, as a person reads them in a status line or a menu:
+// on one line, without controls, and cut where a line runs out. Nothing when no word is left.
+std::optional<std::string> serviceMessage(const json& object) {
+    const auto message = text(object, "message");
+    if (!message)
+        return std::nullopt;
+    constexpr auto spaces = text::Whitespace::Horizontal;
+    std::string line = text::trimmed(text::singleLine(*message), spaces);
+    if (TextLimits::exceeds(line, serviceMessageCharacters))
+        line = text::trimmed(text::prefixCharacters(line, serviceMessageCharacters), spaces) +
+               "\u2026";
+    if (line.empty())
+        return std::nullopt;
+    return line;
+}
+
+// A number, or a text Wire::integer reads as one, outside 0 to maxCursor. Anything else reads
+// as no cursor at all.
+bool outOfRange(const json& cursor) {
+    if (cursor.is_number_unsigned())
+        return cursor.get<std::uint64_t>() > std::uint64_t(maxCursor);
+    if (cursor.is_number_float()) {
+        const double whole = std::trunc(cursor.get<double>());
+        return !(whole >= 0 && whole <= double(maxCursor));
+    }
+    if (cursor.is_number_integer() || cursor.is_string()) {
+        const std::int64_t value = Wire::integer(&cursor);
+        return value < 0 || value > maxCursor;
+    }
+    return false;
 }
 
 json replyObject(std::string_view body) {
@@ -178,9 +212,9 @@ SyncError errorReply(long status, std::string_view body) {
         return SyncError::uploadsDisabled();
     std::optional<std::string> message;
     if (auto error = errorObject(reply))
-        message = text(*error, "message");
+        message = serviceMessage(*error);
     if (!message)
-        message = text(reply, "message");
+        message = serviceMessage(reply);
     return SyncError::server(status, message.value_or(reasonPhrase(status)));
 }
 
@@ -228,7 +262,7 @@ DevicePoll readDevicePoll(long status, std::string_view body) {
         return {DevicePoll::Kind::expired, {}};
     if (status == 400)
         return {DevicePoll::Kind::pending, {}};
-    throw SyncError::server(status, text(reply, "message").value_or("device token"));
+    throw SyncError::server(status, serviceMessage(reply).value_or("device token"));
 }
 
 AccountInfo readAccount(std::string_view body) {
@@ -266,7 +300,11 @@ AccountInfo readAccount(std::string_view body) {
 }
 
 SyncReply readSyncReply(std::string body) {
-    return SyncReply(std::move(body));
+    SyncReply reply(std::move(body));
+    // Stored, such a cursor would be sent back with every request after, each refused.
+    if (const auto* cursor = Wire::field(reply.fields(), "cursor"); cursor && outOfRange(*cursor))
+        throw SyncError::decode("the cursor " + cursor->dump() + " is out of range");
+    return reply;
 }
 
 Reconciliation readReconciliation(std::string_view body) {

@@ -4,6 +4,8 @@
 #include "sync/SyncRecords.h"
 #include "sync/SyncReply.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -39,9 +41,17 @@ std::optional<std::string> blobPath(std::string_view workspaceID, std::string_vi
 // The standard reason phrase of an HTTP status code.
 std::string reasonPhrase(long status);
 
+// The largest pull cursor taken: 2^53 - 1, beyond which JSON readers disagree on a number's
+// value, so a service could not read it back.
+inline constexpr std::int64_t maxCursor = (std::int64_t(1) << 53) - 1;
+
+// The most of the service's message an error shows, in user-perceived characters.
+inline constexpr std::size_t serviceMessageCharacters = 80;
+
 // The error of an API reply whose status is outside 200 to 299: 401 is the expired session,
 // an "error" object with the code "uploads_disabled" switched-off uploads, anything else a
-// server error with the body's message or the status's reason phrase.
+// server error with the body's message (on one line, without controls, cut after
+// serviceMessageCharacters with an ellipsis) or the status's reason phrase.
 SyncError errorReply(long status, std::string_view body);
 
 // Readers of the replies; each throws SyncError::decode() where the reply is unusable.
@@ -49,6 +59,8 @@ DeviceCode readDeviceCode(std::string_view body, std::string_view baseURL, Secon
 // Any status: the poll reads the body of errors too.
 DevicePoll readDevicePoll(long status, std::string_view body);
 AccountInfo readAccount(std::string_view body);
+// Also throws SyncError::decode() for a "cursor" that is a number no cursor can be: below 0,
+// or above maxCursor.
 SyncReply readSyncReply(std::string body);
 Reconciliation readReconciliation(std::string_view body);
 UploadTicket readUploadTicket(std::string_view body);

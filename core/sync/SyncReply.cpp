@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace tavro {
 
@@ -68,6 +69,22 @@ std::string unquoted(std::string_view quoted) {
     if (quoted.find('\\') == std::string_view::npos)
         return std::string(quoted.substr(1, quoted.size() - 2));
     return parsed(quoted).get<std::string>();
+}
+
+// Where the longest string of `text` starts and ends, quotes included.
+std::pair<size_t, size_t> longestString(std::string_view text) {
+    std::pair<size_t, size_t> longest{0, 0};
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] != '"') {
+            ++at;
+            continue;
+        }
+        const size_t end = stringEnd(text, at);
+        if (end - at > longest.second - longest.first)
+            longest = {at, end};
+        at = end;
+    }
+    return longest;
 }
 
 // The "table" of the change at `at` when it is an object with a text "table" and an object
@@ -153,6 +170,31 @@ SyncReply::SyncReply(std::string body)
 json SyncReply::change(std::size_t index) const {
     const auto& change = changes_.at(index);
     return JsonText::parse(std::string_view(body_).substr(change.offset, change.length));
+}
+
+json SyncReply::takeChange(std::size_t index) {
+    Change& change = changes_.at(index);
+    const std::string_view text = std::string_view(body_).substr(change.offset, change.length);
+    if (2 * std::size_t(change.length) <= body_.size())
+        return JsonText::parse(text);
+    const auto [from, to] = longestString(text);
+    // Moving the rest of the reply out of the string's way costs less than a copy of it.
+    if (to < from + 2 || 2 * (to - from - 2) <= body_.size())
+        return JsonText::parse(text);
+    const std::size_t inner = to - from - 2;
+    const std::size_t quote = change.offset + from;
+    std::string rest;
+    rest.reserve(body_.size() - inner);
+    rest.append(body_, 0, quote + 1);
+    rest.append(body_, quote + 1 + inner);
+    std::string value = JsonText::stringInPlace(std::move(body_), quote, quote + inner + 2);
+    body_ = std::move(rest);
+    change.length -= std::uint32_t(inner);
+    for (auto& other : changes_)
+        if (other.offset > quote)
+            other.offset -= std::uint32_t(inner);
+    return JsonText::parse(std::string_view(body_).substr(change.offset, change.length), from,
+                           std::move(value));
 }
 
 std::optional<std::string_view> SyncReply::changeTable(std::size_t index) const {

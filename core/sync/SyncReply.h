@@ -27,6 +27,10 @@ public:
     // The elements of the "changes" list, of any kind, in order.
     std::size_t changeCount() const { return changes_.size(); }
     nlohmann::json change(std::size_t index) const;
+    // The same, for a reply whose changes are each taken once: a string that is most of the
+    // reply is handed over rather than copied, so it is never held twice. change() of that
+    // index afterwards gives the change without it.
+    nlohmann::json takeChange(std::size_t index);
     // The "table" of a change that is an object with a text "table" and an object "row", read
     // without parsing the change; nothing for any other.
     std::optional<std::string_view> changeTable(std::size_t index) const;

@@ -54,9 +54,10 @@ SyncedComputer::SyncedComputer(std::string driver)
 ProcessResult SyncedComputer::drive(const std::string& command) {
     ScopedEnv home{"TAVRO_HOME", root().string()};
     const std::string account(SecretStore::sessionAccount);
-    if (token_)
-        Keychain::write(*token_, account);
-    else
+    if (token_) {
+        if (!Keychain::write(*token_, account))
+            throw std::runtime_error("the keyring did not store the session token");
+    } else
         Keychain::remove(account);
     auto result = ProcessRunner::run({driver_, command});
     token_ = Keychain::read(account);

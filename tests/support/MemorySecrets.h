@@ -10,7 +10,7 @@
 
 namespace tavro::test {
 
-// The keyring as a map.
+// The keyring as a map; refuseWrites() makes it a keyring that stores nothing more.
 class MemorySecrets final : public SecretStore {
 public:
     std::optional<std::string> read(std::string_view account) override {
@@ -18,17 +18,26 @@ public:
         auto found = items_.find(std::string(account));
         return found == items_.end() ? std::nullopt : std::optional(found->second);
     }
-    void write(std::string_view value, std::string_view account) override {
+    bool write(std::string_view value, std::string_view account) override {
         std::lock_guard lock(mutex_);
+        if (refusing_)
+            return false;
         items_[std::string(account)] = value;
+        return true;
     }
     void remove(std::string_view account) override {
         std::lock_guard lock(mutex_);
         items_.erase(std::string(account));
     }
 
+    void refuseWrites() {
+        std::lock_guard lock(mutex_);
+        refusing_ = true;
+    }
+
 private:
     std::mutex mutex_;
+    bool refusing_ = false;
     std::map<std::string, std::string> items_;
 };
 

@@ -4,8 +4,9 @@
 //   tavro-store-probe comments <database> <n>   add a capture and n comments on it
 //   tavro-store-probe keychain-read <database> <account>   print the stored text or "none",
 //       asking the keyring for at most half a second
-//   tavro-store-probe keychain-write-read <database> <account> <value>   store the value, then
-//       print what reads back or "none", each call bounded by half a second
+//   tavro-store-probe keychain-write-read <database> <account> <value>   store the value and
+//       print "stored" or "refused", then what reads back or "none", each call bounded by half
+//       a second
 //   tavro-store-probe claim-resolve <database> <id> <rounds> <name>
 //       each round: claim as <name>, append "<name><round>;" to the note, resolve with the
 //       reference "<name><round>"
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
             auto value = Keychain::read(argv[3], std::chrono::milliseconds(500));
             std::printf("%s\n", value ? value->c_str() : "none");
         } else if (command == "keychain-write-read" && argc == 5) {
-            Keychain::write(argv[4], argv[3], std::chrono::milliseconds(500));
+            const bool stored = Keychain::write(argv[4], argv[3], std::chrono::milliseconds(500));
+            std::printf("%s\n", stored ? "stored" : "refused");
             auto value = Keychain::read(argv[3], std::chrono::milliseconds(500));
             std::printf("%s\n", value ? value->c_str() : "none");
         } else if (command == "comments" && argc == 4) {

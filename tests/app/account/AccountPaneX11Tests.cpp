@@ -4,6 +4,8 @@
 #include "account/AccountSignedInView.h"
 #include "account/SyncLogGroup.h"
 #include "settings/SettingsView.h"
+#include "sync/SyncError.h"
+#include "sync/SyncProtocol.h"
 
 #include "ViewPicture.h"
 
@@ -56,6 +58,9 @@ TEST(AccountPaneGallery, EachState) {
     out.status.kind = Kind::sessionExpired;
     out.signInError = "That code expired. Start again to get a new one.";
     picture(out, "expired-error");
+    out.status.kind = Kind::signedOut;
+    out.signInError = SignInError(SignInError::Code::notStored).what();
+    picture(out, "keyring-refused");
 
     Snapshot in = signedIn();
     picture(in, "signed-in");
@@ -71,6 +76,11 @@ TEST(AccountPaneGallery, EachState) {
     in.statusLine = "Sync problem — The service answered 500 Internal Server Error";
     in.localCaptureCount = 0;
     picture(in, "failed");
+    const auto hostile = nlohmann::json{
+        {"message", "line one\nline two \x1B[2J\x07\u202Ereversed " + std::string(4000, 'a')}};
+    in.status.message = SyncProtocol::errorReply(500, hostile.dump()).what();
+    in.statusLine = "Sync problem \u2014 " + in.status.message;
+    picture(in, "failed-hostile-service");
     in.signingOut = true;
     in.statusLine = "Signing out…";
     picture(in, "signing-out");

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,7 +49,8 @@ struct AccountAtStandIn : ::testing::Test {
 
     void TearDown() override { account.reset(); }
 
-    Account& make() {
+    // With the memory keyring unless `keyring` is given.
+    Account& make(std::shared_ptr<SecretStore> keyring = nullptr) {
         // The tests start from the first board published, the account records with it.
         EXPECT_TRUE(QTest::qWaitFor([this] { return !board.reloadPending(); }, 10000));
         SyncEngineConfig config{
@@ -56,7 +58,7 @@ struct AccountAtStandIn : ::testing::Test {
             .baseURL = service.baseURL(),
             .deviceName = "desk",
             .appVersion = "1.2.3",
-            .secrets = secrets,
+            .secrets = keyring ? std::move(keyring) : secrets,
             .notifier = std::make_shared<NullStoreChangeNotifier>(),
             .timings = {.loop = 10s, .debounce = 60ms, .reconnect = 80ms, .pollSecond = 2ms}};
         account = std::make_unique<Account>(board, std::move(config), [this](const QUrl& url) {
@@ -96,8 +98,16 @@ TEST_F(AccountAtStandIn, ASignInEndsSignedInOrWithTheReasonShown) {
         const char* name;
         std::function<void(SyncService&, const std::string&)> answer;
         std::optional<std::string> error;
+        // The desktop's keyring, in a session without a bus: nothing stores the token.
+        bool noKeyring = false;
     };
     bool holdsLock = false;
+    const auto approve = [](SyncService& s, const std::string& code) {
+        s.approve(code);
+    };
+    const std::string notStored =
+        "The keyring did not store the sign-in, so you are still signed out. Check that a "
+        "keyring such as GNOME Keyring is running and unlocked, then sign in again.";
     const std::vector<Case> cases = {
         {"approved", [](SyncService& s, const std::string& code) { s.approve(code, 2); }, {}},
         {"denied", [](SyncService& s, const std::string& code) { s.deny(code, 1); },
@@ -112,11 +122,27 @@ TEST_F(AccountAtStandIn, ASignInEndsSignedInOrWithTheReasonShown) {
              s.approve(code);
          },
          "The library is busy: another program is writing to it. Try again in a moment."},
+        // Signed in for this run only would be signed out, unannounced, at the next start.
+        {"keyring refuses",
+         [&](SyncService& s, const std::string& code) {
+             secrets->refuseWrites();
+             s.approve(code);
+         },
+         notStored},
+        {"no keyring", approve, notStored, true},
     };
+    TempFolder runtime;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::optional<ScopedEnv> noBus, noRuntimeBus;
+        if (c.noKeyring) {
+            noBus.emplace("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+            noRuntimeBus.emplace("XDG_RUNTIME_DIR", runtime.path().string());
+        }
+        // The engine's threads end before the environment is put back.
+        const auto closed = qScopeGuard([&] { account.reset(); });
         opened.clear();
-        make().signIn();
+        make(c.noKeyring ? keyringSecretStore() : nullptr).signIn();
         EXPECT_TRUE(account->isSigningIn());
         ASSERT_TRUE(until([&] { return shownCode().has_value(); }));
         // The approval page opens with the code filled in.
@@ -131,6 +157,8 @@ TEST_F(AccountAtStandIn, ASignInEndsSignedInOrWithTheReasonShown) {
         if (c.error) {
             EXPECT_EQ(account->status().kind, Kind::signedOut);
             EXPECT_FALSE(account->me());
+            EXPECT_FALSE(store->syncMeta("user_id"));
+            EXPECT_FALSE(secrets->read(SecretStore::sessionAccount));
             continue;
         }
         ASSERT_TRUE(until([&] { return account->isSignedIn() && account->me(); }));
@@ -364,8 +392,8 @@ public:
         released_.wait();
         return inner_->read(account);
     }
-    void write(std::string_view value, std::string_view account) override {
-        inner_->write(value, account);
+    bool write(std::string_view value, std::string_view account) override {
+        return inner_->write(value, account);
     }
     void remove(std::string_view account) override { inner_->remove(account); }
     void release() { release_.set_value(); }

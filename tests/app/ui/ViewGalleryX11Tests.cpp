@@ -2,6 +2,7 @@
 #include "app/StatusItem.h"
 #include "capture/HotkeyRecorderView.h"
 #include "desktop/X11FlowDesktop.h"
+#include "sync/SyncProtocol.h"
 #include "ui/AppIconView.h"
 #include "ui/AssigneeMenu.h"
 #include "ui/Badges.h"
@@ -145,6 +146,17 @@ TEST(ViewGallery, SharedViewsRecorderAndMenusAsShown) {
     status.menu().popup(QPoint(40, 40));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&status.menu()));
     save(status.menu(), QStringLiteral("status-menu"));
+    status.menu().hide();
+    // A broken service's 4 KB message, as the account would show it.
+    const auto hostile = nlohmann::json{
+        {"message", "line one\nline two \x1B[2J\x07\u202Ereversed " + std::string(4000, 'a')}};
+    const SyncStatus failed{
+        SyncStatus::Kind::failed, {}, SyncProtocol::errorReply(500, hostile.dump()).what()};
+    status.update(statusMenuState({preferences.regionHotkey(), HotkeyBinding::defaultFullScreen(),
+                                   3, failed, "Sync problem \u2014 " + failed.message}));
+    status.menu().popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status.menu()));
+    save(status.menu(), QStringLiteral("status-menu-sync-problem"));
     status.menu().hide();
 
     X11FlowDesktop desktop;

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 
 using namespace tavro;
 using namespace tavro::test;
@@ -19,9 +22,9 @@ TEST(Keychain, StoresReplacesAndRemovesTheSessionToken) {
     const std::string account = "session-test";
     Keychain::remove(account);
     EXPECT_EQ(Keychain::read(account), std::nullopt);
-    Keychain::write("first token", account);
+    EXPECT_TRUE(Keychain::write("first token", account));
     EXPECT_EQ(Keychain::read(account), "first token");
-    Keychain::write("second token", account);
+    EXPECT_TRUE(Keychain::write("second token", account));
     EXPECT_EQ(Keychain::read(account), "second token");
     EXPECT_EQ(Keychain::read("another account"), std::nullopt);
     Keychain::remove(account);
@@ -29,7 +32,7 @@ TEST(Keychain, StoresReplacesAndRemovesTheSessionToken) {
     Keychain::remove(account); // a missing item is no error
 
     // Bytes that are not UTF-8 are no token.
-    Keychain::write("bad \xFF token", account);
+    EXPECT_TRUE(Keychain::write("bad \xFF token", account));
     EXPECT_EQ(Keychain::read(account), std::nullopt);
     Keychain::remove(account);
 }
@@ -53,25 +56,44 @@ TEST(Keychain, AReadOfAKeyringThatNeverAnswersGivesNothingWithinItsBound) {
     expectBounded(stopped.address());
 }
 
-// A session without a Secret Service: nothing is stored anywhere else, and the read gives
-// nothing well within its bound. With no session bus at all nothing is asked.
-TEST(Keychain, WithoutASecretServiceNothingIsKept) {
+// A keyring that does not store the value says so; nothing is stored anywhere else, and the
+// read gives nothing well within its bound. With no session bus nothing is asked.
+TEST(Keychain, AWriteNoKeyringKeepsIsReportedAndKeptNowhere) {
     EmptyBus bus;
     TempFolder folder;
     const std::string database = (folder.path() / "tavro.sqlite").string();
     struct Case {
         std::string name;
-        std::optional<std::string> address;
+        std::function<std::optional<std::string>()> address;
     };
-    for (const auto& test : {Case{"empty bus", bus.address()}, Case{"no bus", std::nullopt}}) {
+    std::unique_ptr<PrivateKeyring> keyring;
+    const auto locked = [&]() -> std::optional<std::string> {
+        keyring = std::make_unique<PrivateKeyring>();
+        keyring->lockLogin();
+        return std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    };
+    const std::vector<Case> cases = {
+        {"locked collection", locked},
+        {"empty bus",
+         [&] {
+             return std::optional(bus.address());
+         }},
+        {"no bus",
+         [] {
+             return std::optional<std::string>();
+         }},
+    };
+    for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", test.address);
+        const auto address = test.address();
+        ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", address);
         ScopedEnv runtime("XDG_RUNTIME_DIR", folder.path().string());
         const auto start = std::chrono::steady_clock::now();
         auto result = ProcessRunner::run({"/usr/bin/timeout", "20", TAVRO_STORE_PROBE,
                                           "keychain-write-read", database, "session", "token"});
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, "none\n");
+        EXPECT_EQ(result.out, "refused\nnone\n");
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        keyring.reset();
     }
 }

@@ -252,7 +252,7 @@ TEST_F(SyncClientTest, DownloadsAreCheckedAgainstTheirHash) {
     const std::string sha = service.storeBlob("the stored file");
     service.configure({{"corrupt_downloads", true}});
     EXPECT_EQ(thrown([&] { client.downloadBlob(SyncService::workspaceID, sha); }),
-              SyncError::server(0, "downloaded bytes don't match their hash"));
+              SyncError::wrongFile());
     service.configure({{"corrupt_downloads", false}});
     service.inject({.route = "/storage/*", .status = 404});
     EXPECT_EQ(thrown([&] { client.downloadBlob(SyncService::workspaceID, sha); }),

@@ -40,6 +40,8 @@ TEST(SyncError, TextsAreTheUsersOwn) {
         {SyncError::unauthorized(), "Your session has expired. Sign in again to keep syncing."},
         {SyncError::decode(), "Unexpected reply from the server."},
         {SyncError::uploadsDisabled(), "Screenshot uploads are switched off on this server."},
+        {SyncError::wrongFile(),
+         "The file from the server was not the one asked for, so it was not kept."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.error.what(), c.text);
@@ -47,6 +49,9 @@ TEST(SyncError, TextsAreTheUsersOwn) {
                  "The sign-in was denied in the browser.");
     EXPECT_STREQ(SignInError(SignInError::Code::expired).what(),
                  "That code expired. Start again to get a new one.");
+    EXPECT_STREQ(SignInError(SignInError::Code::notStored).what(),
+                 "The keyring did not store the sign-in, so you are still signed out. Check that a "
+                 "keyring such as GNOME Keyring is running and unlocked, then sign in again.");
 }
 
 TEST(SyncProtocol, ErrorRepliesAreMappedByStatusAndBody) {
@@ -68,6 +73,17 @@ TEST(SyncProtocol, ErrorRepliesAreMappedByStatusAndBody) {
         {404, R"({"error":{"message":5}})", SyncError::server(404, "Not Found")},
         {418, "", SyncError::server(418, "Client Error")},
         {409, R"([{"message":"array"}])", SyncError::server(409, "Conflict")},
+        // The service's words on one line without controls, cut where a line runs out.
+        {500, R"({"message":" \u001b]0;title\u0007two\r\nlines\u202e\t"})",
+         SyncError::server(500, "two lines")},
+        {500, json{{"message", std::string(150, 'w') + " end"}}.dump(),
+         SyncError::server(500, std::string(80, 'w') + "\u2026")},
+        {500, json{{"message", std::string(79, 'w') + " end"}}.dump(),
+         SyncError::server(500, std::string(79, 'w') + "\u2026")},
+        {500, json{{"message", std::string(76, 'w') + " end"}}.dump(),
+         SyncError::server(500, std::string(76, 'w') + " end")},
+        {502, R"({"error":{"message":"\u001b[2J\u0007\u202e"}})",
+         SyncError::server(502, "Bad Gateway")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(P::errorReply(c.status, c.body), c.expected) << c.status << " " << c.body;
@@ -134,6 +150,10 @@ TEST(SyncProtocol, DevicePollReadsEveryStatus) {
          R"({"error":"x","message":"bad gateway"})",
          {},
          SyncError::server(502, "bad gateway")},
+        {503,
+         R"({"message":"try\nlater\u001b[5m\u202e"})",
+         {},
+         SyncError::server(503, "try later")},
     };
     for (const auto& c : cases) {
         if (c.expected) {
@@ -232,6 +252,51 @@ TEST(SyncProtocol, SyncRepliesKeepTheirChangesApartFromTheirFields) {
              "{\"changes\":" + std::string(600, '[') + std::string(600, ']') + "}"}) {
         SCOPED_TRACE(refused);
         EXPECT_EQ(thrown([&] { P::readSyncReply(refused); }), SyncError::decode());
+    }
+}
+
+// A string that is most of the reply is handed over as its change is taken, not copied; every
+// change taken, in any order, is the change the reply held.
+TEST(SyncProtocol, ChangesTakenFromASyncReplyAreTheChangesItHeld) {
+    const std::string plain(3000, 'n');
+    std::string escaped;
+    for (int i = 0; i < 300; ++i)
+        escaped += R"(a\n\u00e9\ud83d\ude00\"\\\/b)";
+    const std::string small = R"({"table":"groups","row":{"id":"g1","name":"x\ty"}})";
+    const auto row = [](const std::string& inside) {
+        return R"({"table":"captures","row":{"id":"c1",)" + inside + "}}";
+    };
+    const struct {
+        const char* name;
+        std::string changes;
+        std::vector<size_t> order;
+    } cases[] = {
+        {"a plain note", row(R"("note":")" + plain + R"(")"), {0}},
+        {"a note of escapes", row(R"("note":")" + escaped + R"(")"), {0}},
+        {"a key", row(R"(")" + plain + R"(":1,"z":")" + escaped.substr(0, 28) + R"(")"), {0}},
+        {"in a list of the row",
+         row(R"("tags":["a",")" + escaped + R"(","b"],"note":"\u00fc")"),
+         {0}},
+        {"between other changes, taken first",
+         small + "," + row(R"("note":")" + plain + R"(")") + ",7," + small,
+         {1, 0, 3, 2}},
+        {"between other changes, taken last",
+         small + "," + row(R"("note":")" + escaped + R"(")") + "," + small,
+         {0, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = R"({"more":true,"changes":[)" + c.changes + R"(],"cursor":7})";
+        const auto held = P::readSyncReply(body);
+        auto taken = P::readSyncReply(body);
+        ASSERT_EQ(taken.changeCount(), c.order.size());
+        for (size_t index : c.order) {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(taken.takeChange(index), held.change(index));
+            EXPECT_EQ(taken.changeTable(index), held.changeTable(index));
+        }
+        EXPECT_EQ(taken.fields(), held.fields());
+        EXPECT_LT(taken.bytes(), body.size() / 2) << "the large string was handed over";
     }
 }
 

@@ -124,7 +124,7 @@ TEST_F(SyncExchange, ARedirectOfTheExchangeIsFollowedOnlyWithinTheService) {
 }
 
 // A pulled note far over what the board stores is refused and logged, and the pass holds it
-// about once beside the reply: not once more for each step it goes through.
+// about once, the reply that brought it included: not once more for each step it goes through.
 TEST_F(SyncExchange, ANoteLargerThanTheBoardStoresIsRefusedAndHeldAboutOnce) {
     double replyMiB = 0;
     {
@@ -134,7 +134,7 @@ TEST_F(SyncExchange, ANoteLargerThanTheBoardStoresIsRefusedAndHeldAboutOnce) {
     }
     const MemoryPeak peak;
     syncNow(*engine);
-    EXPECT_LT(peak.aboveStartMiB(), 2.3 * replyMiB)
+    EXPECT_LT(peak.aboveStartMiB(), 1.3 * replyMiB)
         << peak.aboveStartMiB() << " MiB held for " << replyMiB << " MiB";
     EXPECT_EQ(takeLog(), std::vector<std::string>{"warn: Skipped a captures row: \"note\" is "
                                                   "longer than 100,000 characters."});
@@ -193,6 +193,53 @@ TEST_F(SyncExchange, HostileRepliesAreSkippedAndLogged) {
     EXPECT_EQ(store.syncMeta("cursor"), "0");
     EXPECT_EQ(filesUnder(library.root().parent_path()) - filesUnder(library.root()), outside);
     EXPECT_EQ(syncState("captures", pushed), "pendingPush") << "no result named it";
+}
+
+// A cursor no service could take back is refused with its reply, and the one stored stays and
+// goes out with the next request; any cursor in range is stored as it comes.
+TEST_F(SyncExchange, ACursorOutOfRangeIsRefusedAndTheStoredOneKept) {
+    const std::string refused = "Unexpected reply from the server.";
+    struct Case {
+        std::string cursor; // as the reply's text has it
+        std::string stored;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"9223372036854775807", "41", false},
+        {"-5", "41", false},
+        {"\"-5\"", "41", false},
+        {"18446744073709551615", "41", false},
+        {"1e+300", "41", false},
+        {"-0.5", "0", true},
+        {"9007199254740992", "41", false},
+        {"9007199254740991", "9007199254740991", true},
+        {"\"12\"", "12", true},
+        {"7.9", "7", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        store.setSyncMeta("cursor", "41");
+        const auto pushed = newCapture("pushed");
+        service.inject({.route = "/v1/sync",
+                        .status = 200,
+                        .rawBody = R"({"cursor": )" + c.cursor + R"(, "more": false})"});
+        syncNow(*engine);
+        EXPECT_EQ(store.syncMeta("cursor"), c.stored);
+        if (c.accepted) {
+            EXPECT_EQ(statuses.last()->kind, Kind::idle);
+            EXPECT_EQ(takeLog(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(statuses.last(), (SyncStatus{.kind = Kind::failed, .message = refused}));
+            EXPECT_EQ(takeLog(), std::vector<std::string>{"error: " + refused + " (the cursor " +
+                                                          c.cursor + " is out of range)"});
+            EXPECT_EQ(syncState("captures", pushed), "pendingPush") << "nothing of it applied";
+            syncNow(*engine);
+            EXPECT_EQ(syncBodies().back().at("cursor"), 41);
+            EXPECT_EQ(syncState("captures", pushed), "synced");
+        }
+        service.clearRequests();
+        takeLog();
+    }
 }
 
 // More rows of one table than one exchange lists go out in the same pass; screenshots held back
