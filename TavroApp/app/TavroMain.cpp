@@ -17,6 +17,7 @@
 #include "desktop/SingleInstance.h"
 #include "desktop/StoreChangeListener.h"
 #include "desktop/TerminationSignal.h"
+#include "desktop/WindowsOnScreens.h"
 #include "desktop/X11Desktop.h"
 #include "desktop/X11FlowDesktop.h"
 #include "library/Library.h"
@@ -93,11 +94,13 @@ int main(int argc, char** argv) {
     PermissionsService permissions(*probe);
     ThumbnailLoader thumbnails;
 
+    WindowsOnScreens windowsOnScreens;
     X11FlowDesktop flowDesktop;
     RegionSelectionOverlay overlay(flowDesktop);
     ComposePanelController noteBox(thumbnails, flowDesktop,
                                    [&preferences] { return preferences.defaultGroupID(); });
-    MarkupEditorController flowEditor(preferences);
+    // The screenshot of the note box is marked up where the box was.
+    MarkupEditorController flowEditor(preferences, [&noteBox] { return noteBox.boxScreen(); });
     MarkupEditorController boardEditor(preferences);
     DisplayScreenGrabber grabber(*probe);
     X11Desktop desktop;
