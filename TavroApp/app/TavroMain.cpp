@@ -36,10 +36,15 @@
 using namespace tavro;
 
 int main(int argc, char** argv) {
-    // These two need no display: they answer before the toolkit looks for one.
-    if (auto text = AppCommandLine::description({argv + 1, size_t(argc > 0 ? argc - 1 : 0)})) {
+    // These need no display: they answer before the toolkit looks for one.
+    const std::span<const char* const> given{argv + 1, size_t(argc > 0 ? argc - 1 : 0)};
+    if (auto text = AppCommandLine::description(given)) {
         std::fputs(text->c_str(), stdout);
         return 0;
+    }
+    if (auto refused = AppCommandLine::refusal({given.begin(), given.end()})) {
+        std::fputs(refused->c_str(), stderr);
+        return 2;
     }
     const auto session = chooseDisplaySession(
         [](const char* name) -> std::optional<std::string> {
@@ -67,12 +72,16 @@ int main(int argc, char** argv) {
     // 256 MiB refuses them.
     QImageReader::setAllocationLimit(1024);
 
-    const QStringList arguments = QApplication::arguments();
+    // What the toolkit left of the command line.
+    std::vector<std::string> arguments;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        arguments.push_back(toStdString(argument));
     std::optional<AppRequest::Kind> request = AppRequest::Kind::reopen;
-    if (arguments.size() > 2 || (arguments.size() == 2 && !(request = requestKindFromArgument(
-                                                                toStdString(arguments.at(1)))))) {
-        const auto usage = AppCommandLine::usage();
-        std::fwrite(usage.data(), 1, usage.size(), stderr);
+    if (auto own = AppCommandLine::ownArgument(arguments))
+        request = requestKindFromArgument(*own);
+    if (auto refused = AppCommandLine::refusal(arguments); refused || !request) {
+        const std::string text = refused.value_or(std::string(AppCommandLine::usage()));
+        std::fputs(text.c_str(), stderr);
         return 2;
     }
     SingleInstance instance;
