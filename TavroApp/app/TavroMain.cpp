@@ -21,8 +21,10 @@
 #include "desktop/X11Desktop.h"
 #include "desktop/X11FlowDesktop.h"
 #include "library/Library.h"
+#include "library/LibraryOpenAlert.h"
 #include "library/LibraryOpening.h"
 #include "library/ThumbnailLoader.h"
+#include "model/Paths.h"
 #include "values/Preferences.h"
 #include "values/Utf8.h"
 
@@ -122,12 +124,15 @@ int main(int argc, char** argv) {
     AppDelegate delegate({preferences, permissions, thumbnails, flowServices, boardEditor,
                           *globalKeys.registrar, *globalKeys.keys, *probe});
     std::unique_ptr<Library> library;
-    try {
-        library = openLibrary(thumbnails, makeStoreChangeListener());
-    } catch (const std::exception& error) {
-        // Without its library the app cannot run: the user is told why, and it quits.
-        AppDelegate::presentFatal(error.what());
-        return 1;
+    while (!library) {
+        try {
+            library = openLibrary(thumbnails, makeStoreChangeListener());
+        } catch (const std::exception& error) {
+            // Without its library the app cannot run: the user is told why, and it quits unless
+            // another program's hold on it is to be waited out.
+            if (!AppDelegate::presentFatal(libraryOpenAlert(TavroPaths::databasePath(), error)))
+                return 1;
+        }
     }
     auto account = std::make_unique<Account>(*library);
     // The two hear each other in-process; other programs still hear both over the session bus.
