@@ -1,6 +1,6 @@
 #include "LibraryOpenFailure.h"
 
-#include "UnreachableLibrary.h"
+#include "files/UnreachableLibrary.h"
 #include "store/DatabaseError.h"
 
 #include <sqlite3.h>
@@ -66,7 +66,7 @@ std::string libraryOpenFailure(const std::filesystem::path& database, bool exist
                                const std::exception& error) {
     std::string text = "Tavro could not open its library at " + database.string() + ".\n";
     if (!existed) {
-        if (auto why = unreachableLibrary(database))
+        if (auto why = unreachableLibrary(database, "reconnect this MCP server"))
             return text + *why + "\n";
         return text + "Launch the Tavro app once to create it, then reconnect this MCP server.\n";
     }

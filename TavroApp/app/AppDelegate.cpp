@@ -10,8 +10,8 @@
 #include "desktop/ContextCollector.h"
 #include "desktop/ExitKeeper.h"
 #include "detail/CaptureDetailView.h"
-#include "library/FailureText.h"
 #include "library/Library.h"
+#include "library/LibraryOpenAlert.h"
 #include "model/Paths.h"
 #include "onboarding/OnboardingTexts.h"
 #include "onboarding/OnboardingView.h"
@@ -109,15 +109,20 @@ void AppDelegate::setUpMenus() {
     connect(account, &Account::statusChanged, menus_.get(), &ShellMenus::scheduleStatusMenuUpdate);
 }
 
-void AppDelegate::presentFatal(const std::string& description) {
+bool AppDelegate::presentFatal(const LibraryOpenAlert& failure) {
     const QString message = QStringLiteral("Tavro can't open its library");
     QMessageBox alert(QMessageBox::Critical, message, message);
     alert.setTextFormat(Qt::PlainText);
-    alert.setInformativeText(toQString(userFacingFailure(description)) +
-                             QStringLiteral("\n\nLibrary location: ") +
+    alert.setInformativeText(toQString(failure.text) + QStringLiteral("\n\nLibrary location: ") +
                              toQString(TavroPaths::libraryRoot().string()));
-    alert.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    QPushButton* tryAgain =
+        failure.busy ? alert.addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole)
+                     : nullptr;
+    QPushButton* quit = alert.addButton(
+        QStringLiteral("Quit"), failure.busy ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    alert.setDefaultButton(tryAgain ? tryAgain : quit);
     alert.exec();
+    return tryAgain && alert.clickedButton() == tryAgain;
 }
 
 void AppDelegate::addScreenshot(const std::string& captureID) {

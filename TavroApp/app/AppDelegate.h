@@ -18,6 +18,7 @@ class Account;
 class AnnotationEditorWindowController;
 class ExitKeeper;
 class Library;
+struct LibraryOpenAlert;
 class PermissionProbe;
 class PermissionsService;
 class Preferences;
@@ -70,8 +71,9 @@ public:
     void showBoard();
     void showSettings();
     void showOnboarding() override;
-    // The alert shown when the library cannot be opened, before the app quits.
-    static void presentFatal(const std::string& description);
+    // The alert shown when the library cannot be opened, before the app quits. A busy library
+    // is offered another try: true when the user chose it.
+    static bool presentFatal(const LibraryOpenAlert& failure);
     void presentMarkupEditor(const std::string& imageID);
 
     // The menu actions, and the two shortcuts.

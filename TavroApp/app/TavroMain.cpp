@@ -17,11 +17,14 @@
 #include "desktop/SessionBusCheck.h"
 #include "desktop/SingleInstance.h"
 #include "desktop/StoreChangeListener.h"
+#include "desktop/WindowsOnScreens.h"
 #include "desktop/X11Desktop.h"
 #include "desktop/X11FlowDesktop.h"
 #include "library/Library.h"
+#include "library/LibraryOpenAlert.h"
 #include "library/LibraryOpening.h"
 #include "library/ThumbnailLoader.h"
+#include "model/Paths.h"
 #include "values/Preferences.h"
 #include "values/Utf8.h"
 
@@ -35,10 +38,15 @@
 using namespace tavro;
 
 int main(int argc, char** argv) {
-    // These two need no display: they answer before the toolkit looks for one.
-    if (auto text = AppCommandLine::description({argv + 1, size_t(argc > 0 ? argc - 1 : 0)})) {
+    // These need no display: they answer before the toolkit looks for one.
+    const std::span<const char* const> given{argv + 1, size_t(argc > 0 ? argc - 1 : 0)};
+    if (auto text = AppCommandLine::description(given)) {
         std::fputs(text->c_str(), stdout);
         return 0;
+    }
+    if (auto refused = AppCommandLine::refusal({given.begin(), given.end()})) {
+        std::fputs(refused->c_str(), stderr);
+        return 2;
     }
     const auto session = chooseDisplaySession(
         [](const char* name) -> std::optional<std::string> {
@@ -68,12 +76,16 @@ int main(int argc, char** argv) {
     // From here on, every way to end ends the app, an alert up or not.
     AppEnding ending;
 
-    const QStringList arguments = QApplication::arguments();
+    // What the toolkit left of the command line.
+    std::vector<std::string> arguments;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        arguments.push_back(toStdString(argument));
     std::optional<AppRequest::Kind> request = AppRequest::Kind::reopen;
-    if (arguments.size() > 2 || (arguments.size() == 2 && !(request = requestKindFromArgument(
-                                                                toStdString(arguments.at(1)))))) {
-        const auto usage = AppCommandLine::usage();
-        std::fwrite(usage.data(), 1, usage.size(), stderr);
+    if (auto own = AppCommandLine::ownArgument(arguments))
+        request = requestKindFromArgument(*own);
+    if (auto refused = AppCommandLine::refusal(arguments); refused || !request) {
+        const std::string text = refused.value_or(std::string(AppCommandLine::usage()));
+        std::fputs(text.c_str(), stderr);
         return 2;
     }
     SingleInstance instance;
@@ -95,11 +107,13 @@ int main(int argc, char** argv) {
     PermissionsService permissions(*probe);
     ThumbnailLoader thumbnails;
 
+    WindowsOnScreens windowsOnScreens;
     X11FlowDesktop flowDesktop;
     RegionSelectionOverlay overlay(flowDesktop);
     ComposePanelController noteBox(thumbnails, flowDesktop,
                                    [&preferences] { return preferences.defaultGroupID(); });
-    MarkupEditorController flowEditor(preferences);
+    // The screenshot of the note box is marked up where the box was.
+    MarkupEditorController flowEditor(preferences, [&noteBox] { return noteBox.boxScreen(); });
     MarkupEditorController boardEditor(preferences);
     DisplayScreenGrabber grabber(*probe);
     X11Desktop desktop;
@@ -113,12 +127,15 @@ int main(int argc, char** argv) {
                           *globalKeys.registrar, *globalKeys.keys, *probe});
     QObject::connect(&ending, &AppEnding::ending, &delegate, &AppDelegate::keepUnsavedWork);
     std::unique_ptr<Library> library;
-    try {
-        library = openLibrary(thumbnails, makeStoreChangeListener());
-    } catch (const std::exception& error) {
-        // Without its library the app cannot run: the user is told why, and it quits.
-        AppDelegate::presentFatal(error.what());
-        return 1;
+    while (!library) {
+        try {
+            library = openLibrary(thumbnails, makeStoreChangeListener());
+        } catch (const std::exception& error) {
+            // Without its library the app cannot run: the user is told why, and it quits unless
+            // another program's hold on it is to be waited out.
+            if (!AppDelegate::presentFatal(libraryOpenAlert(TavroPaths::databasePath(), error)))
+                return 1;
+        }
     }
     auto account = std::make_unique<Account>(*library);
     // The two hear each other in-process; other programs still hear both over the session bus.

@@ -4,6 +4,7 @@
 #include "compose/ComposeView.h"
 #include "compose/EscapeKeyFilter.h"
 #include "desktop/CaptureServices.h"
+#include "desktop/WindowPlacement.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
@@ -16,9 +17,9 @@
 #include <QScreen>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tavro {
 
@@ -111,9 +112,11 @@ ComposePanel::ComposePanel(ComposeView* view, bool composited, FlowDesktop& desk
     setAccessibleName(ComposeTexts::windowTitle());
     if (composited_)
         setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(this);
+    // The shadow lies in the window's contents margins: what must show of it is the box.
     const int margin = composited_ ? shadowMargin : 0;
-    layout->setContentsMargins(margin, margin, margin, margin);
+    setContentsMargins(margin, margin, margin, margin);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     view->setParent(this);
     layout->addWidget(view);
@@ -121,6 +124,8 @@ ComposePanel::ComposePanel(ComposeView* view, bool composited, FlowDesktop& desk
     edge_->raise();
     // The box shows on whichever desktop the user is on when the capture ends.
     desktop_.stickOnEveryDesktop(std::uint32_t(winId()));
+    // On a screen of another scale, its shape and shadow are made again in that screen's pixels.
+    connect(windowHandle(), &QWindow::screenChanged, this, &ComposePanel::shape);
     focusRequest_.setInterval(focusRequestIntervalMs);
     connect(&focusRequest_, &QTimer::timeout, this, &ComposePanel::askForFocus);
 }
@@ -147,8 +152,7 @@ void ComposePanel::askForFocus() {
 }
 
 QRect ComposePanel::boxRect() const {
-    const int margin = composited_ ? shadowMargin : 0;
-    return rect().adjusted(margin, margin, -margin, -margin);
+    return contentsRect();
 }
 
 void ComposePanel::keyPressEvent(QKeyEvent* event) {
@@ -169,14 +173,21 @@ void ComposePanel::resizeEvent(QResizeEvent* event) {
     }
     edge_->setGeometry(boxRect());
     edge_->raise();
+    shape();
+    QDialog::resizeEvent(event);
+}
+
+void ComposePanel::shape() {
     if (composited_) {
         shadow_ = boxShadow(size(), boxRect(), devicePixelRatioF());
+        update();
     } else {
         // Without a compositor only the window's shape can round it; its steps are hidden by the
-        // border drawn along them.
+        // border drawn along them. The window takes it in its screen's pixels, once: set again,
+        // it would be taken as unchanged.
+        clearMask();
         setMask(QRegion(boxOutline(QRectF(rect())).toFillPolygon().toPolygon()));
     }
-    QDialog::resizeEvent(event);
 }
 
 ComposePanelController::ComposePanelController(ThumbnailLoader& loader, FlowDesktop& desktop,
@@ -250,7 +261,9 @@ void ComposePanelController::present(const PendingCapture& pending,
     QScreen* screen = screenFor(pending.context.displayName);
     if (screen) {
         panel->setScreen(screen);
-        panel->move(placement(screen->availableGeometry(), panel->size()));
+        const QRect box = WindowPlacement::noteBox(
+            {screen->geometry(), screen->availableGeometry()}, panel->boxRect().size());
+        panel->move(box.topLeft() - panel->boxRect().topLeft());
     }
     // The note is the window's focus widget from the start, so keys typed the moment the box
     // shows land in it; the later move keeps it there once the window manager has settled.
@@ -276,6 +289,7 @@ void ComposePanelController::dismiss() {
     }
     if (ComposePanel* panel = panel_) {
         panel_.clear();
+        lastScreen_ = panel->screen();
         noteCursor_ = NoteCursor{panel->view()->state().pending().id,
                                  panel->view()->noteEditor()->textCursor().position()};
         panel->hide();
@@ -297,12 +311,8 @@ QScreen* ComposePanelController::screenFor(const std::optional<std::string>& dis
     return QGuiApplication::primaryScreen();
 }
 
-QPoint ComposePanelController::placement(const QRect& available, const QSize& panel) {
-    const double midX = available.x() + available.width() / 2.0;
-    const double midY = available.y() + available.height() / 2.0;
-    return QPoint(
-        static_cast<int>(std::lround(midX - panel.width() / 2.0)),
-        static_cast<int>(std::lround(midY - panel.height() / 2.0 - 0.08 * available.height())));
+QScreen* ComposePanelController::boxScreen() const {
+    return panel_ ? panel_->screen() : lastScreen_.data();
 }
 
 } // namespace tavro

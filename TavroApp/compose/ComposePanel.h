@@ -8,13 +8,12 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
 #include <string>
-
-class QScreen;
 
 namespace tavro {
 
@@ -55,6 +54,8 @@ protected:
 
 private:
     void askForFocus();
+    // The rounded outline: the window's shape, or the shadow of a translucent window.
+    void shape();
 
     ComposeView* view_;
     bool composited_;
@@ -91,8 +92,9 @@ public:
 
     // The screen named `displayName`, else the primary one.
     static QScreen* screenFor(const std::optional<std::string>& displayName);
-    // Centred on the available area, its centre 8% of the area's height above the middle.
-    static QPoint placement(const QRect& available, const QSize& panel);
+    // The screen of the open box, else of the one that closed last (for the mark-up editor it
+    // closed for); none before the first box.
+    QScreen* boxScreen() const;
 
 private:
     // Where the text cursor stood in the note of the capture whose box closed last: a box
@@ -107,6 +109,7 @@ private:
     DefaultGroup defaultGroupID_;
     std::optional<NoteCursor> noteCursor_;
     QPointer<ComposePanel> panel_;
+    QPointer<QScreen> lastScreen_;
     QPointer<EscapeKeyFilter> escapeFilter_;
 };
 

@@ -2,13 +2,15 @@
 
 #include "compose/MarkupEditorView.h"
 #include "compose/MarkupTexts.h"
+#include "desktop/WindowPlacement.h"
+#include "desktop/WindowsOnScreens.h"
 #include "model/Image.h"
 #include "model/Paths.h"
 #include "values/Preferences.h"
 #include "values/Utf8.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -36,6 +38,15 @@ void MarkupEditorWindow::closeQuietly() {
     deleteLater();
 }
 
+void MarkupEditorWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The window manager's frame comes once the window shows: it must fit on the screen too.
+    if (!framed_ && isVisible() && frameGeometry() != geometry()) {
+        framed_ = true;
+        keepWholeOnItsScreen(this);
+    }
+}
+
 void MarkupEditorWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closingQuietly_)
@@ -45,15 +56,26 @@ void MarkupEditorWindow::closeEvent(QCloseEvent* event) {
     emit closedByUser();
 }
 
-MarkupEditorController::MarkupEditorController(Preferences& preferences, QObject* parent)
+MarkupEditorController::MarkupEditorController(Preferences& preferences, ScreenChoice screen,
+                                               QObject* parent)
     : QObject(parent)
     , preferences_(preferences)
+    , screen_(std::move(screen))
     , alert_([](const QString& title, const QString& text) {
         QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Ok);
         box.setText(title);
         box.setInformativeText(text);
         box.exec();
     }) {}
+
+QScreen* MarkupEditorController::screenToOpenOn() const {
+    if (QScreen* chosen = screen_ ? screen_() : nullptr)
+        return chosen;
+    if (QWidget* active = QApplication::activeWindow())
+        if (QScreen* screen = active->screen())
+            return screen;
+    return QGuiApplication::primaryScreen();
+}
 
 MarkupEditorController::~MarkupEditorController() {
     decoder_.waitForDone();
@@ -169,9 +191,12 @@ void MarkupEditorController::open(const CaptureImage& image, std::optional<Image
         });
     });
     window_ = window;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
+    if (QScreen* screen = screenToOpenOn()) {
+        window->setScreen(screen);
+        const QRect frame =
+            WindowPlacement::opened({screen->geometry(), screen->availableGeometry()},
+                                    window->frameGeometry().size(), window->minimumSize());
+        window->resize(frame.size() - (window->frameGeometry().size() - window->size()));
         window->move(frame.topLeft());
     }
     window->show();

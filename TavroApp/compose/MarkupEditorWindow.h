@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class QScreen;
+
 namespace tavro {
 
 class MarkupEditorView;
@@ -38,10 +40,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     MarkupEditorView* view_;
     bool closingQuietly_ = false;
+    bool framed_ = false;
 };
 
 // Opens the editor on one screenshot in its own window, at most one at a time, and hands the
@@ -53,8 +57,12 @@ class MarkupEditorController final : public QObject, public AnnotationEditorWind
 public:
     // Shows a modal alert; tests replace it.
     using Alert = std::function<void(const QString& title, const QString& text)>;
+    // The screen to open on: that of the window the user asked from; none for the screen of the
+    // app's active window, else the primary one.
+    using ScreenChoice = std::function<QScreen*()>;
 
-    explicit MarkupEditorController(Preferences& preferences, QObject* parent = nullptr);
+    explicit MarkupEditorController(Preferences& preferences, ScreenChoice screen = {},
+                                    QObject* parent = nullptr);
     ~MarkupEditorController() override;
 
     void present(const CaptureImage& image, SaveHandler onSave, EndHandler onEnd) override;
@@ -66,12 +74,14 @@ public:
     void setAlert(Alert alert) { alert_ = std::move(alert); }
 
 private:
+    QScreen* screenToOpenOn() const;
     MarkupStyle storedStyle() const;
     void storeStyle(const MarkupStyle& style);
     void open(const CaptureImage& image, std::optional<Image> original, SaveHandler onSave,
               EndHandler onEnd);
 
     Preferences& preferences_;
+    ScreenChoice screen_;
     QPointer<MarkupEditorWindow> window_;
     Alert alert_;
     // Counts presentations, so a decode that finishes after a newer one or a dismissal is dropped.

@@ -16,8 +16,9 @@ namespace tavro {
 std::unique_ptr<Library> openLibrary(ThumbnailLoader& thumbnails,
                                      std::unique_ptr<StoreChangeListener> listener) {
     TavroPaths::ensureDirectories();
-    auto store =
-        std::make_shared<CaptureStore>(TavroPaths::databasePath(), defaultStoreChangeNotifier());
+    // Nothing shows while this runs: a library held by another program is soon said to be busy.
+    auto store = std::make_shared<CaptureStore>(
+        TavroPaths::databasePath(), defaultStoreChangeNotifier(), Database::briefLockWait);
     if (store->legacyMove() == TavroPaths::LegacyMove::leftInPlace)
         qWarning("%s", TavroPaths::legacyLibraryLeftNotice().c_str());
     auto library = std::make_unique<Library>(store->db().file(), thumbnails, std::move(listener));

@@ -11,7 +11,8 @@ class ThumbnailLoader;
 // Opens the library's database (creating its folders, moving a legacy library first), builds the
 // facade over it, has it store the captures kept when the app last ended, and starts the sweep
 // of files left by captures never saved and by interrupted writes. Throws what the store throws
-// when the database cannot be opened.
+// when the database cannot be opened, a busy DatabaseError once an older library has waited a
+// few seconds for another program's write lock to bring it up to date.
 std::unique_ptr<Library> openLibrary(ThumbnailLoader& thumbnails,
                                      std::unique_ptr<StoreChangeListener> listener);
 

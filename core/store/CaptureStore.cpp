@@ -15,14 +15,18 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 } // namespace
 
 CaptureStore::CaptureStore(const std::filesystem::path& databaseFile,
-                           std::shared_ptr<StoreChangeNotifier> notifier)
+                           std::shared_ptr<StoreChangeNotifier> notifier,
+                           Database::Milliseconds upgradeWait)
     : notifier_(notifier ? std::move(notifier) : std::make_shared<NullStoreChangeNotifier>()) {
     if (sameFile(databaseFile, TavroPaths::databasePath()))
         legacyMove_ = TavroPaths::migrateLegacyLibraryIfNeeded();
     TavroPaths::ensureDirectories();
     db_ = std::make_shared<Database>(databaseFile);
-    Schema::migrate(*db_);
-    ChangeCounter::install(*db_);
+    {
+        const Database::BusyLimit upgrading(*db_, upgradeWait);
+        Schema::migrate(*db_);
+        ChangeCounter::install(*db_);
+    }
     lateAdditionsMissing_ = !Schema::addLateAdditions(*db_);
 }
 

@@ -38,9 +38,12 @@ public:
     // the folders and migrates. Throws DatabaseError or std::filesystem::filesystem_error.
     // `notifier` carries the store-changed notification to other programs. Additions no reader
     // needs wait for no other program (Schema::addLateAdditions): those a busy library could not
-    // take now are tried again after each of the store's writes until they are in.
+    // take now are tried again after each of the store's writes until they are in. Bringing an
+    // older file up to date waits at most `upgradeWait` for another program's write lock, then
+    // throws a busy DatabaseError.
     CaptureStore(const std::filesystem::path& databaseFile,
-                 std::shared_ptr<StoreChangeNotifier> notifier);
+                 std::shared_ptr<StoreChangeNotifier> notifier,
+                 Database::Milliseconds upgradeWait = Database::patientLockWait);
     CaptureStore(const CaptureStore&) = delete;
     CaptureStore& operator=(const CaptureStore&) = delete;
 

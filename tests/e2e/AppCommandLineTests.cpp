@@ -1,5 +1,6 @@
-// The real `tavro` where no display can be used: --help and --version answer all the same, and a
-// start without a display says so in one line instead of the toolkit's abort.
+// The real `tavro` where no display can be used: --help and --version answer all the same, an
+// argument it does not take is named, and a start without a display says so in one line instead
+// of the toolkit's abort.
 #include "ProcessRunner.h"
 #include "TempLibrary.h"
 
@@ -43,6 +44,23 @@ TEST(AppCommandLine, AnswersWithoutADisplayAndSaysWhenThereIsNone) {
          1,
          "",
          "Tavro needs a display: start it in an X11 session (DISPLAY is not set).\n"},
+        // What it does not take is named, whether there is a display or not.
+        {"an argument it does not take",
+         std::nullopt,
+         {"--bogus"},
+         2,
+         "",
+         "tavro: unknown argument \"--bogus\"\n"
+         "usage: tavro [--capture-region | --capture-fullscreen | --new-issue | --help | "
+         "--version]\n"},
+        {"a second request on a dead display",
+         deadDisplay,
+         {"--new-issue", "--capture-region"},
+         2,
+         "",
+         "tavro: unexpected argument \"--capture-region\" after \"--new-issue\"\n"
+         "usage: tavro [--capture-region | --capture-fullscreen | --new-issue | --help | "
+         "--version]\n"},
         {"a display nobody answers",
          deadDisplay,
          {"--new-issue"},

@@ -2,6 +2,7 @@
 #include "DesktopSession.h"
 
 #include "store/CaptureStore.h"
+#include "store/Database.h"
 
 #include "ProcessRunner.h"
 #include "SilentBus.h"
@@ -195,6 +196,32 @@ TEST(AppStartTest, AnUnopenableLibraryShowsTheFatalAlertAndNothingElse) {
     EXPECT_TRUE(session.windowsNamed("^Welcome to Tavro$").empty());
     session.key("Return");
     EXPECT_EQ(app.waitForExit(5s), 1);
+}
+
+// An older library waits for another program's write lock to be brought up to date: the app soon
+// says so, and tries again when asked.
+TEST(AppStartTest, AnOlderLibraryHeldByAnotherProgramIsSaidToBeBusyAndTriedAgain) {
+    DesktopSession session;
+    session.completeOnboarding();
+    Database other(session.database());
+    other.executeRaw(test::readFile(fs::path(TAVRO_TEST_FIXTURES) / "library-v4.sql"));
+    other.executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+    const auto started = std::chrono::steady_clock::now();
+    auto& app = session.launchTavro();
+    const std::string alert = "^Tavro can't open its library$";
+    ASSERT_TRUE(session.waitForWindow(alert, 15s));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+    EXPECT_TRUE(session.waitForControl("Tavro can't open its library", "push button", "Quit"));
+    ASSERT_TRUE(session.waitForControl("Tavro can't open its library", "push button", "Try Again"));
+    session.screenshot("busy-library-alert");
+    other.executeRaw("ROLLBACK;");
+    // Pressed from the keyboard: the accessibility interface places the alert's buttons lower
+    // than they show.
+    ASSERT_TRUE(session.focusControl("Tavro can't open its library", "push button", "Try Again"));
+    session.key("space");
+    EXPECT_TRUE(session.waitForWindow("^Tavro$")) << test::readFile(session.log("tavro"));
+    EXPECT_TRUE(app.running());
+    EXPECT_EQ(other.query("PRAGMA user_version;").front().intValue("user_version"), 5);
 }
 
 // The former product's library stays where it is when the new folder holds the user's files;

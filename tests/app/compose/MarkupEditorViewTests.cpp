@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,9 @@ protected:
 
 TEST_F(MarkupEditorViewTest, OpensTitledAndSizedWithTheStoredChoices) {
     EXPECT_EQ(window().windowTitle(), QStringLiteral("Mark up screenshot"));
-    EXPECT_EQ(window().size(), QSize(940, 700));
+    // Cut to a screen too small for it, as the test platform's of 800 by 600 is.
+    EXPECT_EQ(window().size(),
+              QSize(940, 700).boundedTo(window().screen()->availableGeometry().size()));
     EXPECT_EQ(window().minimumSize(), QSize(640, 480));
     EXPECT_TRUE(buttonNamed(window(), "Draw")->isChecked());
     EXPECT_TRUE(buttonNamed(window(), "#FF3B30")->isChecked());

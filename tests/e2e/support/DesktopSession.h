@@ -34,6 +34,15 @@ private:
     std::optional<int> status_;
 };
 
+// A monitor of a desktop on Xorg's dummy driver, where each stands for one output, left to right
+// and the first the primary. Its size is one of the driver's modes (1280x800, 1600x1200,
+// 1920x1200, ...); `scale` is the device pixel ratio the app gives it.
+struct Monitor {
+    int width = 0;
+    int height = 0;
+    double scale = 1;
+};
+
 // A control of the app as its accessibility interface shows it.
 struct Control {
     int x = 0;
@@ -43,14 +52,17 @@ struct Control {
     bool focused = false;
 };
 
-// A throw-away X11 desktop for the app: Xvfb, the icewm window manager and tray, and an xterm
-// that holds the focus, with a fresh HOME, XDG folders and TAVRO_HOME. Drives the app with
-// xdotool, finds its controls by accessible name over a session bus of its own (AT-SPI), and saves
-// screenshots of the whole screen under TAVRO_E2E_SCREENSHOTS.
+// A throw-away X11 desktop for the app: Xvfb (or Xorg, for monitors), the icewm window manager
+// and tray, and an xterm that holds the focus, with a fresh HOME, XDG folders and TAVRO_HOME.
+// Drives the app with xdotool, finds its controls by accessible name over a session bus of its own
+// (AT-SPI), and saves screenshots of the whole screen under TAVRO_E2E_SCREENSHOTS.
 class DesktopSession {
 public:
     // `screen` is Xvfb's "WIDTHxHEIGHTxDEPTH".
     explicit DesktopSession(const std::string& screen = "1280x800x24");
+    // A desktop on Xorg with the dummy driver instead, whose monitors can be switched off and on
+    // (Xvfb has one screen).
+    explicit DesktopSession(const std::vector<Monitor>& monitors);
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
@@ -73,6 +85,8 @@ public:
                        std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
     // Where a window is and how big: x, y, width, height, as xdotool reports them.
     std::optional<std::array<int, 4>> windowFrame(const std::string& window) const;
+    // The size of what shows of a window: the extents of its shape, where it has one.
+    std::optional<std::array<int, 2>> shownSize(const std::string& window) const;
     std::string activeWindow() const;
     // Whether a client holds the keyboard grab (the capture overlay does while it is up).
     bool keyboardGrabbed() const;
@@ -128,6 +142,11 @@ public:
     // Ends the X server, as a display server that goes away does: every client's connection
     // breaks.
     void stopDisplay();
+    // Switches monitor `index` of an Xorg desktop off (a laptop leaving its dock) or back on in
+    // its place; true once the display has it so.
+    bool switchMonitor(size_t index, bool on) const;
+    // Where monitor `index` of an Xorg desktop lies on the root window, in pixels.
+    std::array<int, 4> monitorFrame(size_t index) const;
 
     // Writes <screenshots>/<name>.png, once the windows have had a moment to paint.
     void screenshot(const std::string& name) const;
@@ -162,6 +181,13 @@ public:
     static bool holdsFor(const std::function<bool()>& condition, std::chrono::milliseconds span);
 
 private:
+    void makeFolders();
+    // Starts the X server of `argv`, telling it the descriptor to write its display number to.
+    void startDisplay(std::vector<std::string> argv, const std::string& log);
+    // The session bus, the window manager and the xterm.
+    void startDesktop();
+    void arrangeMonitors() const;
+    std::string monitorCommand(size_t index, bool on) const;
     void startSessionBus();
     void startWindowManager();
 
@@ -172,6 +198,7 @@ private:
     std::string display_;
     std::string bus_;
     std::string xterm_;
+    std::vector<Monitor> monitors_;
     std::vector<std::unique_ptr<BackgroundProcess>> processes_;
 };
 

@@ -1,4 +1,4 @@
-#include "UnreachableLibrary.h"
+#include "files/UnreachableLibrary.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,13 +7,9 @@
 
 namespace tavro {
 
-namespace {
-
-constexpr std::string_view reconnect = ", then reconnect this MCP server.";
-
-} // namespace
-
-std::optional<std::string> unreachableLibrary(const std::filesystem::path& database) {
+std::optional<std::string> unreachableLibrary(const std::filesystem::path& database,
+                                              std::string_view then) {
+    const std::string afterwards = ", then " + std::string(then) + ".";
     // Each step of the path in turn: the first that cannot be looked at says why.
     std::filesystem::path walked;
     for (const auto& part : database) {
@@ -33,18 +29,18 @@ std::optional<std::string> unreachableLibrary(const std::filesystem::path& datab
                 return "It cannot be made: the folder " + walked.string() +
                        " does not let you add to it (permission denied). Check that the folder "
                        "is yours" +
-                       std::string(reconnect);
+                       afterwards;
             return std::nullopt;
         case EACCES:
             return "It cannot be reached: the folder " + walked.string() +
                    " does not let you in (permission denied). Check that the folder is yours" +
-                   std::string(reconnect);
+                   afterwards;
         case ENOTDIR:
             return "It cannot be reached: " + walked.string() +
-                   " is a file, not a folder. Move the file away" + std::string(reconnect);
+                   " is a file, not a folder. Move the file away" + afterwards;
         default:
             return "It cannot be reached (" + std::string(std::strerror(error)) +
-                   "). Check the folders on its way" + std::string(reconnect);
+                   "). Check the folders on its way" + afterwards;
         }
     }
     return std::nullopt;

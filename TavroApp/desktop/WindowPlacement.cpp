@@ -1,0 +1,102 @@
+#include "desktop/WindowPlacement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavro::WindowPlacement {
+
+namespace {
+
+int fittedLength(int length, int smallest, int room) {
+    return length <= room ? length : std::max(std::min(length, smallest), room);
+}
+
+// The start of a span of `length` on [start, start + room): moved the least to lie inside, or at
+// the start (or the end, `fromEnd`) where it is longer.
+int keptInside(int at, int length, int start, int room, bool fromEnd) {
+    if (length > room)
+        return fromEnd ? start + room - length : start;
+    return std::clamp(at, start, start + room - length);
+}
+
+QRect keptWholeIn(const Window& window, const QRect& area) {
+    const QRect& shown = window.shown;
+    const int width = fittedLength(shown.width(), window.smallest.width(), area.width());
+    const int height = fittedLength(shown.height(), window.smallest.height(), area.height());
+    return QRect(
+        keptInside(shown.x(), width, area.x(), area.width(), false),
+        keptInside(shown.y(), height, area.y(), area.height(), window.keep == Keep::bottom), width,
+        height);
+}
+
+bool fitsIn(const QSize& size, const QRect& area) {
+    return size.width() <= area.width() && size.height() <= area.height();
+}
+
+} // namespace
+
+bool showsWhole(const QRect& shown, const Screen& screen) {
+    return screen.available.contains(shown) ||
+           (!fitsIn(shown.size(), screen.available) && screen.geometry.contains(shown));
+}
+
+QRect keptWhole(const Window& window, const Screen& screen) {
+    if (fitsIn(window.smallest.boundedTo(window.shown.size()), screen.available))
+        return keptWholeIn(window, screen.available);
+    return keptWholeIn(window, screen.geometry);
+}
+
+QRect noteBox(const Screen& screen, const QSize& box) {
+    const QRect& area = screen.available;
+    const double midX = area.x() + area.width() / 2.0;
+    const double midY = area.y() + area.height() / 2.0;
+    const QPoint corner(
+        static_cast<int>(std::lround(midX - box.width() / 2.0)),
+        static_cast<int>(std::lround(midY - box.height() / 2.0 - 0.08 * area.height())));
+    return keptWhole({QRect(corner, box), box, Keep::bottom}, screen);
+}
+
+QRect opened(const Screen& screen, const QSize& wanted, const QSize& smallest) {
+    QRect window(QPoint(), wanted.boundedTo(screen.available.size()).expandedTo(smallest));
+    window.moveCenter(screen.available.center());
+    return keptWhole({window, smallest, Keep::top}, screen);
+}
+
+std::optional<size_t> screenOf(const QRect& rect, std::span<const Screen> screens) {
+    std::optional<size_t> best;
+    long long bestArea = 0;
+    for (size_t i = 0; i < screens.size(); ++i) {
+        const QRect shared = screens[i].geometry.intersected(rect);
+        const long long area = static_cast<long long>(shared.width()) * shared.height();
+        if (area > bestArea) {
+            best = i;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+std::optional<QRect> afterScreensChanged(const Window& window, const QRect& former,
+                                         std::span<const Screen> screens, size_t fallback) {
+    for (const Screen& screen : screens)
+        if (showsWhole(window.shown, screen))
+            return std::nullopt;
+    if (auto holder = screenOf(window.shown, screens))
+        return keptWhole(window, screens[*holder]);
+    if (fallback >= screens.size())
+        return std::nullopt;
+    const QRect& area = screens[fallback].available;
+    QRect moved = window.shown;
+    if (former.isEmpty()) {
+        moved.moveCenter(area.center());
+    } else {
+        const QPointF centre = QRectF(window.shown).center();
+        const double across = (centre.x() - former.x()) / former.width();
+        const double down = (centre.y() - former.y()) / former.height();
+        moved.moveCenter(QPoint(static_cast<int>(std::lround(area.x() + across * area.width())),
+                                static_cast<int>(std::lround(area.y() + down * area.height()))));
+    }
+    return keptWhole({moved, window.smallest, window.keep}, screens[fallback]);
+}
+
+} // namespace tavro::WindowPlacement

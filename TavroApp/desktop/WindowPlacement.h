@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+namespace tavro::WindowPlacement {
+
+// Where the app's windows go on the screens there are. Rectangles are in Qt's global logical
+// coordinates, where a screen at scale 2 takes half its pixels' size: a small screen.
+
+struct Screen {
+    QRect geometry;
+    // Without the desktop's panels and docks. The desktop states one such area for all its
+    // screens, so beside a panel on another screen this one may lose a band it shows: a window
+    // too tall for the area may still show whole on the screen, under no panel.
+    QRect available;
+};
+
+// The edge that stays on screen when a window is taller than its screen: a framed window keeps
+// its title bar, by which it is moved; a frameless panel keeps its bottom, where its buttons are.
+enum class Keep { top, bottom };
+
+struct Window {
+    // What must show: a framed window's frame, a panel's box without its shadow.
+    QRect shown;
+    // The smallest size `shown` can take; its own size where the window cannot be resized.
+    QSize smallest;
+    Keep keep = Keep::top;
+};
+
+// Whether the window shows whole on the screen: on its available area, or where it is too large
+// for that, on the screen.
+bool showsWhole(const QRect& shown, const Screen& screen);
+
+// The window moved the least, and made smaller (down to its smallest) where it is too large, so
+// that it shows whole on the available area, else on the screen. Where it cannot, its left and
+// `keep` edges show.
+QRect keptWhole(const Window& window, const Screen& screen);
+
+// A new note box of `box` size: centred on the available area, its centre 8% of the area's
+// height above the middle, then kept whole.
+QRect noteBox(const Screen& screen, const QSize& box);
+
+// A window opened on the screen: `wanted` cut to the available area (not below `smallest`),
+// centred on it.
+QRect opened(const Screen& screen, const QSize& wanted, const QSize& smallest);
+
+// The index of the screen whose frame holds most of `rect`; nothing when it lies on none.
+std::optional<size_t> screenOf(const QRect& rect, std::span<const Screen> screens);
+
+// Where a window goes once the screens have changed. `former` is the available area of the screen
+// it was on, which has gone or changed since. Nothing when the window shows whole on a screen as
+// they are now. Otherwise it is kept whole on the screen that holds most of it; where it lies on
+// none, it comes to `fallback` (the primary screen's index), at the place on its available area
+// that it had on `former`.
+std::optional<QRect> afterScreensChanged(const Window& window, const QRect& former,
+                                         std::span<const Screen> screens, size_t fallback);
+
+} // namespace tavro::WindowPlacement
