@@ -15,6 +15,7 @@
 #include "desktop/FileRevealer.h"
 #include "desktop/X11FlowDesktop.h"
 #include "detail/WrappingLabel.h"
+#include "library/LibraryOpenAlert.h"
 #include "ui/Theme.h"
 
 #include <QAction>
@@ -87,7 +88,14 @@ const std::vector<Alert>& everyAlert() {
     static const std::vector<Alert> alerts{
         {"Tavro can't open its library",
          [](Scene&, auto returned) {
-             AppDelegate::presentFatal("unable to open database file");
+             EXPECT_FALSE(
+                 AppDelegate::presentFatal(LibraryOpenAlert{"Its folder cannot be used.", false}));
+             returned();
+         }},
+        {"Tavro can't open its library, busy: Try Again",
+         [](Scene&, auto returned) {
+             EXPECT_FALSE(
+                 AppDelegate::presentFatal(LibraryOpenAlert{"The library is busy.", true}));
              returned();
          }},
         {"Tavro couldn't take that screenshot",
