@@ -10,6 +10,24 @@
 
 namespace tavro {
 
+namespace {
+
+// The two editors share no base that has these; both take a paste the same way.
+template <class Editor> bool takesPaste(const Editor& editor, const QMimeData* source) {
+    return !editor.isReadOnly() && mayHoldText(source);
+}
+
+template <class Editor>
+void insertPaste(Editor& editor, const NoteDocument& note, const QMimeData* source) {
+    const QString text = note.fitting(pastedText(source));
+    if (text.isEmpty())
+        return;
+    editor.insertPlainText(text);
+    editor.ensureCursorVisible();
+}
+
+} // namespace
+
 NoteTextEdit::NoteTextEdit(std::size_t limit, QWidget* parent)
     : QTextEdit(parent)
     , note_(new NoteDocument(
@@ -18,15 +36,11 @@ NoteTextEdit::NoteTextEdit(std::size_t limit, QWidget* parent)
 }
 
 bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
-    return !isReadOnly() && mayHoldText(source);
+    return takesPaste(*this, source);
 }
 
 void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
-    const QString text = note_->fitting(pastedText(source));
-    if (text.isEmpty())
-        return;
-    insertPlainText(text);
-    ensureCursorVisible();
+    insertPaste(*this, *note_, source);
 }
 
 NotePlainTextEdit::NotePlainTextEdit(std::size_t limit, QWidget* parent)
@@ -35,15 +49,11 @@ NotePlainTextEdit::NotePlainTextEdit(std::size_t limit, QWidget* parent)
           document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {}
 
 bool NotePlainTextEdit::canInsertFromMimeData(const QMimeData* source) const {
-    return !isReadOnly() && mayHoldText(source);
+    return takesPaste(*this, source);
 }
 
 void NotePlainTextEdit::insertFromMimeData(const QMimeData* source) {
-    const QString text = note_->fitting(pastedText(source));
-    if (text.isEmpty())
-        return;
-    insertPlainText(text);
-    ensureCursorVisible();
+    insertPaste(*this, *note_, source);
 }
 
 QLabel* fullNoteLabel(const NoteDocument& note, QWidget* parent) {
