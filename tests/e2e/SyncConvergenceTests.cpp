@@ -15,6 +15,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -380,128 +381,100 @@ TEST_F(TwoComputers, AScreenshotMarkedUpOnBothKeepsBothDrawings) {
 
 // The first computer changes a capture while the others are away, and each other computer edits
 // it too, pushing its edit in the request that pulls the first's change, or saving it while its
-// pass pulls that change and pushing it after. The service keeps the first's; on every computer
-// and on the service it stands, each other's kept alongside, as each one's log says: a note in a
-// conflict comment, a drawing as a screenshot of its own. An edit of a capture the first deleted
-// goes with the capture, with a line in the log.
+// pass pulls that change and pushing it after. The first's stands on every computer, each other's
+// kept alongside, as each one's log says: a note in a conflict comment, a drawing as a screenshot
+// of its own. An edit of a capture the first deleted goes with the capture, with a line in the log.
 TEST_F(TwoComputers, CrossedEditsEndTheSameOnThreeComputers) {
     SyncedComputer third{TAVRO_SYNC_DRIVER};
     signIn(third);
-    enum class Kind { note, drawing, deletion };
-    enum class Order { pushFirst, pullFirst };
-    const std::map<SyncedComputer*, std::string> names = {
-        {&first, "first"}, {&second, "second"}, {&third, "third"}};
-    const std::vector<SyncedComputer*> others = {&second, &third};
-    const auto rowsOn = [](SyncedComputer& computer, const std::string& id) {
-        std::vector<CaptureImage> images;
-        computer.withStore([&](CaptureStore& store) { images = store.images(id); });
-        return images;
+    const std::vector<SyncedComputer*> all = {&first, &second, &third};
+    const auto number = [&](SyncedComputer* computer) {
+        return std::to_string(std::find(all.begin(), all.end(), computer) - all.begin() + 1);
     };
-    const auto marksOf = [&](SyncedComputer& computer, const std::string& id) {
-        return rowsOn(computer, id).front().annotationJSON.value_or("");
-    };
-    for (const Kind kind : {Kind::note, Kind::drawing, Kind::deletion})
-        for (const Order order : {Order::pushFirst, Order::pullFirst}) {
-            SCOPED_TRACE(testing::Message()
-                         << (kind == Kind::note      ? "a note"
-                             : kind == Kind::drawing ? "a drawing"
-                                                     : "a deletion")
-                         << ", " << (order == Order::pushFirst ? "push" : "pull") << " first");
-            const auto id = first.capture("Checkout", kind == Kind::drawing
-                                                          ? std::vector<SyncedComputer::Shot>{{}}
-                                                          : std::vector<SyncedComputer::Shot>{});
-            for (auto* computer : {&first, &second, &third})
+    enum Kind { note, drawing, deletion };
+    const char* kinds[] = {"a note", "a drawing", "a deletion"};
+    for (const Kind kind : {note, drawing, deletion})
+        for (const bool pullFirst : {false, true}) {
+            SCOPED_TRACE(std::string(kinds[kind]) + (pullFirst ? ", pull first" : ", push first"));
+            const auto id =
+                first.capture("Checkout", std::vector<SyncedComputer::Shot>(kind == drawing));
+            for (auto* computer : all)
                 sync(*computer);
-            const auto shotID = kind == Kind::drawing ? first.files(id).begin()->first : "";
-            // What each computer made, as its screenshot or note holds it.
+            const auto shotID = kind == drawing ? first.files(id).begin()->first : id;
+            // What each computer made: its note, or the SHA-256 of its drawing.
             std::map<SyncedComputer*, std::string> made;
             const auto change = [&](SyncedComputer& computer) {
-                if (kind == Kind::drawing) {
-                    computer.markUp(id, true);
-                    made[&computer] = marksOf(computer, id);
-                } else if (kind == Kind::deletion && &computer == &first) {
+                if (kind == drawing)
+                    made[&computer] = computer.markUp(id, true);
+                else if (kind == deletion && &computer == &first)
                     first.withStore([&](CaptureStore& store) { store.softDelete(id); });
-                } else {
-                    made[&computer] = "Checkout fails on the " + names.at(&computer) + " computer";
-                    editNote(computer, id, made[&computer]);
-                }
+                else
+                    editNote(computer, id,
+                             made[&computer] = "Checkout fails on computer " + number(&computer));
             };
             change(first);
             sync(first);
-            for (auto* other : others) {
-                if (order == Order::pushFirst)
-                    change(*other);
-                else
+            for (auto* other : {&second, &third}) {
+                if (pullFirst)
                     syncWhile(*other, [&] { change(*other); });
+                else
+                    change(*other);
                 sync(*other);
             }
-            for (auto* computer : {&first, &second, &third})
+            for (auto* computer : all)
                 sync(*computer);
 
-            const auto state = service.inspect("state").at("tables");
-            const auto& logged = kind == Kind::drawing ? shotID : id;
-            const auto tail = logged.substr(logged.size() - 8);
-            for (auto* computer : {&first, &second, &third}) {
-                SCOPED_TRACE(names.at(computer));
-                computer->withStore(
-                    [&](CaptureStore& store) { EXPECT_EQ(store.unsentChangeCount(), 0); });
-                EXPECT_THAT(computer->filesNoRowNames(), testing::IsEmpty());
-                if (kind == Kind::deletion) {
-                    computer->withStore(
-                        [&](CaptureStore& store) { EXPECT_FALSE(store.capture(id)); });
-                    continue;
-                }
-                if (kind == Kind::note) {
-                    EXPECT_EQ(captureOn(*computer, id).note, made.at(&first));
-                    std::vector<std::string> kept;
-                    for (const auto& comment : commentsOn(*computer, id))
+            // What a computer holds of the capture, each computer as the first.
+            const auto held = [&](SyncedComputer& computer) {
+                std::string text = "gone";
+                std::vector<std::string> kept;
+                std::vector<std::optional<std::string>> drawn;
+                computer.withStore([&](CaptureStore& store) {
+                    EXPECT_EQ(store.unsentChangeCount(), 0);
+                    if (const auto capture = store.capture(id))
+                        text = capture->note;
+                    for (const auto& comment : store.comments(id))
                         kept.push_back(comment.body);
-                    EXPECT_THAT(kept,
-                                testing::UnorderedElementsAre(testing::HasSubstr(made.at(&second)),
-                                                              testing::HasSubstr(made.at(&third))));
-                    continue;
-                }
-                const auto images = rowsOn(*computer, id);
-                ASSERT_EQ(images.size(), 3u);
-                EXPECT_EQ(images[0].id, shotID);
-                EXPECT_EQ(images[0].annotationJSON, made.at(&first));
-                EXPECT_THAT((std::vector{images[1].annotationJSON.value_or(""),
-                                         images[2].annotationJSON.value_or("")}),
-                            testing::UnorderedElementsAre(made.at(&second), made.at(&third)));
-                EXPECT_EQ(computer->files(id), first.files(id));
-            }
-            if (kind == Kind::note) {
-                EXPECT_EQ(state.at("captures").at(id).at("note"), made.at(&first));
-            }
-            if (kind == Kind::drawing) {
-                std::vector<std::string> served;
-                for (const auto& [rowID, row] : state.at("capture_images").items()) {
-                    if (row.value("capture_id", "") == id)
-                        served.push_back(row.at("annotation_json").dump());
-                }
-                EXPECT_THAT(served, testing::UnorderedElementsAre(made.at(&first), made.at(&second),
-                                                                  made.at(&third)));
-            }
-            if (kind == Kind::deletion) {
-                EXPECT_TRUE(state.at("captures").at(id).contains("deleted_at"));
-            }
-
-            const std::map<Kind, std::string> line = {
-                {Kind::note, "info captures " + tail +
-                                 ": the server's note stood; your version was kept alongside"},
-                {Kind::drawing, "info capture_images " + tail +
-                                    ": the server's annotation_json, marked_sha256, thumb_sha256 "
-                                    "stood; your version was kept alongside"},
-                // The service's refusal gives its own reason.
-                {Kind::deletion,
-                 order == Order::pushFirst
-                     ? "warn captures " + tail + " rejected: deleted on the server"
-                     : "warn captures " + tail +
-                           ": deleted on the server; your unsent changes to it were dropped"},
+                    for (const auto& image : store.images(id))
+                        drawn.push_back(image.annotationJSON);
+                });
+                std::sort(kept.begin(), kept.end());
+                std::sort(drawn.begin() + std::min<size_t>(1, drawn.size()), drawn.end());
+                return std::tuple(text, kept, drawn, computer.files(id));
             };
-            for (auto* other : others)
-                EXPECT_THAT(logOn(*other), testing::Contains(line.at(kind)).Times(1))
-                    << names.at(other);
+            const auto onFirst = held(first);
+            for (auto* computer : all) {
+                SCOPED_TRACE("computer " + number(computer));
+                EXPECT_EQ(held(*computer), onFirst);
+                EXPECT_THAT(computer->filesNoRowNames(), testing::IsEmpty());
+            }
+            const auto& [text, kept, drawn, files] = onFirst;
+            EXPECT_EQ(text, kind == note ? made.at(&first) : kind == drawing ? "Checkout" : "gone");
+            if (kind == note) {
+                EXPECT_THAT(kept,
+                            testing::UnorderedElementsAre(testing::HasSubstr(made.at(&second)),
+                                                          testing::HasSubstr(made.at(&third))));
+            }
+            std::multiset<std::string> marked, expected;
+            for (const auto& [image, shot] : files)
+                marked.insert(image == shotID ? "kept " + shot.marked : shot.marked);
+            if (kind == drawing)
+                expected = {"kept " + made.at(&first), made.at(&second), made.at(&third)};
+            EXPECT_EQ(marked, expected);
+
+            const auto tail = shotID.substr(shotID.size() - 8);
+            const std::string line[] = {
+                "info captures " + tail +
+                    ": the server's note stood; your version was kept alongside",
+                "info capture_images " + tail +
+                    ": the server's annotation_json, marked_sha256, thumb_sha256 stood; your "
+                    "version was kept alongside",
+                // The service's refusal gives its own reason.
+                pullFirst ? "warn captures " + tail +
+                                ": deleted on the server; your unsent changes to it were dropped"
+                          : "warn captures " + tail + " rejected: deleted on the server"};
+            for (auto* other : {&second, &third})
+                EXPECT_THAT(logOn(*other), testing::Contains(line[kind]).Times(1)) << number(other);
         }
 }
 

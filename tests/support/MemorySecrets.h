@@ -10,7 +10,7 @@
 
 namespace tavro::test {
 
-// The keyring as a map; refuseWrites() makes it a keyring that stores nothing more.
+// The keyring as a map.
 class MemorySecrets final : public SecretStore {
 public:
     std::optional<std::string> read(std::string_view account) override {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
-#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -49,26 +48,6 @@ PrivateKeyring::PrivateKeyring() {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!secretServiceRuns() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
-}
-
-void PrivateKeyring::lockLogin() {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus)
-        throw std::runtime_error("no session bus");
-    const char* login[] = {"/org/freedesktop/secrets/collection/login", nullptr};
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
-        "org.freedesktop.Secret.Service", "Lock", g_variant_new("(^ao)", login),
-        G_VARIANT_TYPE("(aoo)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    g_object_unref(bus);
-    if (!reply) {
-        std::string why = error ? error->message : "no reply";
-        if (error)
-            g_error_free(error);
-        throw std::runtime_error("the keyring did not lock: " + why);
-    }
-    g_variant_unref(reply);
 }
 
 PrivateKeyring::~PrivateKeyring() {

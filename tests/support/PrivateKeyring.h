@@ -16,10 +16,6 @@ public:
     PrivateKeyring(const PrivateKeyring&) = delete;
     PrivateKeyring& operator=(const PrivateKeyring&) = delete;
 
-    // Locks the login collection, where items are stored by default: no prompt can unlock it
-    // without a person to answer.
-    void lockLogin();
-
 private:
     TempFolder folder_;
     ScopedEnv data_{"XDG_DATA_HOME", (folder_.path() / "data").string()};

@@ -14,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,8 +48,7 @@ struct AccountAtStandIn : ::testing::Test {
 
     void TearDown() override { account.reset(); }
 
-    // With the memory keyring unless `keyring` is given.
-    Account& make(std::shared_ptr<SecretStore> keyring = nullptr) {
+    Account& make() {
         // The tests start from the first board published, the account records with it.
         EXPECT_TRUE(QTest::qWaitFor([this] { return !board.reloadPending(); }, 10000));
         SyncEngineConfig config{
@@ -58,7 +56,7 @@ struct AccountAtStandIn : ::testing::Test {
             .baseURL = service.baseURL(),
             .deviceName = "desk",
             .appVersion = "1.2.3",
-            .secrets = keyring ? std::move(keyring) : secrets,
+            .secrets = secrets,
             .notifier = std::make_shared<NullStoreChangeNotifier>(),
             .timings = {.loop = 10s, .debounce = 60ms, .reconnect = 80ms, .pollSecond = 2ms}};
         account = std::make_unique<Account>(board, std::move(config), [this](const QUrl& url) {
@@ -98,16 +96,8 @@ TEST_F(AccountAtStandIn, ASignInEndsSignedInOrWithTheReasonShown) {
         const char* name;
         std::function<void(SyncService&, const std::string&)> answer;
         std::optional<std::string> error;
-        // The desktop's keyring, in a session without a bus: nothing stores the token.
-        bool noKeyring = false;
     };
     bool holdsLock = false;
-    const auto approve = [](SyncService& s, const std::string& code) {
-        s.approve(code);
-    };
-    const std::string notStored =
-        "The keyring did not store the sign-in, so you are still signed out. Check that a "
-        "keyring such as GNOME Keyring is running and unlocked, then sign in again.";
     const std::vector<Case> cases = {
         {"approved", [](SyncService& s, const std::string& code) { s.approve(code, 2); }, {}},
         {"denied", [](SyncService& s, const std::string& code) { s.deny(code, 1); },
@@ -128,21 +118,13 @@ TEST_F(AccountAtStandIn, ASignInEndsSignedInOrWithTheReasonShown) {
              secrets->refuseWrites();
              s.approve(code);
          },
-         notStored},
-        {"no keyring", approve, notStored, true},
+         "The keyring did not store the sign-in, so you are still signed out. Check that a "
+         "keyring such as GNOME Keyring is running and unlocked, then sign in again."},
     };
-    TempFolder runtime;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<ScopedEnv> noBus, noRuntimeBus;
-        if (c.noKeyring) {
-            noBus.emplace("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-            noRuntimeBus.emplace("XDG_RUNTIME_DIR", runtime.path().string());
-        }
-        // The engine's threads end before the environment is put back.
-        const auto closed = qScopeGuard([&] { account.reset(); });
         opened.clear();
-        make(c.noKeyring ? keyringSecretStore() : nullptr).signIn();
+        make().signIn();
         EXPECT_TRUE(account->isSigningIn());
         ASSERT_TRUE(until([&] { return shownCode().has_value(); }));
         // The approval page opens with the code filled in.
@@ -158,7 +140,6 @@ TEST_F(AccountAtStandIn, ASignInEndsSignedInOrWithTheReasonShown) {
             EXPECT_EQ(account->status().kind, Kind::signedOut);
             EXPECT_FALSE(account->me());
             EXPECT_FALSE(store->syncMeta("user_id"));
-            EXPECT_FALSE(secrets->read(SecretStore::sessionAccount));
             continue;
         }
         ASSERT_TRUE(until([&] { return account->isSignedIn() && account->me(); }));

@@ -452,41 +452,33 @@ TEST_F(RemoteRowsTest, ACaptureDeletedOnTheServerIsDropped) {
 // A deletion pulled over changes that still wait here to be pushed takes them with the capture,
 // and the log says so; one that takes nothing unsent says nothing.
 TEST_F(RemoteRowsTest, ADeletionThatTakesUnsentChangesIsLogged) {
-    struct Case {
+    const struct {
         const char* name;
-        const char* state;
-        std::optional<std::string> mark;
-        const char* waitingChild; // a screenshot or a comment of it waits to be pushed
+        std::optional<std::string> mark; // pending on the capture
+        std::string_view waitingChild;   // a screenshot or a comment of it waits to be pushed
         bool logged;
+    } cases[] = {
+        {"a note edit", R"({"note":true})", "", true},
+        {"a drawing", std::nullopt, "capture_images", true},
+        {"a new comment", std::nullopt, "comments", true},
+        {"its deletion", R"({"delete":true})", "", false},
+        {"a capture the service never had", R"({"*":true})", "comments", false},
     };
-    const Case cases[] = {
-        {"a note edit", "pendingPush", R"({"note":true})", nullptr, true},
-        {"a drawing", "synced", std::nullopt, "capture_images", true},
-        {"a new comment", "synced", std::nullopt, "comments", true},
-        {"nothing", "synced", std::nullopt, nullptr, false},
-        {"its deletion", "pendingPush", R"({"delete":true})", nullptr, false},
-        {"a capture the service never had", "pendingPush", R"({"*":true})", "comments", false},
-    };
-    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string id = "c" + std::to_string(++n);
-        addLocal(id, c.state, c.mark);
-        if (c.waitingChild && c.waitingChild == std::string_view("capture_images")) {
+        const std::string id = "c" + std::to_string(&c - cases);
+        addLocal(id, c.mark ? "pendingPush" : "synced", c.mark);
+        if (c.waitingChild == "capture_images") {
             store.addImage(shot(id, "i" + id, SyncState::synced));
             setState("capture_images", "i" + id, "pendingPush", R"({"annotation_json":true})");
-        } else if (c.waitingChild) {
-            store.db().execute("INSERT INTO comments (id, capture_id, author, body, created_at, "
-                               "sync_state) VALUES (?, ?, 'you', 'Also here', 1, 'pendingPush');",
-                               {"k" + id, id});
+        } else if (c.waitingChild == "comments") {
+            store.addComment({.id = "k" + id, .captureID = id, .body = "Also here"});
         }
         store.db().execute("DELETE FROM sync_log;");
         ledger.applyRemoteCapture({{"id", id}, {"deleted_at", "2026-01-01T00:00:00Z"}});
-        EXPECT_EQ(logMessages(),
-                  c.logged ? std::vector<std::string>{"captures " + id +
-                                                      ": deleted on the server; your unsent "
-                                                      "changes to it were dropped"}
-                           : std::vector<std::string>{});
+        const std::vector<std::string> line = {
+            "captures " + id + ": deleted on the server; your unsent changes to it were dropped"};
+        EXPECT_EQ(logMessages(), c.logged ? line : std::vector<std::string>{});
     }
 }
 

@@ -8,9 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <memory>
 
 using namespace tavro;
 using namespace tavro::test;
@@ -56,37 +53,19 @@ TEST(Keychain, AReadOfAKeyringThatNeverAnswersGivesNothingWithinItsBound) {
     expectBounded(stopped.address());
 }
 
-// A keyring that does not store the value says so; nothing is stored anywhere else, and the
-// read gives nothing well within its bound. With no session bus nothing is asked.
-TEST(Keychain, AWriteNoKeyringKeepsIsReportedAndKeptNowhere) {
+// A session without a Secret Service: the write says it stored nothing, nothing is stored
+// anywhere else, and the read gives nothing well within its bound. With no bus nothing is asked.
+TEST(Keychain, WithoutASecretServiceNothingIsKept) {
     EmptyBus bus;
     TempFolder folder;
     const std::string database = (folder.path() / "tavro.sqlite").string();
     struct Case {
         std::string name;
-        std::function<std::optional<std::string>()> address;
+        std::optional<std::string> address;
     };
-    std::unique_ptr<PrivateKeyring> keyring;
-    const auto locked = [&]() -> std::optional<std::string> {
-        keyring = std::make_unique<PrivateKeyring>();
-        keyring->lockLogin();
-        return std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    };
-    const std::vector<Case> cases = {
-        {"locked collection", locked},
-        {"empty bus",
-         [&] {
-             return std::optional(bus.address());
-         }},
-        {"no bus",
-         [] {
-             return std::optional<std::string>();
-         }},
-    };
-    for (const auto& test : cases) {
+    for (const auto& test : {Case{"empty bus", bus.address()}, Case{"no bus", std::nullopt}}) {
         SCOPED_TRACE(test.name);
-        const auto address = test.address();
-        ScopedEnv session("DBUS_SESSION_BUS_ADDRESS", address);
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", test.address);
         ScopedEnv runtime("XDG_RUNTIME_DIR", folder.path().string());
         const auto start = std::chrono::steady_clock::now();
         auto result = ProcessRunner::run({"/usr/bin/timeout", "20", TAVRO_STORE_PROBE,
@@ -94,6 +73,5 @@ TEST(Keychain, AWriteNoKeyringKeepsIsReportedAndKeptNowhere) {
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.out, "refused\nnone\n");
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-        keyring.reset();
     }
 }

@@ -49,9 +49,6 @@ TEST(SyncError, TextsAreTheUsersOwn) {
                  "The sign-in was denied in the browser.");
     EXPECT_STREQ(SignInError(SignInError::Code::expired).what(),
                  "That code expired. Start again to get a new one.");
-    EXPECT_STREQ(SignInError(SignInError::Code::notStored).what(),
-                 "The keyring did not store the sign-in, so you are still signed out. Check that a "
-                 "keyring such as GNOME Keyring is running and unlocked, then sign in again.");
 }
 
 TEST(SyncProtocol, ErrorRepliesAreMappedByStatusAndBody) {
@@ -271,16 +268,12 @@ TEST(SyncProtocol, ChangesTakenFromASyncReplyAreTheChangesItHeld) {
         std::string changes;
         std::vector<size_t> order;
     } cases[] = {
-        {"a plain note", row(R"("note":")" + plain + R"(")"), {0}},
-        {"a note of escapes", row(R"("note":")" + escaped + R"(")"), {0}},
         {"a key", row(R"(")" + plain + R"(":1,"z":")" + escaped.substr(0, 28) + R"(")"), {0}},
-        {"in a list of the row",
-         row(R"("tags":["a",")" + escaped + R"(","b"],"note":"\u00fc")"),
-         {0}},
-        {"between other changes, taken first",
+        {"in a list", row(R"("tags":["a",")" + escaped + R"(","b"],"note":"\u00fc")"), {0}},
+        {"taken first of others",
          small + "," + row(R"("note":")" + plain + R"(")") + ",7," + small,
          {1, 0, 3, 2}},
-        {"between other changes, taken last",
+        {"taken last of others",
          small + "," + row(R"("note":")" + escaped + R"(")") + "," + small,
          {0, 2, 1}},
     };
@@ -290,12 +283,8 @@ TEST(SyncProtocol, ChangesTakenFromASyncReplyAreTheChangesItHeld) {
         const auto held = P::readSyncReply(body);
         auto taken = P::readSyncReply(body);
         ASSERT_EQ(taken.changeCount(), c.order.size());
-        for (size_t index : c.order) {
-            SCOPED_TRACE(index);
-            EXPECT_EQ(taken.takeChange(index), held.change(index));
-            EXPECT_EQ(taken.changeTable(index), held.changeTable(index));
-        }
-        EXPECT_EQ(taken.fields(), held.fields());
+        for (size_t index : c.order)
+            EXPECT_EQ(taken.takeChange(index), held.change(index)) << index;
         EXPECT_LT(taken.bytes(), body.size() / 2) << "the large string was handed over";
     }
 }

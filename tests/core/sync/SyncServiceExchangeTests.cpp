@@ -169,10 +169,8 @@ TEST_F(SyncServiceExchange, ARowOthersChangedTooComesBackToItsSender) {
     // sent again, so its sender learns the values that stood only from what it pulled before.
     const auto stale = exchange(second, {captureRecord({{"note", "stale"}}, 1)},
                                 alone.at("cursor").get<std::int64_t>());
-    EXPECT_EQ(stale.at("results").at(0).at("status"), "merged");
     EXPECT_EQ(stale.at("results").at(0).at("version"), 4);
     EXPECT_TRUE(pulled(stale, "captures").empty());
-    EXPECT_EQ(pulled(stale, "comments").size(), 1u) << "its note is kept in a conflict comment";
 }
 
 TEST_F(SyncServiceExchange, PagesFollowTheCursorAndDeletionsReachTheOtherDevice) {

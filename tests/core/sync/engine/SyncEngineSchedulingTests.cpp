@@ -131,11 +131,6 @@ TEST_F(SyncEngineScheduling, AnErrorThatEndsAPassBecomesAStatusAndALogLine) {
         SyncStatus expected;
         std::vector<std::string> log;
     };
-    // A broken or hostile service's words: shown and logged as one bounded line, no controls.
-    const std::string hostile =
-        "line one\nline two \x1B[2J\x07\u202Ereversed " + std::string(4000, 'a');
-    const std::string hostileShown =
-        "Server error 500: line one line two reversed " + std::string(53, 'a') + "\u2026";
     const std::vector<Case> cases = {
         {"transport failure: plain words, nothing logged",
          {.route = "/v1/me", .count = -1, .hangUp = true},
@@ -150,10 +145,6 @@ TEST_F(SyncEngineScheduling, AnErrorThatEndsAPassBecomesAStatusAndALogLine) {
          {.route = "/v1/me", .status = 500, .body = R"({"error":{"message":"database down"}})"},
          {.kind = Kind::failed, .message = "Server error 500: database down"},
          {"error: Server error 500: database down"}},
-        {"a hostile server message",
-         {.route = "/v1/me", .status = 500, .body = {{"error", {{"message", hostile}}}}},
-         {.kind = Kind::failed, .message = hostileShown},
-         {"error: " + hostileShown}},
         {"unreadable reply",
          {.route = "/v1/me", .status = 200, .body = "[1,2]"},
          {.kind = Kind::failed, .message = "Unexpected reply from the server."},

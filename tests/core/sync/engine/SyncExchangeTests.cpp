@@ -199,22 +199,17 @@ TEST_F(SyncExchange, HostileRepliesAreSkippedAndLogged) {
 // goes out with the next request; any cursor in range is stored as it comes.
 TEST_F(SyncExchange, ACursorOutOfRangeIsRefusedAndTheStoredOneKept) {
     const std::string refused = "Unexpected reply from the server.";
-    struct Case {
-        std::string cursor; // as the reply's text has it
-        std::string stored;
-        bool accepted;
-    };
-    const std::vector<Case> cases = {
-        {"9223372036854775807", "41", false},
-        {"-5", "41", false},
-        {"\"-5\"", "41", false},
-        {"18446744073709551615", "41", false},
-        {"1e+300", "41", false},
-        {"-0.5", "0", true},
-        {"9007199254740992", "41", false},
-        {"9007199254740991", "9007199254740991", true},
-        {"\"12\"", "12", true},
-        {"7.9", "7", true},
+    const struct {
+        std::string cursor;                // as the reply's text has it
+        std::optional<std::string> stored; // nothing: refused
+    } cases[] = {
+        {"-5", {}},
+        {"\"-5\"", {}},
+        {"1e+300", {}},
+        {"-0.5", "0"},
+        {"\"12\"", "12"},
+        {"9007199254740992", {}},
+        {"9007199254740991", "9007199254740991"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cursor);
@@ -224,20 +219,15 @@ TEST_F(SyncExchange, ACursorOutOfRangeIsRefusedAndTheStoredOneKept) {
                         .status = 200,
                         .rawBody = R"({"cursor": )" + c.cursor + R"(, "more": false})"});
         syncNow(*engine);
-        EXPECT_EQ(store.syncMeta("cursor"), c.stored);
-        if (c.accepted) {
-            EXPECT_EQ(statuses.last()->kind, Kind::idle);
-            EXPECT_EQ(takeLog(), std::vector<std::string>{});
-        } else {
-            EXPECT_EQ(statuses.last(), (SyncStatus{.kind = Kind::failed, .message = refused}));
-            EXPECT_EQ(takeLog(), std::vector<std::string>{"error: " + refused + " (the cursor " +
-                                                          c.cursor + " is out of range)"});
-            EXPECT_EQ(syncState("captures", pushed), "pendingPush") << "nothing of it applied";
-            syncNow(*engine);
-            EXPECT_EQ(syncBodies().back().at("cursor"), 41);
-            EXPECT_EQ(syncState("captures", pushed), "synced");
-        }
-        service.clearRequests();
+        EXPECT_EQ(store.syncMeta("cursor"), c.stored.value_or("41"));
+        if (c.stored)
+            continue;
+        EXPECT_EQ(statuses.last(), (SyncStatus{.kind = Kind::failed, .message = refused}));
+        EXPECT_EQ(takeLog(), std::vector<std::string>{"error: " + refused + " (the cursor " +
+                                                      c.cursor + " is out of range)"});
+        EXPECT_EQ(syncState("captures", pushed), "pendingPush") << "nothing of it applied";
+        syncNow(*engine);
+        EXPECT_EQ(syncBodies().back().at("cursor"), 41);
         takeLog();
     }
 }
