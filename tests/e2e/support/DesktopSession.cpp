@@ -636,20 +636,6 @@ bool DesktopSession::waitForControlFocus(const std::string& window, const std::s
         timeout);
 }
 
-std::vector<DesktopSession::Named>
-DesktopSession::focusedControls(const std::string& window, const std::string& within) const {
-    const ProcessResult found = runWith(
-        {TAVRO_E2E_PYTHON, TAVRO_E2E_ACCESSIBLE, "--focused", window, within}, environment());
-    std::vector<Named> controls;
-    if (found.exitCode != 0)
-        return controls;
-    std::istringstream lines(found.out);
-    for (std::string line; std::getline(lines, line);)
-        if (const auto tab = line.find('\t'); tab != std::string::npos)
-            controls.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-    return controls;
-}
-
 std::optional<std::string> DesktopSession::windowRole(const std::string& window) const {
     const ProcessResult found =
         runWith({TAVRO_E2E_PYTHON, TAVRO_E2E_ACCESSIBLE, "--role", window}, environment());

@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tavro::test {
@@ -127,11 +126,6 @@ public:
     bool waitForControlFocus(const std::string& window, const std::string& role,
                              const std::string& name,
                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
-    // Every control inside the one named `within` in that window that says it has the keyboard
-    // focus, as role name and accessible name, in tree order: what a screen reader may read for
-    // the focus. Empty while none shows.
-    using Named = std::pair<std::string, std::string>;
-    std::vector<Named> focusedControls(const std::string& window, const std::string& within) const;
     // The AT-SPI role name ("frame", "dialog", ...) of the app's window titled `window`;
     // nothing while none shows.
     std::optional<std::string> windowRole(const std::string& window) const;
