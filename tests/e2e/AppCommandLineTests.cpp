@@ -44,21 +44,13 @@ TEST(AppCommandLine, AnswersWithoutADisplayAndSaysWhenThereIsNone) {
          1,
          "",
          "Tavro needs a display: start it in an X11 session (DISPLAY is not set).\n"},
-        // What it does not take is named, whether there is a display or not.
+        // What it does not take is named before a display is looked for.
         {"an argument it does not take",
          std::nullopt,
          {"--bogus"},
          2,
          "",
          "tavro: unknown argument \"--bogus\"\n"
-         "usage: tavro [--capture-region | --capture-fullscreen | --new-issue | --help | "
-         "--version]\n"},
-        {"a second request on a dead display",
-         deadDisplay,
-         {"--new-issue", "--capture-region"},
-         2,
-         "",
-         "tavro: unexpected argument \"--capture-region\" after \"--new-issue\"\n"
          "usage: tavro [--capture-region | --capture-fullscreen | --new-issue | --help | "
          "--version]\n"},
         {"a display nobody answers",

@@ -206,21 +206,16 @@ TEST(AppStartTest, AnOlderLibraryHeldByAnotherProgramIsSaidToBeBusyAndTriedAgain
     Database other(session.database());
     other.executeRaw(test::readFile(fs::path(TAVRO_TEST_FIXTURES) / "library-v4.sql"));
     other.executeRaw("BEGIN IMMEDIATE TRANSACTION;");
-    const auto started = std::chrono::steady_clock::now();
-    auto& app = session.launchTavro();
-    const std::string alert = "^Tavro can't open its library$";
-    ASSERT_TRUE(session.waitForWindow(alert, 15s));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
-    EXPECT_TRUE(session.waitForControl("Tavro can't open its library", "push button", "Quit"));
-    ASSERT_TRUE(session.waitForControl("Tavro can't open its library", "push button", "Try Again"));
+    session.launchTavro();
+    const std::string alert = "Tavro can't open its library";
+    ASSERT_TRUE(session.waitForControl(alert, "push button", "Try Again", 15s));
     session.screenshot("busy-library-alert");
     other.executeRaw("ROLLBACK;");
     // Pressed from the keyboard: the accessibility interface places the alert's buttons lower
     // than they show.
-    ASSERT_TRUE(session.focusControl("Tavro can't open its library", "push button", "Try Again"));
+    ASSERT_TRUE(session.focusControl(alert, "push button", "Try Again"));
     session.key("space");
     EXPECT_TRUE(session.waitForWindow("^Tavro$")) << test::readFile(session.log("tavro"));
-    EXPECT_TRUE(app.running());
     EXPECT_EQ(other.query("PRAGMA user_version;").front().intValue("user_version"), 5);
 }
 

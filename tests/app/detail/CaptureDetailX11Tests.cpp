@@ -544,6 +544,7 @@ TEST(CaptureDetailPaneTest, AnAgentsCommentLeavesWhatTheUserReadsWhereItIs) {
 // Tab goes through the pane as it is drawn: from the screenshots' strip to the side column, and
 // to the comments, one list that Tab reaches once at its current card and the arrow keys go
 // through, then to the field and its button, also for cards that came in after the pane opened.
+// A line field's focus is told to a screen reader by the field's name.
 TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments) {
     Window w;
     const auto comment = [&](int i) {
@@ -578,6 +579,14 @@ TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments
         << "after the strip comes the side column, not " << next->metaObject()->className() << " "
         << toStdString(next->accessibleName());
 
+    // A box that takes a line field's focus for it says the field's name.
+    for (QLineEdit* line : pane.findChildren<QLineEdit*>()) {
+        line->setFocus(Qt::TabFocusReason);
+        for (QWidget* box = line->parentWidget(); box != &pane; box = box->parentWidget())
+            if (QAccessible::queryAccessibleInterface(box)->state().focused) {
+                EXPECT_EQ(toStdString(box->accessibleName()), toStdString(line->accessibleName()));
+            }
+    }
     QLineEdit& field = *pane.comments()->field();
     field.setFocus(Qt::TabFocusReason);
     QTest::keyClicks(&field, QStringLiteral("Same here"));

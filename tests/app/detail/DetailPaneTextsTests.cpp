@@ -4,10 +4,6 @@
 #include "detail/ContextLink.h"
 #include "detail/TagLine.h"
 #include "detail/TagLineDraft.h"
-#include "model/Paths.h"
-#include "model/TagNames.h"
-#include "platform/StoreChangeNotifier.h"
-#include "store/CaptureStore.h"
 
 #include "LibraryFixture.h"
 
@@ -139,11 +135,12 @@ TEST(TagLineTest, TheLineFollowsTheBoardAndReturnWritesOnlyTheUsersChange) {
 }
 
 // Return writes the user's change on the tags the library holds when it is written: what another
-// program changed a moment before, which the board has not published yet, stays.
+// program changed a moment before, which the board has not published yet, stays. A change that
+// is there already writes nothing.
 TEST(TagLineTest, ReturnMakesTheUsersChangeOnTheTagsStoredThen) {
     using Tags = std::vector<std::string>;
     LibraryFixture f;
-    CaptureStore other(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
+    CaptureStore other(TavroPaths::databasePath(), nullptr);
     struct Case {
         const char* name;
         Tags loaded;
@@ -153,23 +150,10 @@ TEST(TagLineTest, ReturnMakesTheUsersChangeOnTheTagsStoredThen) {
         Tags stored;
     };
     const std::vector<Case> cases{
-        {"the user adds, another program adds", {"ui"}, "ui, x", {"ui", "y"}, {"ui", "x", "y"}},
-        {"the user takes out, another program adds",
-         {"ui", "old"},
-         "ui",
-         {"ui", "old", "y"},
-         {"ui", "y"}},
-        {"the user adds and takes out, another program too",
-         {"ui", "old"},
-         "UI, New",
-         {"old", "y"},
-         {"new", "y"}},
-        {"another program took out a tag the user kept",
-         {"ui", "crash"},
-         "ui, crash, x",
-         {"crash"},
-         {"crash", "x"}},
-        {"nothing else changed", {"ui"}, "Crash, Login", {"ui"}, {"crash", "login"}},
+        // The user keeps "ui", which the other program took out.
+        {"each adds one and takes one out", {"ui", "old"}, "UI, New", {"old", "y"}, {"new", "y"}},
+        {"another program wrote the name otherwise", {"\u00E9t\u00E9"}, "", {"e\u0301t\u00E9"}, {}},
+        {"another program made the same change", {"ui", "old"}, "ui", {"ui"}, {"ui"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,11 +163,13 @@ TEST(TagLineTest, ReturnMakesTheUsersChangeOnTheTagsStoredThen) {
         TagLineDraft draft(f.library->tagsByCapture().at(capture.id));
         draft.edit(c.typed);
         other.setTags(c.otherStored, capture.id);
+        const auto counter = ChangeCounter::read(other.db());
         const auto written = test::awaitWrite(f.library->changeTags(draft.commit(), capture.id));
         ASSERT_TRUE(written);
         const Tags stored = f.store().tags(capture.id);
         EXPECT_EQ(normalizedTagNames(stored), normalizedTagNames(c.stored));
         EXPECT_EQ(*written, stored);
+        EXPECT_EQ(ChangeCounter::read(other.db()) != counter, c.stored != c.otherStored);
         // The line shows the tags the write kept.
         draft.committed(*written);
         EXPECT_EQ(normalizedTagNames(parseTagLine(draft.text())), normalizedTagNames(c.stored));

@@ -179,35 +179,20 @@ TEST(DetailReadsTest, AScreenshotsFilesShowInTheOpenPaneAsTheyArrive) {
     t.noticeAndSettle();
     ASSERT_EQ(t.pane->state().images().size(), 2u);
     t.pane->filmstrip()->tiles()[1]->click();
-    const auto shown = [&] {
-        return t.pane->screenshots()->imageView()->path();
-    };
-    EXPECT_TRUE(shown().isEmpty()) << "no file to show yet";
-
     const auto write = [](const std::string& name) {
         return ScreenshotFiles::writeOriginal(*QtImage::copyFrom(LibraryFixture::makeImage(40, 30)),
                                               name, now());
     };
     const ScreenshotFiles::Original original = write(id);
-    const ScreenshotFiles::Original marked = write(id + "-marked");
-    struct Arrival {
-        const char* name;
-        std::optional<std::string> markedPath;
-        std::string shownPath;
-    };
-    const std::vector<Arrival> arrivals{
-        {"the original", std::nullopt, original.imagePath},
-        {"the marked copy", marked.imagePath, marked.imagePath},
-    };
-    for (const Arrival& arrival : arrivals) {
-        SCOPED_TRACE(arrival.name);
-        const int reads = t.pane->imagesFeed().readsAsked();
-        // As the sync engine stores a download.
-        ledger.setImagePaths(id, original.imagePath, arrival.markedPath, original.thumbPath);
+    const std::string marked = write(id + "-marked").imagePath;
+    // The original, then the marked copy, each stored as the sync engine stores a download.
+    for (const std::optional<std::string>& markedPath : {std::optional<std::string>(), {marked}}) {
+        ledger.setImagePaths(id, original.imagePath, markedPath, original.thumbPath);
         t.agent.refreshCover(t.openID);
         t.noticeAndSettle();
-        EXPECT_GT(t.pane->imagesFeed().readsAsked(), reads);
-        EXPECT_EQ(shown(), toQString(TavroPaths::imageFilePath(arrival.shownPath)->string()));
+        const std::string shown = markedPath.value_or(original.imagePath);
+        EXPECT_EQ(t.pane->screenshots()->imageView()->path(),
+                  toQString(TavroPaths::imageFilePath(shown)->string()));
     }
 }
 

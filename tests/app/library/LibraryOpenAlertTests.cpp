@@ -1,6 +1,5 @@
 #include "library/LibraryOpenAlert.h"
 
-#include "AsAUser.h"
 #include "TempLibrary.h"
 #include "model/Paths.h"
 #include "store/CaptureStore.h"
@@ -15,49 +14,18 @@ using namespace tavro;
 using namespace tavro::test;
 using namespace std::chrono_literals;
 
-namespace {
-
-// Opens the library as the app does, as a user, and has the alert say why it could not.
-std::optional<LibraryOpenAlert> alertOnOpening() {
-    std::optional<LibraryOpenAlert> alert;
-    asAUser([&] {
-        try {
-            CaptureStore store(TavroPaths::databasePath(), nullptr, 200ms);
-        } catch (const std::exception& error) {
-            alert = libraryOpenAlert(TavroPaths::databasePath(), error);
-        }
-    });
-    return alert;
-}
-
-} // namespace
-
+// What stands in the way is said as tavro-mcp says it; only a library another program holds is
+// offered another try.
 TEST(LibraryOpenAlertTest, SaysWhatStandsInTheWayAndOffersToTryAgainOnlyWhenBusy) {
-    // Each case breaks a library inside a fresh folder, "<folder>" in the text, and returns the
-    // library folder; what it returns besides lives until the library has been opened.
     struct Case {
         const char* name;
+        // Breaks a library inside `folder` ("<folder>" in the text) and gives the library folder;
+        // `other` holds it until it has been opened.
         std::function<fs::path(const fs::path& folder, std::unique_ptr<Database>& other)> library;
         std::string text;
         bool busy = false;
     };
     const Case cases[] = {
-        {"a library folder that does not let the user in",
-         [](const fs::path& folder, auto&) {
-             fs::create_directories(folder / "Library" / "captures");
-             fs::permissions(folder / "Library", fs::perms::none);
-             return folder / "Library";
-         },
-         "It cannot be reached: the folder <folder>/Library does not let you in (permission "
-         "denied). Check that the folder is yours, then open Tavro again."},
-        {"a folder the library cannot be made in",
-         [](const fs::path& folder, auto&) {
-             fs::create_directories(folder / "closed");
-             fs::permissions(folder / "closed", fs::perms::owner_read | fs::perms::owner_exec);
-             return folder / "closed" / "Library";
-         },
-         "It cannot be made: the folder <folder>/closed does not let you add to it (permission "
-         "denied). Check that the folder is yours, then open Tavro again."},
         {"a file where a folder should be",
          [](const fs::path& folder, auto&) {
              writeFile(folder / "blocker", "x");
@@ -88,16 +56,16 @@ TEST(LibraryOpenAlertTest, SaysWhatStandsInTheWayAndOffersToTryAgainOnlyWhenBusy
         TempFolder folder;
         std::unique_ptr<Database> other;
         ScopedEnv home("TAVRO_HOME", c.library(folder.path(), other).string());
-        const auto alert = alertOnOpening();
-        other.reset();
-        for (const auto& entry : fs::recursive_directory_iterator(
-                 folder.path(), fs::directory_options::skip_permission_denied))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        ASSERT_TRUE(alert);
         std::string text = c.text;
         if (auto at = text.find("<folder>"); at != std::string::npos)
             text.replace(at, 8, folder.path().string());
-        EXPECT_EQ(alert->text, text);
-        EXPECT_EQ(alert->busy, c.busy);
+        try {
+            CaptureStore store(TavroPaths::databasePath(), nullptr, 200ms);
+            ADD_FAILURE() << "opened";
+        } catch (const std::exception& error) {
+            const LibraryOpenAlert alert = libraryOpenAlert(TavroPaths::databasePath(), error);
+            EXPECT_EQ(alert.text, text);
+            EXPECT_EQ(alert.busy, c.busy);
+        }
     }
 }

@@ -67,44 +67,6 @@ TEST_F(TagsAndCommentsTest, AFailedReplacementKeepsTheOldTags) {
     EXPECT_EQ(notifier->count, 1);
 }
 
-// A change is made on the tags stored when it is written; one that changes nothing there writes
-// nothing and tells no one.
-TEST_F(TagsAndCommentsTest, AChangeIsMadeOnTheTagsStoredThen) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> stored;
-        TagChange change;
-        std::vector<std::string> after;
-        bool written;
-    };
-    const std::vector<Case> cases{
-        {"adds beside another's tag", {"ui", "y"}, {{" X "}, {}}, {"ui", "x", "y"}, true},
-        {"takes out and leaves another's tag",
-         {"old", "ui", "y"},
-         {{}, {"old"}},
-         {"ui", "y"},
-         true},
-        {"both", {"old", "y"}, {{"new"}, {"ui", "old"}}, {"new", "y"}, true},
-        {"takes out a tag of the same name written otherwise",
-         {"e\u0301t\u00E9"},
-         {{}, {"\u00E9t\u00E9"}},
-         {},
-         true},
-        {"what is there already", {"ui"}, {{"ui"}, {"gone"}}, {"ui"}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        addCapture(c.name, "w1");
-        store.replaceTags(c.stored, c.name);
-        store.db().execute("UPDATE captures SET pending = NULL;");
-        const int notices = notifier->count;
-        EXPECT_EQ(store.changeTags(c.change, c.name), c.after);
-        EXPECT_EQ(tagNames(c.name), c.after);
-        EXPECT_EQ(pending("captures", c.name).is_null(), !c.written);
-        EXPECT_EQ(notifier->count, notices + (c.written ? 1 : 0));
-    }
-}
-
 TEST_F(TagsAndCommentsTest, AgentCommentsAreLabelledWithTheUser) {
     addCapture("c");
     struct Case {

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -51,6 +50,42 @@ ProcessResult runWith(std::vector<std::string> argv, const std::vector<std::stri
     command.insert(command.end(), env.begin(), env.end());
     command.insert(command.end(), argv.begin(), argv.end());
     return ProcessRunner::run(command);
+}
+
+// An Xorg server of the dummy driver with one output for each monitor, on a root window that
+// can hold them side by side: no configuration of the machine's own, and no input devices but
+// the server's test ones (xdotool's).
+std::vector<std::string> xorgWithOutputs(const fs::path& folder, size_t outputs) {
+    std::ofstream(folder / "xorg.conf") << R"(Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+    Option "NumHeads" ")" << outputs << R"("
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    SubSection "Display"
+        Virtual 5120 2048
+    EndSubSection
+EndSection
+)";
+    fs::create_directories(folder / "xorg.conf.d");
+    const auto in = [&](const char* name) {
+        return (folder / name).string();
+    };
+    return {TAVRO_E2E_XORG, "-config",      in("xorg.conf"), "-configdir", in("xorg.conf.d"),
+            "-logfile",     in("xorg.log"), "-depth",        "24",         "-noreset",
+            "-novtswitch",  "-sharevts"};
 }
 
 } // namespace
@@ -174,7 +209,8 @@ void DesktopSession::startSessionBus() {
         throw std::runtime_error("the accessibility bus did not start: " + started.err);
 }
 
-void DesktopSession::makeFolders() {
+DesktopSession::DesktopSession(const std::string& screen, const std::vector<Monitor>& monitors)
+    : monitors_(monitors) {
     home_ = folder_.path() / "home";
     runtime_ = folder_.path() / "runtime";
     library_ = folder_.path() / "library";
@@ -182,16 +218,17 @@ void DesktopSession::makeFolders() {
     fs::create_directories(home_ / ".local/share");
     fs::create_directories(runtime_);
     fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
-}
 
-void DesktopSession::startDisplay(std::vector<std::string> argv, const std::string& log) {
     // The server picks a free display and writes its number to the pipe.
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
-    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+    std::vector<std::string> server{"Xvfb", "-screen", "0", screen};
+    if (!monitors.empty())
+        server = xorgWithOutputs(folder_.path(), monitors.size());
+    server.insert(server.end(), {"-nolisten", "tcp", "-displayfd", std::to_string(fds[1])});
     processes_.push_back(std::make_unique<BackgroundProcess>(
-        argv, std::vector<std::string>{"PATH=/usr/bin:/bin"}, folder_.path() / log));
+        server, std::vector<std::string>{"PATH=/usr/bin:/bin"}, folder_.path() / "xserver.log"));
     close(fds[1]);
     std::string number;
     char ch;
@@ -199,11 +236,12 @@ void DesktopSession::startDisplay(std::vector<std::string> argv, const std::stri
         number += ch;
     close(fds[0]);
     if (number.empty())
-        throw std::runtime_error("the X server did not start: " + argv.front());
+        throw std::runtime_error("the X server did not start: " + server.front());
     display_ = ":" + number;
-}
+    for (size_t i = 0; i < monitors.size(); ++i)
+        if (!switchMonitor(i, true))
+            throw std::runtime_error("monitor " + std::to_string(i) + " did not come up");
 
-void DesktopSession::startDesktop() {
     startSessionBus();
     startWindowManager();
     processes_.push_back(std::make_unique<BackgroundProcess>(
@@ -225,80 +263,6 @@ void DesktopSession::startDesktop() {
         throw std::runtime_error("the xterm did not come up");
 }
 
-DesktopSession::DesktopSession(const std::string& screen) {
-    makeFolders();
-    startDisplay({"Xvfb", "-screen", "0", screen, "-nolisten", "tcp"}, "xvfb.log");
-    startDesktop();
-}
-
-DesktopSession::DesktopSession(const std::vector<Monitor>& monitors)
-    : monitors_(monitors) {
-    makeFolders();
-    // One output for each monitor on a root window that can hold them side by side; no
-    // configuration of the machine's own, no devices but the server's test ones (xdotool's).
-    const fs::path config = folder_.path() / "xorg.conf";
-    fs::create_directories(folder_.path() / "xorg.conf.d");
-    std::ofstream(config) << "Section \"ServerFlags\"\n"
-                             "    Option \"DontVTSwitch\" \"true\"\n"
-                             "    Option \"AutoAddDevices\" \"false\"\n"
-                             "    Option \"AutoEnableDevices\" \"false\"\n"
-                             "EndSection\n"
-                             "Section \"Device\"\n"
-                             "    Identifier \"dummy\"\n"
-                             "    Driver \"dummy\"\n"
-                             "    VideoRam 256000\n"
-                             "    Option \"NumHeads\" \""
-                          << monitors.size()
-                          << "\"\n"
-                             "EndSection\n"
-                             "Section \"Monitor\"\n"
-                             "    Identifier \"monitor\"\n"
-                             "    HorizSync 5.0-1000.0\n"
-                             "    VertRefresh 5.0-200.0\n"
-                             "EndSection\n"
-                             "Section \"Screen\"\n"
-                             "    Identifier \"screen\"\n"
-                             "    Device \"dummy\"\n"
-                             "    Monitor \"monitor\"\n"
-                             "    DefaultDepth 24\n"
-                             "    SubSection \"Display\"\n"
-                             "        Depth 24\n"
-                             "        Virtual 5120 2048\n"
-                             "    EndSubSection\n"
-                             "EndSection\n";
-    startDisplay({TAVRO_E2E_XORG, "-config", config.string(), "-configdir",
-                  (folder_.path() / "xorg.conf.d").string(), "-logfile",
-                  (folder_.path() / "xorg-server.log").string(), "-nolisten", "tcp", "-noreset",
-                  "-novtswitch", "-sharevts"},
-                 "xorg.log");
-    arrangeMonitors();
-    startDesktop();
-}
-
-std::string DesktopSession::monitorCommand(size_t index, bool on) const {
-    const std::string output = "DUMMY" + std::to_string(index);
-    if (!on)
-        return "--output " + output + " --off";
-    const Monitor& monitor = monitors_.at(index);
-    const std::string mode = std::to_string(monitor.width) + "x" + std::to_string(monitor.height);
-    const auto frame = monitorFrame(index);
-    return "--output " + output + " --mode " + mode + " --pos " + std::to_string(frame[0]) + "x" +
-           std::to_string(frame[1]) + (index == 0 ? " --primary" : "");
-}
-
-void DesktopSession::arrangeMonitors() const {
-    for (size_t i = 0; i < monitors_.size(); ++i) {
-        const std::string mode =
-            std::to_string(monitors_[i].width) + "x" + std::to_string(monitors_[i].height);
-        // The outputs after the first come up without modes of their own.
-        if (i > 0)
-            runWith({"xrandr", "--addmode", "DUMMY" + std::to_string(i), mode}, environment());
-        if (!switchMonitor(i, true))
-            throw std::runtime_error("monitor " + std::to_string(i) + " (" + mode +
-                                     ") did not come up");
-    }
-}
-
 std::array<int, 4> DesktopSession::monitorFrame(size_t index) const {
     int x = 0;
     for (size_t i = 0; i < index; ++i)
@@ -307,19 +271,23 @@ std::array<int, 4> DesktopSession::monitorFrame(size_t index) const {
 }
 
 bool DesktopSession::switchMonitor(size_t index, bool on) const {
-    std::vector<std::string> argv{"xrandr"};
-    std::istringstream words(monitorCommand(index, on));
-    for (std::string word; words >> word;)
-        argv.push_back(word);
-    if (runWith(argv, environment()).exitCode != 0)
-        return false;
-    const std::string output = "DUMMY" + std::to_string(index) + "\n";
-    return waitUntil(
-        [&] {
-            const std::string listed = runWith({"xrandr", "--listmonitors"}, environment()).out;
-            return (listed.find(" " + output) != std::string::npos) == on;
-        },
-        5s);
+    const std::string output = "DUMMY" + std::to_string(index);
+    const auto [x, y, width, height] = monitorFrame(index);
+    const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+    const std::string at = std::to_string(x) + "x" + std::to_string(y);
+    // Outputs after the first come up without modes of their own.
+    runWith({"xrandr", "--addmode", output, mode}, environment());
+    std::vector<std::string> argv{"xrandr", "--output", output, "--off"};
+    if (on)
+        argv = {"xrandr", "--output", output, "--mode", mode, "--pos", at};
+    if (on && index == 0)
+        argv.push_back("--primary");
+    const auto listed = [&] {
+        const std::string monitors = runWith({"xrandr", "--listmonitors"}, environment()).out;
+        return monitors.find(" " + output + "\n") != std::string::npos;
+    };
+    return runWith(argv, environment()).exitCode == 0 &&
+           waitUntil([&] { return listed() == on; }, 5s);
 }
 
 DesktopSession::~DesktopSession() {
@@ -342,15 +310,12 @@ std::vector<std::string> DesktopSession::environment(const std::vector<std::stri
         "DBUS_SESSION_BUS_ADDRESS=" + bus_,
         "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
     };
-    if (!monitors_.empty()) {
-        std::string scales = "QT_SCREEN_SCALE_FACTORS=";
-        for (size_t i = 0; i < monitors_.size(); ++i) {
-            std::ostringstream scale;
-            scale << monitors_[i].scale;
-            scales += (i ? ";DUMMY" : "DUMMY") + std::to_string(i) + "=" + scale.str();
-        }
+    std::string scales;
+    for (size_t i = 0; i < monitors_.size(); ++i)
+        scales += (i ? ";DUMMY" : "QT_SCREEN_SCALE_FACTORS=DUMMY") + std::to_string(i) + "=" +
+                  std::to_string(monitors_[i].scale);
+    if (!scales.empty())
         env.push_back(scales);
-    }
     for (const std::string& entry : extra) {
         const auto equals = entry.find('=');
         const std::string name =
@@ -504,17 +469,15 @@ std::optional<std::array<int, 4>> DesktopSession::windowFrame(const std::string&
 }
 
 std::optional<std::array<int, 2>> DesktopSession::shownSize(const std::string& window) const {
-    // "Window shape extents:  920x1088+0+0", or "No window shape defined".
+    // "Window shape extents:  920x1088+0+0", or "No window shape defined": the whole frame shows.
     const std::string out = runWith({"xwininfo", "-shape", "-id", window}, environment()).out;
-    const auto at = out.find("Window shape extents: ");
     std::array<int, 2> size{};
+    const auto at = out.find("Window shape extents: ");
     if (at != std::string::npos &&
         std::sscanf(out.c_str() + at, "Window shape extents: %dx%d", &size[0], &size[1]) == 2)
         return size;
-    if (out.find("No window shape defined") == std::string::npos)
-        return std::nullopt;
     const auto frame = windowFrame(window);
-    if (!frame)
+    if (!frame || out.find("No window shape defined") == std::string::npos)
         return std::nullopt;
     return std::array<int, 2>{(*frame)[2], (*frame)[3]};
 }
@@ -634,20 +597,6 @@ bool DesktopSession::waitForControlFocus(const std::string& window, const std::s
             return found && found->focused;
         },
         timeout);
-}
-
-std::vector<DesktopSession::Named>
-DesktopSession::focusedControls(const std::string& window, const std::string& within) const {
-    const ProcessResult found = runWith(
-        {TAVRO_E2E_PYTHON, TAVRO_E2E_ACCESSIBLE, "--focused", window, within}, environment());
-    std::vector<Named> controls;
-    if (found.exitCode != 0)
-        return controls;
-    std::istringstream lines(found.out);
-    for (std::string line; std::getline(lines, line);)
-        if (const auto tab = line.find('\t'); tab != std::string::npos)
-            controls.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-    return controls;
 }
 
 std::optional<std::string> DesktopSession::windowRole(const std::string& window) const {

@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tavro::test {
@@ -34,9 +33,8 @@ private:
     std::optional<int> status_;
 };
 
-// A monitor of a desktop on Xorg's dummy driver, where each stands for one output, left to right
-// and the first the primary. Its size is one of the driver's modes (1280x800, 1600x1200,
-// 1920x1200, ...); `scale` is the device pixel ratio the app gives it.
+// One output of Xorg's dummy driver, left to right, the first the primary: a size among the
+// driver's modes (1280x800, 1600x1200, 1920x1200, ...) and the scale the app gives it.
 struct Monitor {
     int width = 0;
     int height = 0;
@@ -52,17 +50,16 @@ struct Control {
     bool focused = false;
 };
 
-// A throw-away X11 desktop for the app: Xvfb (or Xorg, for monitors), the icewm window manager
-// and tray, and an xterm that holds the focus, with a fresh HOME, XDG folders and TAVRO_HOME.
-// Drives the app with xdotool, finds its controls by accessible name over a session bus of its own
-// (AT-SPI), and saves screenshots of the whole screen under TAVRO_E2E_SCREENSHOTS.
+// A throw-away X11 desktop for the app: Xvfb, the icewm window manager and tray, and an xterm
+// that holds the focus, with a fresh HOME, XDG folders and TAVRO_HOME. Drives the app with
+// xdotool, finds its controls by accessible name over a session bus of its own (AT-SPI), and saves
+// screenshots of the whole screen under TAVRO_E2E_SCREENSHOTS.
 class DesktopSession {
 public:
-    // `screen` is Xvfb's "WIDTHxHEIGHTxDEPTH".
-    explicit DesktopSession(const std::string& screen = "1280x800x24");
-    // A desktop on Xorg with the dummy driver instead, whose monitors can be switched off and on
-    // (Xvfb has one screen).
-    explicit DesktopSession(const std::vector<Monitor>& monitors);
+    // `screen` is Xvfb's "WIDTHxHEIGHTxDEPTH". With `monitors`, the desktop is on Xorg instead,
+    // and its monitors can be switched off and on.
+    explicit DesktopSession(const std::string& screen = "1280x800x24",
+                            const std::vector<Monitor>& monitors = {});
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
@@ -127,11 +124,6 @@ public:
     bool waitForControlFocus(const std::string& window, const std::string& role,
                              const std::string& name,
                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
-    // Every control inside the one named `within` in that window that says it has the keyboard
-    // focus, as role name and accessible name, in tree order: what a screen reader may read for
-    // the focus. Empty while none shows.
-    using Named = std::pair<std::string, std::string>;
-    std::vector<Named> focusedControls(const std::string& window, const std::string& within) const;
     // The AT-SPI role name ("frame", "dialog", ...) of the app's window titled `window`;
     // nothing while none shows.
     std::optional<std::string> windowRole(const std::string& window) const;
@@ -142,10 +134,10 @@ public:
     // Ends the X server, as a display server that goes away does: every client's connection
     // breaks.
     void stopDisplay();
-    // Switches monitor `index` of an Xorg desktop off (a laptop leaving its dock) or back on in
-    // its place; true once the display has it so.
+    // Switches monitor `index` off (a laptop leaving its dock) or back on in its place; true once
+    // the display has it so.
     bool switchMonitor(size_t index, bool on) const;
-    // Where monitor `index` of an Xorg desktop lies on the root window, in pixels.
+    // Where monitor `index` lies on the root window, in pixels.
     std::array<int, 4> monitorFrame(size_t index) const;
 
     // Writes <screenshots>/<name>.png, once the windows have had a moment to paint.
@@ -181,13 +173,6 @@ public:
     static bool holdsFor(const std::function<bool()>& condition, std::chrono::milliseconds span);
 
 private:
-    void makeFolders();
-    // Starts the X server of `argv`, telling it the descriptor to write its display number to.
-    void startDisplay(std::vector<std::string> argv, const std::string& log);
-    // The session bus, the window manager and the xterm.
-    void startDesktop();
-    void arrangeMonitors() const;
-    std::string monitorCommand(size_t index, bool on) const;
     void startSessionBus();
     void startWindowManager();
 

@@ -4,7 +4,6 @@
     accessible.py [--focus] WINDOW ROLE NAME
     accessible.py --text WINDOW ROLE NAME
     accessible.py --role WINDOW
-    accessible.py --focused WINDOW WITHIN
 
 WINDOW is the title of one of the app's top-level windows, ROLE an AT-SPI role name ("push
 button", "page tab", "text", ...), NAME the control's accessible name. Prints the first control on
@@ -12,10 +11,7 @@ screen that matches as "x y width height focused" (screen coordinates, focused 0
 0; exits 1 when none is on screen yet, so that the caller can poll. With --focus, the control is
 asked to take the keyboard focus first (the state printed may not show it yet). With --role,
 prints the role name of the window itself ("frame", "dialog", ...) once it is on screen. With
---text, prints the text the control holds instead of its place. With --focused, prints each control
-of the window that says it has the keyboard focus, as "ROLE<tab>NAME" lines in tree order: what a
-screen reader may read for the focus; only those inside the control named WITHIN (a view of
-list items reports its current item as focused while the focus is elsewhere).
+--text, prints the text the control holds instead of its place.
 """
 import sys
 
@@ -47,27 +43,8 @@ def find(window_title, role, name):
     return None
 
 
-def print_focused(window_title, within):
-    for window in windows(window_title):
-        outer = pyatspi.findDescendant(window, lambda a: a is not None and a.name == within)
-        if outer is None:
-            return False
-        for control in pyatspi.findAllDescendants(
-                outer, lambda a: a is not None and showing(a)
-                and a.getState().contains(pyatspi.STATE_FOCUSED)):
-            print("%s\t%s" % (control.getRoleName(), control.name))
-        return True
-    return False
-
-
 def main():
     arguments = sys.argv[1:]
-    if arguments[:1] == ["--focused"] and len(arguments) == 3:
-        try:
-            return 0 if print_focused(arguments[1], arguments[2]) else 1
-        except Exception as error:  # the app or the window went while the tree was read
-            print(error, file=sys.stderr)
-            return 1
     if arguments[:1] == ["--role"] and len(arguments) == 2:
         try:
             window = next(windows(arguments[1]), None)
