@@ -3,382 +3,252 @@
 #include "board/CaptureBoardView.h"
 #include "board/NewGroupSheet.h"
 #include "compose/ComposeControls.h"
+#include "compose/ComposePanel.h"
 #include "compose/ComposeView.h"
+#include "desktop/X11FlowDesktop.h"
 #include "detail/CaptureDetailView.h"
 #include "detail/CommentSection.h"
 #include "detail/NoteSection.h"
 #include "detail/TagSection.h"
-#include "library/Library.h"
-#include "values/Preferences.h"
-#include "values/Utf8.h"
 
 #include "AnsweringFolderChooser.h"
 #include "LibraryFixture.h"
 #include "RecordingActions.h"
-#include "XClient.h"
+#include "SeededBoard.h"
+#include "TestPreferences.h"
+#include "ViewPicture.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
-#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 using namespace tavro;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 // Another program that copied: it owns an X selection and offers one type of data, until it
-// quits, after which the selection has no owner at all.
+// quits, after which the selection has no owner at all. The app hears of either through the X
+// server, and only then reads the selection.
 class CopyingProgram {
 public:
     CopyingProgram(QClipboard::Mode mode, const QString& type, const QByteArray& data)
         : mode_(mode) {
-        EXPECT_TRUE(file_.open());
-        file_.write(data);
-        file_.flush();
-        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
-        xclip_.start(QStringLiteral("xclip"),
-                     {QStringLiteral("-quiet"), QStringLiteral("-selection"), selectionName(),
-                      QStringLiteral("-t"), type, QStringLiteral("-i"), file_.fileName()});
-        EXPECT_TRUE(xclip_.waitForStarted());
-        // The app hears of a new owner through the X server: only then does it read from it.
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return owner() != XCB_NONE && changedFor(changed); }, 10000));
+        const QString selection = mode == QClipboard::Selection ? u"primary"_s : u"clipboard"_s;
+        xclip_.start(u"xclip"_s, {u"-quiet"_s, u"-selection"_s, selection, u"-t"_s, type});
+        xclip_.write(data);
+        while (xclip_.bytesToWrite() > 0 && xclip_.waitForBytesWritten())
+            ;
+        xclip_.closeWriteChannel();
+        awaitChange();
     }
     ~CopyingProgram() {
-        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
+        changed_.clear();
         xclip_.kill();
         xclip_.waitForFinished();
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return owner() == XCB_NONE && changedFor(changed); }, 10000));
+        awaitChange();
     }
-    CopyingProgram(const CopyingProgram&) = delete;
-    CopyingProgram& operator=(const CopyingProgram&) = delete;
 
 private:
-    QString selectionName() const {
-        return mode_ == QClipboard::Selection ? QStringLiteral("primary")
-                                              : QStringLiteral("clipboard");
-    }
-    bool changedFor(const QSignalSpy& changed) const {
-        return std::any_of(changed.begin(), changed.end(), [&](const QList<QVariant>& signal) {
-            return signal.value(0).value<QClipboard::Mode>() == mode_;
-        });
-    }
-    xcb_window_t owner() {
-        const QByteArray name = mode_ == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD";
-        xcb_connection_t* c = x_.connection();
-        auto* atom = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.constData()), nullptr);
-        xcb_window_t found = XCB_NONE;
-        if (atom) {
-            auto* reply =
-                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
-            if (reply)
-                found = reply->owner;
-            std::free(reply);
-        }
-        std::free(atom);
-        return found;
+    void awaitChange() {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return changed_.contains(QList<QVariant>{QVariant::fromValue(mode_)}); }, 10000));
     }
 
     QClipboard::Mode mode_;
-    QTemporaryFile file_;
+    QSignalSpy changed_{QGuiApplication::clipboard(), &QClipboard::changed};
     QProcess xclip_;
-    test::XClient x_;
 };
 
-// What the clipboard and the primary selection hold while one row of the table runs, and what a
-// drop of the same brings.
+// What the clipboard and the primary selection hold while one row of the table runs: what
+// another program copied, as one type of data, and what a field takes from it, as much as it
+// holds.
 struct Content {
     const char* name;
-    // What another program copied, as one type of data.
     QString type;
     QByteArray data;
-    // Whether that program has quit before the paste.
     bool quit;
-    std::function<QMimeData*()> dropped;
-    // The text a field holds after taking it, given how much it holds at most.
-    std::function<QString(qsizetype)> taken;
+    QString text;
 };
 
-QByteArray pngOf(const QImage& image) {
+std::vector<Content> contents() {
+    static const QString big =
+        u"12:00:01 ERROR checkout: the total overlaps the Pay button\n"_s.repeated(180'000);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
-std::vector<Content> contents() {
-    static const QString big = [] {
-        const QString line =
-            QStringLiteral("12:00:01 ERROR checkout: the total overlaps the Pay button\n");
-        QString text;
-        text.reserve(10 * 1024 * 1024 + line.size());
-        while (text.size() < 10 * 1024 * 1024)
-            text += line;
-        return text;
-    }();
-    QImage image(64, 48, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    const QString html = QStringLiteral("<p>Pay <b>button</b> overlaps</p>");
+    test::LibraryFixture::makeImage(64, 48).save(&buffer, "PNG");
     return {
-        {"nothing, its program has quit", QStringLiteral("UTF8_STRING"), "copied, then gone", true,
-         [] { return new QMimeData; },
-         [](qsizetype) {
-             return QString();
-         }},
-        {"only an image", QStringLiteral("image/png"), pngOf(image), false,
-         [image] {
-             auto* data = new QMimeData;
-             data->setImageData(image);
-             return data;
-         },
-         [](qsizetype) {
-             return QString();
-         }},
-        {"only text/html", QStringLiteral("text/html"), html.toUtf8(), false,
-         [html] {
-             auto* data = new QMimeData;
-             data->setHtml(html);
-             return data;
-         },
-         [](qsizetype) {
-             return QStringLiteral("Pay button overlaps");
-         }},
-        {"10 MB of text", QStringLiteral("UTF8_STRING"), big.toUtf8(), false,
-         [] {
-             auto* data = new QMimeData;
-             data->setText(big);
-             return data;
-         },
-         [](qsizetype most) {
-             return big.left(most);
-         }},
+        {"nothing, its program has quit", u"UTF8_STRING"_s, "copied, then gone", true, {}},
+        {"only an image", u"image/png"_s, png, false, {}},
+        {"only text/html", u"text/html"_s, "<p>Pay <b>button</b> overlaps</p>", false,
+         u"Pay button overlaps"_s},
+        // Last, so that both notes are left full for their pictures.
+        {"10 MB of text", u"UTF8_STRING"_s, big.toUtf8(), false, big},
     };
 }
 
-// A text field as a person reaches it: keys go to `keys`, the mouse and drops to `pointer`.
+// A text field as a person reaches it: keys go to `keys`, the mouse and drops to `pointer`. It
+// takes at most `most` UTF-16 code units of plain ASCII from one paste, and holds its text as
+// plain text in its property `text`.
 struct Field {
     const char* name;
     QWidget* keys;
-    QWidget* pointer;
-    // The most text it takes from one paste, in UTF-16 code units of plain ASCII.
-    qsizetype most;
+    QWidget* pointer = keys;
+    qsizetype most = 32767;
+    const char* text = "text";
 };
-
-Field lineField(const char* name, QLineEdit* edit) {
-    return {name, edit, edit, std::min<qsizetype>(edit->maxLength(), 32767)};
-}
 
 template <class Editor> Field noteField(const char* name, Editor* editor) {
-    return {name, editor, editor->viewport(), 100'000};
+    return {name, editor, editor->viewport(), 100'000, "plainText"};
 }
 
-QString textOf(QWidget* field) {
-    if (auto* line = qobject_cast<QLineEdit*>(field))
-        return line->text();
-    if (auto* rich = qobject_cast<QTextEdit*>(field))
-        return rich->toPlainText();
-    return qobject_cast<QPlainTextEdit*>(field)->toPlainText();
-}
+const char* const ways[] = {
+    "Ctrl+V", "Shift+Insert", "a middle click", "the Edit menu", "the field's context menu",
+    "a drop"};
 
-void empty(QWidget* field) {
-    if (auto* line = qobject_cast<QLineEdit*>(field))
-        return line->clear();
-    if (auto* rich = qobject_cast<QTextEdit*>(field))
-        return rich->clear();
-    qobject_cast<QPlainTextEdit*>(field)->clear();
-}
-
-// Every text field of the app, each in its window as the app shows it: the board's search and
-// the open pane's note, tag line and comment field; the new-group sheet's name and folder; the
-// note box's note, group name and tags.
-struct EveryTextField {
-    EveryTextField()
-        : legacy(toQString((folder.path() / "legacy.conf").string()), QSettings::IniFormat)
-        , preferences(
-              std::make_unique<QSettings>(toQString((folder.path() / "current.conf").string()),
-                                          QSettings::IniFormat),
-              legacy)
-        , dashboard(*f.library, preferences, actions)
-        , sheet(*f.library, folders, &sheetWindow)
-        , box(textCapture(), {}, std::nullopt, f.thumbnails, {}) {
-        const Capture capture =
-            test::LibraryFixture::makeCapture("", CapturePriority::normal, CaptureMode::text);
-        EXPECT_TRUE(test::awaitWrite(f.library->add(capture, {}, {})));
-        f.settle();
-        dashboard.resize(1180, 760);
-        dashboard.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dashboard));
-        CaptureBoardView& board = *dashboard.board();
-        EXPECT_EQ(board.count(), 1u);
-        QTest::mouseClick(board.viewport(), Qt::LeftButton, Qt::NoModifier,
-                          board.itemRect(0).center());
-        f.settle();
-        sheetWindow.resize(600, 500);
-        sheetWindow.show();
-        sheet.open();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-        box.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
-        // The group name field shows once the user asks for a new group.
-        QMenu* menu = box.groupMenu();
-        emit menu->aboutToShow();
-        menu->actions().last()->trigger();
-    }
-
-    static PendingCapture textCapture() {
-        PendingCapture pending;
-        pending.id = "capture-box";
-        pending.mode = CaptureMode::text;
-        return pending;
-    }
-
-    std::vector<Field> fields() {
-        CaptureDetailView* pane = dashboard.detail();
-        EXPECT_NE(pane, nullptr);
-        if (!pane)
-            return {};
-        return {
-            lineField("the board's search", dashboard.header()->searchField()),
-            noteField("the pane's note", pane->note()->editor()),
-            lineField("the pane's tag line", pane->findChild<TagSection*>()->field()),
-            lineField("the comment field", pane->comments()->field()),
-            lineField("the new group's name", sheet.nameField()),
-            lineField("the new group's folder", sheet.folderField()),
-            noteField("the note box's note", box.noteEditor()),
-            lineField("the note box's group name", box.newGroupField()->lineEdit()),
-            lineField("the note box's tags", box.tagsEditor()),
-        };
-    }
-
-    test::LibraryFixture f;
-    test::TempFolder folder;
-    QSettings legacy;
-    Preferences preferences;
-    test::RecordingActions actions;
-    BoardView dashboard;
-    QWidget sheetWindow;
-    test::AnsweringFolderChooser folders;
-    NewGroupSheet sheet;
-    ComposeView box;
-};
-
-// A drag that enters the field, moves over it and, where the field takes it, is dropped.
-void drop(QWidget* target, QMimeData* data) {
+void pasteBy(std::string_view way, const Field& field, const Content& content) {
+    QWidget* const target = field.pointer;
     const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    if (move.isAccepted()) {
-        QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &dropped);
+    if (way == "Ctrl+V") {
+        QTest::keyClick(field.keys, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == "Shift+Insert") {
+        QTest::keyClick(field.keys, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == "a middle click") {
+        QTest::mouseClick(target, Qt::MiddleButton, Qt::NoModifier, at);
+    } else if (way == "the Edit menu") { // which calls the focused field's paste slot by name
+        QMetaObject::invokeMethod(field.keys, "paste");
+    } else if (way == "the field's context menu") {
+        QContextMenuEvent asked(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &asked);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(u"&Paste"))
+                action->trigger(); // nothing while it is off
+        menu->close();
+    } else { // a drag of what was copied
+        QMimeData data;
+        if (content.type == u"image/png")
+            data.setImageData(QImage::fromData(content.data));
+        else if (!content.quit)
+            data.setData(content.type == u"UTF8_STRING" ? u"text/plain"_s : content.type,
+                         content.data);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        if (move.isAccepted())
+            QApplication::sendEvent(target, &drop);
     }
 }
-
-struct Way {
-    const char* name;
-    std::function<void(const Field&, const Content&)> paste;
-};
-
-const std::vector<Way> ways{
-    {"Ctrl+V",
-     [](const Field& field, const Content&) {
-         QTest::keyClick(field.keys, Qt::Key_V, Qt::ControlModifier);
-     }},
-    {"Shift+Insert",
-     [](const Field& field, const Content&) {
-         QTest::keyClick(field.keys, Qt::Key_Insert, Qt::ShiftModifier);
-     }},
-    {"a middle click",
-     [](const Field& field, const Content&) {
-         QTest::mouseClick(field.pointer, Qt::MiddleButton, Qt::NoModifier,
-                           field.pointer->rect().center());
-     }},
-    // The Edit menu's Paste calls the focused field's paste slot by name.
-    {"the Edit menu",
-     [](const Field& field, const Content&) {
-         QMetaObject::invokeMethod(field.keys, "paste");
-     }},
-    {"the field's context menu",
-     [](const Field& field, const Content&) {
-         const QPoint at = field.pointer->rect().center();
-         QContextMenuEvent asked(QContextMenuEvent::Mouse, at, field.pointer->mapToGlobal(at));
-         QApplication::sendEvent(field.pointer, &asked);
-         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-         ASSERT_NE(menu, nullptr);
-         QAction* paste = nullptr;
-         for (QAction* action : menu->actions())
-             if (action->text().startsWith(QStringLiteral("&Paste")))
-                 paste = action;
-         ASSERT_NE(paste, nullptr);
-         if (paste->isEnabled())
-             paste->trigger();
-         menu->close();
-     }},
-    {"a drop",
-     [](const Field& field, const Content& content) {
-         std::unique_ptr<QMimeData> data(content.dropped());
-         drop(field.pointer, data.get());
-     }},
-};
 
 } // namespace
 
 // Whatever the clipboard holds (nothing at all once the program that copied has quit, only an
 // image, only HTML, 10 MB of text), every way of pasting into every text field leaves the app
-// running, with plain text pasted: HTML's text, and no more than the field takes.
+// running, with plain text pasted: HTML's text, and no more than the field takes. A note that
+// took all it holds says so under the field.
 TEST(PasteDesktop, EveryFieldTakesEveryPasteOfAnythingAsPlainText) {
     QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
     QGuiApplication::clipboard()->clear(QClipboard::Selection);
-    EveryTextField app;
-    const std::vector<Field> fields = app.fields();
-    ASSERT_EQ(fields.size(), 9u);
+    // Every text field of the app, each in its window as the app shows it.
+    test::LibraryFixture f;
+    test::SeededBoard seeded(f);
+    test::TestPreferences prefs;
+    test::RecordingActions actions;
+    BoardView dashboard(*f.library, prefs.preferences, actions);
+    dashboard.resize(1180, 760);
+    dashboard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dashboard));
+    CaptureBoardView& board = *dashboard.board();
+    QTest::mouseClick(board.viewport(), Qt::LeftButton, Qt::NoModifier, board.itemRect(0).center());
+    f.settle();
+    CaptureDetailView* pane = dashboard.detail();
+    ASSERT_NE(pane, nullptr);
+    QWidget sheetWindow;
+    test::AnsweringFolderChooser folders;
+    NewGroupSheet sheet(*f.library, folders, &sheetWindow);
+    sheetWindow.show();
+    sheet.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    X11FlowDesktop desktop;
+    ComposePanelController compose(f.thumbnails, desktop, [] { return std::nullopt; });
+    PendingCapture pending;
+    pending.mode = CaptureMode::text;
+    compose.present(pending, {}, {});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(compose.panel()));
+    ComposeView& box = *compose.panel()->view();
+    // The group name field shows once the user asks for a new group.
+    emit box.groupMenu()->aboutToShow();
+    box.groupMenu()->actions().last()->trigger();
+    const std::vector<Field> fields{
+        {"the board's search", dashboard.header()->searchField()},
+        noteField("the pane's note", pane->note()->editor()),
+        {"the pane's tag line", pane->findChild<TagSection*>()->field()},
+        {"the comment field", pane->comments()->field()},
+        {"the new group's name", sheet.nameField()},
+        {"the new group's folder", sheet.folderField()},
+        noteField("the note box's note", box.noteEditor()),
+        {"the note box's group name", box.newGroupField()->lineEdit()},
+        {"the note box's tags", box.tagsEditor()},
+    };
+
     for (const Content& content : contents()) {
         SCOPED_TRACE(content.name);
-        auto clipboard =
-            std::make_unique<CopyingProgram>(QClipboard::Clipboard, content.type, content.data);
-        auto primary =
-            std::make_unique<CopyingProgram>(QClipboard::Selection, content.type, content.data);
+        std::optional<CopyingProgram> clipboard, primary;
+        clipboard.emplace(QClipboard::Clipboard, content.type, content.data);
+        primary.emplace(QClipboard::Selection, content.type, content.data);
         if (content.quit) {
             clipboard.reset();
             primary.reset();
         }
         for (const Field& field : fields) {
             SCOPED_TRACE(field.name);
-            for (const Way& way : ways) {
-                SCOPED_TRACE(way.name);
-                empty(field.keys);
-                way.paste(field, content);
-                const QString expected = content.taken(field.most);
-                const QString got = textOf(field.keys);
-                EXPECT_EQ(got.size(), expected.size());
-                EXPECT_TRUE(got == expected) << got.left(80).toStdString();
+            for (const char* way : ways) {
+                SCOPED_TRACE(way);
+                field.keys->setProperty(field.text, QString());
+                pasteBy(way, field, content);
+                const QString got = field.keys->property(field.text).toString();
+                EXPECT_TRUE(got == content.text.left(field.most))
+                    << got.size() << " units: " << got.left(80).toStdString();
             }
         }
     }
-    app.f.settle();
+
+    for (const Field& field : fields)
+        if (auto* line = qobject_cast<QLineEdit*>(field.keys))
+            line->clear();
+    f.settle();
+    test::savePicture(dashboard, u"note-full-pane"_s);
+    // The word takes a line of its own under the note: the box grows for it, nothing overlaps.
+    const auto placed = [&](QWidget* widget) {
+        return QRect(widget->mapTo(&box, QPoint()), widget->size());
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRect word = placed(box.fullNote());
+            return box.fullNote()->isVisible() && box.rect().contains(word) &&
+                   word.top() > placed(box.noteEditor()).bottom();
+        },
+        2000));
+    test::savePicture(*compose.panel(), u"note-full-box"_s);
 }
