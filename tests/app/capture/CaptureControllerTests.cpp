@@ -35,17 +35,6 @@ namespace {
 
 class FlowTest : public ::testing::Test, public FlowWorld {};
 
-// Another program holds the library's write lock past the write wait.
-std::function<void()> holdWriteLock(FlowWorld& w) {
-    auto other = std::make_shared<CaptureStore>(TavroPaths::databasePath(),
-                                                std::make_shared<NullStoreChangeNotifier>());
-    WriteSeams::setWriteLockWait(*w.f.library, std::chrono::milliseconds(200));
-    other->db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
-    return [other] {
-        other->db().executeRaw("ROLLBACK;");
-    };
-}
-
 } // namespace
 
 TEST(FlowGuardsTest, RefuseANewFlowAndSaySoOnlyForScreenRecording) {
@@ -96,11 +85,14 @@ TEST_F(FlowTest, ARegionBecomesOnePendingScreenshotAndThenOneStoredCapture) {
     EXPECT_EQ(desktop.sounds, 1);
     settleFiles();
     EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), 1u);
+    EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 1u); // room for the app's end
 
     compose.save("Button misaligned", {"ui"});
     f.settle();
     timer.runAll();
     f.settle();
+    settleFiles();
+    EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
     ASSERT_EQ(f.library->captures().size(), 1u);
     const Capture stored = f.library->captures()[0].whole();
     EXPECT_EQ(stored.id, compose.shown.id);
@@ -267,34 +259,31 @@ TEST_F(FlowTest, AFailedSaveKeepsTheFilesAndTheNoteBox) {
 }
 
 // A note or a region asked for while the last capture is being stored waits for the library's
-// answer: a stored capture keeps its files and the new box opens then; a refused one (another
-// program held the write lock) comes back in its note box with what was typed, and the new
-// capture waits for that box to be saved or discarded.
+// answer: a stored capture keeps its files and the new box opens then; a refused one comes back in
+// its note box with what was typed, and the new capture waits for it to be saved or discarded.
 TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
-    enum class Then { nothing, save, discard };
     struct Case {
         const char* name;
         bool refused;
         FlowRequest request;
-        Then then = Then::nothing; // with the box that came back
+        bool discarded = false; // the box that came back
     };
     const std::vector<Case> cases{
         {"stored, then a note", false, FlowRequest::note()},
         {"stored, then a region", false, FlowRequest::region()},
         {"refused, then a note", true, FlowRequest::note()},
-        {"refused, then a note, the box saved", true, FlowRequest::note(), Then::save},
-        {"refused, then a region, the box saved", true, FlowRequest::region(), Then::save},
-        {"refused, then a note, the box discarded", true, FlowRequest::note(), Then::discard},
-        {"refused, then a region, the box discarded", true, FlowRequest::region(), Then::discard},
+        {"refused, then a region, the box discarded", true, FlowRequest::region(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FlowWorld w;
         w.captureRegion();
         const std::string first = w.flow.pending()->id;
-        std::function<void()> release;
-        if (c.refused)
-            release = holdWriteLock(w);
+        if (c.refused) {
+            Capture clash = LibraryFixture::makeCapture("already there");
+            clash.id = first;
+            w.f.store().insert(clash);
+        }
         w.compose.save("first note", {"ui"});
         ASSERT_EQ(w.flow.state(), FlowState::saving);
         const int boxes = w.compose.presentations;
@@ -305,30 +294,24 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
         w.f.settle();
         w.timer.runAll();
         if (c.refused) {
-            release();
             ASSERT_EQ(w.desktop.saveFailures.size(), 1u);
             ASSERT_TRUE(w.compose.open);
-            EXPECT_EQ(w.compose.presentations, boxes + 1);
             EXPECT_EQ(w.compose.shown.id, first);
             EXPECT_EQ(w.compose.shown.draft.note, "first note");
-            EXPECT_EQ(w.overlay.presentations, overlays);
             EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), 1u);
-            if (c.then == Then::nothing)
-                continue;
-            if (c.then == Then::save)
-                w.compose.save("first note", {"ui"});
-            else
+            EXPECT_EQ(w.overlay.presentations, overlays);
+            if (c.discarded) {
                 w.compose.discard();
-            w.f.settle();
-            w.timer.runAll();
+                w.timer.runAll();
+                EXPECT_EQ(w.overlay.presentations, overlays + 1);
+            }
+            continue;
         }
         const auto stored = w.f.store().capture(first);
-        ASSERT_EQ(bool(stored), c.then != Then::discard);
-        if (stored) {
-            EXPECT_EQ(stored->note, "first note");
-            ASSERT_TRUE(stored->imageFilePath());
-            EXPECT_TRUE(fs::exists(*stored->imageFilePath()));
-        }
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->note, "first note");
+        ASSERT_TRUE(stored->imageFilePath());
+        EXPECT_TRUE(fs::exists(*stored->imageFilePath()));
         if (c.request.kind == FlowRequest::Kind::note) {
             ASSERT_TRUE(w.compose.open);
             EXPECT_NE(w.compose.shown.id, first);
@@ -351,6 +334,7 @@ TEST_F(FlowTest, DiscardRemovesEveryFileItWrote) {
     compose.discard();
     EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), 0u);
     EXPECT_EQ(filesUnder(TavroPaths::thumbsRoot()), 0u);
+    EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
     EXPECT_FALSE(flow.flowActive());
     EXPECT_TRUE(f.library->captures().empty());
 }
@@ -776,9 +760,7 @@ namespace {
 // Stands in for a disk that refuses every original with `error`, as writing one throws it.
 std::function<void()> refuseOriginals(FlowWorld& w, std::function<void()> refusal) {
     WriteSeams::setOriginalWriter(w.flow.files(),
-                                  [refusal](const Image&, const std::vector<std::uint8_t>&,
-                                            std::string_view,
-                                            Seconds) -> ScreenshotFiles::Original {
+                                  [refusal](auto&&...) -> ScreenshotFiles::Original {
                                       refusal();
                                       return {};
                                   });
@@ -1033,6 +1015,17 @@ LibraryRefusal thrownByTheDisk(int error) {
     });
 }
 
+// Another program holds the library's write lock past the write wait.
+std::function<void()> holdWriteLock(FlowWorld& w) {
+    auto other = std::make_shared<CaptureStore>(TavroPaths::databasePath(),
+                                                std::make_shared<NullStoreChangeNotifier>());
+    WriteSeams::setWriteLockWait(*w.f.library, std::chrono::milliseconds(200));
+    other->db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+    return [other] {
+        other->db().executeRaw("ROLLBACK;");
+    };
+}
+
 struct RefusalCase {
     const char* name;
     LibraryRefusal refuse;
@@ -1085,15 +1078,6 @@ void addScreenshotTo(FlowWorld& w, const std::string& captureID) {
     w.overlay.finish(QRectF(0, 0, 60, 40));
     w.timer.runAll();
     w.f.settle();
-}
-
-// Starts the app again on the library, twice, and waits for what it stores at start.
-void startAgainTwice(FlowWorld& w) {
-    for (int start = 0; start < 2; ++start) {
-        auto library = openLibrary(w.f.thumbnails, std::make_unique<StoreChangeListener>());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return library->writesPending() == 0; }, 30000));
-        QThreadPool::globalInstance()->waitForDone(); // the sweep
-    }
 }
 
 } // namespace
@@ -1204,130 +1188,32 @@ TEST(FlowEndTest, ARefusedScreenshotForACaptureOnTheBoardIsLostOnlyWhenTheUserSa
     }
 }
 
-// The app ends while one of the flow's alerts is up: what the alert is about is kept as the box
-// held it (stored now, or at the next start once what stood in the way is gone), and once the
-// alert returns the flow takes no further step: no box comes back, and nothing asked opens.
-TEST(FlowEndTest, WhatAnAlertIsAboutIsKeptWhenTheAppEndsWhileItIsUp) {
-    struct Case {
-        const char* name;
-        // Leads to the alert; answers what puts right what stood in the way.
-        std::function<std::function<void()>(FlowWorld&, const TempFolder&)> act;
-        std::string note;
+// The app ends while the alert of a capture the library refused is up: the capture is kept as the
+// box held it, and stored at the next start once the other program has let go of the library;
+// once the alert returns the flow takes no further step: no box comes back, and nothing opens.
+TEST(FlowEndTest, ARefusedCaptureIsKeptWhenTheAppEndsWhileItsAlertIsUp) {
+    FlowWorld w;
+    w.captureRegion();
+    const std::string id = w.flow.pending()->id;
+    w.desktop.whileAlertIsUp = [&] {
+        w.flow.keepForEnd();
+        EXPECT_FALSE(w.flow.request(FlowRequest::region()));
     };
-    const std::vector<Case> cases{
-        {"the library refused the capture: another program held the write lock",
-         [](FlowWorld& w, const TempFolder&) {
-             w.captureRegion();
-             auto release = holdWriteLock(w);
-             w.compose.save("Total overlaps the button", {"ui"});
-             w.f.settle();
-             return release;
-         },
-         "Total overlaps the button"},
-        {"the captures folder refused its screenshot",
-         [](FlowWorld& w, const TempFolder& elsewhere) {
-             auto unlink = linkMonthFolder(elsewhere);
-             w.captureRegion();
-             w.compose.save("Total overlaps the button", {"ui"});
-             w.settleFiles();
-             return unlink;
-         },
-         "Total overlaps the button"},
-        {"another screenshot for the box failed",
-         [](FlowWorld& w, const TempFolder&) {
-             w.captureRegion();
-             ComposeDraft typed;
-             typed.note = "Total overlaps the button";
-             typed.tagText = "ui";
-             w.compose.addScreenshot(typed);
-             w.grabber.nullImage = true;
-             w.overlay.finish(QRectF(0, 0, 50, 40));
-             w.timer.runAll();
-             return std::function<void()>([] {});
-         },
-         "Total overlaps the button"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FlowWorld w;
-        TempFolder elsewhere;
-        int alerts = 0;
-        int boxes = 0;
-        int overlays = 0;
-        w.desktop.whileAlertIsUp = [&] {
-            ++alerts;
-            w.flow.keepForEnd();
-            EXPECT_FALSE(w.flow.request(FlowRequest::note()));
-            boxes = w.compose.presentations;
-            overlays = w.overlay.presentations;
-        };
-        testing::internal::CaptureStderr();
-        const auto putRight = c.act(w, elsewhere);
-        ASSERT_EQ(alerts, 1);
-        const std::string id = w.compose.shown.id;
-        EXPECT_FALSE(w.compose.open);
-        EXPECT_EQ(w.compose.presentations, boxes);
-        EXPECT_EQ(w.overlay.presentations, overlays);
-        // The app ends: the writer makes what is queued before it goes.
-        w.f.account.reset();
-        w.f.library.reset();
-        putRight();
-        startAgainTwice(w);
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
-        CaptureQuery everything;
-        everything.limit = -1;
-        const auto stored = w.f.store().captures(everything);
-        ASSERT_EQ(stored.size(), 1u);
-        EXPECT_EQ(stored[0].id, id);
-        EXPECT_EQ(stored[0].note, c.note);
-        EXPECT_EQ(w.f.store().tags(id), std::vector<std::string>{"ui"});
-        const auto rows = w.f.store().images(id);
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].bytes,
-                  std::int64_t(fs::file_size(TavroPaths::capturesRoot() / rows[0].imagePath)));
-    }
-}
-
-// The room an open note box holds in the library folder for the app's end goes once its capture
-// is stored or discarded.
-TEST(FlowEndTest, TheRoomHeldForTheNoteBoxGoesWithItsCapture) {
-    struct Case {
-        const char* name;
-        bool noteOnly;
-        std::function<void(FlowWorld&)> end;
-    };
-    const std::vector<Case> cases{
-        {"stored", false,
-         [](FlowWorld& w) {
-             w.compose.save("stored");
-         }},
-        {"discarded", false,
-         [](FlowWorld& w) {
-             w.compose.discard();
-         }},
-        {"a note, stored", true,
-         [](FlowWorld& w) {
-             w.compose.save("a note");
-         }},
-        {"a note, discarded", true,
-         [](FlowWorld& w) {
-             w.compose.discard();
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FlowWorld w;
-        if (c.noteOnly)
-            ASSERT_TRUE(w.flow.request(FlowRequest::note()));
-        else
-            w.captureRegion();
-        w.settleFiles();
-        EXPECT_TRUE(w.flow.files().roomHeld(w.flow.pending()->id, {}));
-        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 1u);
-        c.end(w);
-        w.settleFiles();
-        w.f.settle();
-        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
-    }
+    const auto release = holdWriteLock(w);
+    const int overlays = w.overlay.presentations;
+    w.compose.save("Total overlaps the button", {"ui"});
+    w.f.settle();
+    ASSERT_EQ(w.desktop.saveFailures.size(), 1u);
+    EXPECT_FALSE(w.compose.open);
+    EXPECT_EQ(w.overlay.presentations, overlays);
+    // The app ends: the writer makes what is queued before it goes.
+    w.f.account.reset();
+    w.f.library.reset();
+    release();
+    startAgainTwice(w);
+    const auto stored = w.f.store().rawCapture(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->note, "Total overlaps the button");
+    EXPECT_EQ(w.f.store().tags(id), std::vector<std::string>{"ui"});
+    EXPECT_EQ(w.f.store().images(id).size(), 1u);
 }

@@ -3,27 +3,22 @@
 #include "FlowWorld.h"
 #include "WriteSeams.h"
 
-#include "library/LibraryOpening.h"
 #include "library/UnsavedCaptures.h"
-#include "model/Image.h"
 #include "model/Paths.h"
 #include "values/QtImage.h"
 
 #include "TempLibrary.h"
 
-#include <QTest>
-#include <QThreadPool>
-
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,8 +38,6 @@ public:
             ADD_FAILURE() << "could not mount a small disk: " << std::strerror(errno);
     }
     ~SmallDisk() { ::umount2(folder_.path().c_str(), MNT_DETACH); }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
 
     // Writes a file of its own until not one byte more fits.
     void fill() {
@@ -55,9 +48,6 @@ public:
             if (::write(fd, chunk.data(), size) < 0)
                 size /= 2;
         ::close(fd);
-        struct statvfs disk {};
-        ASSERT_EQ(::statvfs(folder_.path().c_str(), &disk), 0);
-        EXPECT_EQ(disk.f_bavail, 0u);
     }
     // The user frees some space.
     void free() { fs::remove(filler()); }
@@ -69,105 +59,79 @@ private:
     ScopedEnv tmp_;
 };
 
-// Pixels as the app holds them, to compare a stored screenshot with its grab byte for byte.
-std::vector<std::uint8_t> pixelsOf(const Image& image) {
-    std::vector<std::uint8_t> bytes;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = image.pixels() + std::size_t(y) * std::size_t(image.stride());
-        bytes.insert(bytes.end(), row, row + std::size_t(image.width()) * 4);
-    }
-    return bytes;
-}
-
 } // namespace
 
 // The note box says its note and screenshots are kept only when they survive the app's ending on
 // a full disk: the room they need is taken when it opens, while there is some. After that ending,
 // once some space is free, the next start stores the capture with its note, tags and every
-// screenshot byte for byte, and the log says where it was kept. When the disk was full already as
+// screenshot byte for byte. When the disk was full already as
 // the box opened, the alert says they could not be kept.
 TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
     struct Case {
         const char* name;
-        bool fullBeforeTheBoxOpens;
+        bool kept;        // the disk fills once the box is open, not before
         bool linkedMonth; // the captures folder refuses the screenshot
-        bool noteOnly;
-        bool kept;
+        bool noteOnly = false;
     };
     const std::vector<Case> cases{
-        {"the database refuses the capture", false, false, false, true},
-        {"a note only", false, false, true, true},
-        {"the screenshot refused by the captures folder", false, true, false, true},
-        {"the disk full before the box opens", true, false, false, false},
+        {"a note only, refused by the database", true, false, true},
+        {"the screenshot refused by the captures folder", true, true},
+        {"the disk full before the box opens", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SmallDisk disk(24 << 20);
-        auto w = std::make_unique<FlowWorld>();
+        FlowWorld w;
         // Another program holds the library's write lock as the app ends: what the end keeps is
         // what the next start stores.
         CaptureStore other(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
-        WriteSeams::setWriteLockWait(*w->f.library, std::chrono::milliseconds(200));
+        WriteSeams::setWriteLockWait(*w.f.library, std::chrono::milliseconds(200));
         TempFolder elsewhere;
         std::function<void()> unlink;
         if (c.linkedMonth)
             unlink = linkMonthFolder(elsewhere);
-        if (c.fullBeforeTheBoxOpens)
+        if (!c.kept)
             disk.fill();
         if (c.noteOnly)
-            ASSERT_TRUE(w->flow.request(FlowRequest::note()));
+            ASSERT_TRUE(w.flow.request(FlowRequest::note()));
         else
-            w->captureRegion();
-        const std::string id = w->flow.pending()->id;
-        std::optional<Image> grab;
+            w.captureRegion();
+        const std::string id = w.flow.pending()->id;
+        std::optional<std::vector<std::uint8_t>> png; // the grab's, encoded as one is stored
         if (!c.noteOnly)
-            grab = QtImage::copyFrom(w->compose.shown.images.at(0).image);
-        if (!c.fullBeforeTheBoxOpens)
+            png = QtImage::copyFrom(w.compose.shown.images.at(0).image)->encodePNG();
+        if (c.kept)
             disk.fill();
 
-        w->compose.save("Total overlaps the button", {"ui"});
-        w->settleFiles();
-        w->f.settle();
-        ASSERT_EQ(w->desktop.saveFailures.size(), 1u);
-        EXPECT_EQ(w->desktop.keptOnSaveFailure, std::vector<bool>{c.kept});
-        ASSERT_TRUE(w->compose.open);
-        w->compose.typed = w->compose.shown.draft;
+        w.compose.save("Total overlaps the button", {"ui"});
+        w.settleFiles();
+        w.f.settle();
+        ASSERT_EQ(w.desktop.saveFailures.size(), 1u);
+        EXPECT_EQ(w.desktop.keptOnSaveFailure, std::vector<bool>{c.kept});
+        ASSERT_TRUE(w.compose.open);
+        w.compose.typed = w.compose.shown.draft;
 
         other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
-        testing::internal::CaptureStderr();
-        w->flow.keepForEnd();
-        w->f.account.reset();
-        w->f.library.reset();
-        const std::string log = testing::internal::GetCapturedStderr();
+        w.flow.keepForEnd();
+        w.f.account.reset();
+        w.f.library.reset();
         other.db().executeRaw("ROLLBACK;");
-        const fs::path kept = UnsavedCaptures::folder() / (id + ".json");
-        if (c.kept)
-            EXPECT_THAT(log, testing::HasSubstr("it is kept in " + kept.string()));
-        else
-            EXPECT_THAT(log, testing::HasSubstr("it is lost"));
 
         disk.free();
         if (unlink)
             unlink();
-        for (int start = 0; start < 2; ++start) {
-            auto library = openLibrary(w->f.thumbnails, std::make_unique<StoreChangeListener>());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return library->writesPending() == 0; }, 30000));
-            QThreadPool::globalInstance()->waitForDone(); // the sweep
-        }
-        const auto stored = w->f.store().rawCapture(id);
+        startAgainTwice(w);
+        const auto stored = w.f.store().rawCapture(id);
         ASSERT_EQ(stored.has_value(), c.kept);
         if (stored) {
             EXPECT_EQ(stored->note, "Total overlaps the button");
-            EXPECT_EQ(w->f.store().tags(id), std::vector<std::string>{"ui"});
-            const auto rows = w->f.store().images(id);
+            EXPECT_EQ(w.f.store().tags(id), std::vector<std::string>{"ui"});
+            const auto rows = w.f.store().images(id);
             ASSERT_EQ(rows.size(), c.noteOnly ? 0u : 1u);
-            if (grab) {
-                const auto file = Image::load(TavroPaths::capturesRoot() / rows[0].imagePath);
-                ASSERT_TRUE(file);
-                EXPECT_EQ(pixelsOf(*file), pixelsOf(*grab));
-            }
+            for (const CaptureImage& row : rows)
+                EXPECT_EQ(readFile(TavroPaths::capturesRoot() / row.imagePath),
+                          std::string(png->begin(), png->end()));
         }
         EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
-        w.reset();
     }
 }

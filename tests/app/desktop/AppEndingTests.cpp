@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
@@ -29,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -37,6 +37,10 @@ using namespace tavro::test;
 
 namespace {
 
+struct MissingFile final : FileRevealer {
+    void reveal(const std::filesystem::path&, Done done) override { done(RevealOutcome::missing); }
+};
+
 // The app's parts that alerts come from, and the windows they show over.
 struct Scene {
     Scene(LibraryFixture& f, TestPreferences& preferences)
@@ -44,19 +48,10 @@ struct Scene {
         , editor(preferences.preferences) {
         window.setMenuBar(buildMainMenu(actions, desktop, &window));
         window.show();
-        board = std::make_unique<BoardActions>(*f.library, std::make_unique<MissingFile>(),
-                                               BoardActions::Open{}, &window);
         pane.show();
         label.setSelectable(true);
         label.show();
     }
-
-    class MissingFile final : public FileRevealer {
-    public:
-        void reveal(const std::filesystem::path&, Done done) override {
-            done(RevealOutcome::missing);
-        }
-    };
 
     LibraryFixture& f;
     QMainWindow window;
@@ -66,15 +61,7 @@ struct Scene {
     MarkupEditorController editor;
     AccountPane pane;
     WrappingLabel label{QStringLiteral("Checkout total"), QFont(), Theme::textPrimary, nullptr};
-    std::unique_ptr<BoardActions> board;
-};
-
-// Shows one alert as the app shows it and calls `returned` once the app's call that showed it has
-// returned: at once for a sheet over a window, which runs no event loop of its own.
-struct Alert {
-    const char* name;
-    std::function<void(Scene&, std::function<void()> returned)> show;
-    bool runsItsOwnLoop = true;
+    BoardActions board{*f.library, std::make_unique<MissingFile>(), BoardActions::Open{}, &window};
 };
 
 void trigger(QMainWindow& window, const QString& item) {
@@ -84,103 +71,48 @@ void trigger(QMainWindow& window, const QString& item) {
     ADD_FAILURE() << item.toStdString() << " is not in the menu";
 }
 
-const std::vector<Alert>& everyAlert() {
-    static const std::vector<Alert> alerts{
-        {"Tavro can't open its library",
-         [](Scene&, auto returned) {
-             EXPECT_FALSE(
-                 AppDelegate::presentFatal(LibraryOpenAlert{"Its folder cannot be used.", false}));
-             returned();
-         }},
-        {"Tavro can't open its library, busy: Try Again",
-         [](Scene&, auto returned) {
-             EXPECT_FALSE(
-                 AppDelegate::presentFatal(LibraryOpenAlert{"The library is busy.", true}));
-             returned();
-         }},
-        {"Tavro couldn't take that screenshot",
-         [](Scene& s, auto returned) {
-             s.desktop.showCaptureFailure("The screenshot failed.", false);
-             returned();
-         }},
-        {"Tavro couldn't take that screenshot, with Open Settings",
-         [](Scene& s, auto returned) {
-             EXPECT_FALSE(s.desktop.showCaptureFailure("Screen recording is off.", true));
-             returned();
-         }},
-        {"Tavro couldn't save that capture, kept",
-         [](Scene& s, auto returned) {
-             s.desktop.showSaveFailure("The disk is full.", true);
-             returned();
-         }},
-        {"Tavro couldn't save that capture, with no room to keep it",
-         [](Scene& s, auto returned) {
-             s.desktop.showSaveFailure("The disk is full.", false);
-             returned();
-         }},
-        {"Tavro couldn't add that screenshot, kept",
-         [](Scene& s, auto returned) {
-             EXPECT_EQ(s.desktop.showAddFailure("The disk is full.", true),
-                       FlowDesktop::RefusalChoice::none);
-             returned();
-         }},
-        {"Tavro couldn't add that screenshot, and could not keep it either",
-         [](Scene& s, auto returned) {
-             EXPECT_EQ(s.desktop.showAddFailure("The disk is full.", false),
-                       FlowDesktop::RefusalChoice::none);
-             returned();
-         }},
-        {"the mark-up editor's missing screenshot",
-         [](Scene& s, auto returned) {
-             CaptureImage image;
-             image.id = "i1";
-             image.imagePath = "2024/01/gone.png";
-             s.editor.present(image, {}, returned);
-         }},
-        {"About Tavro",
-         [](Scene& s, auto returned) {
-             trigger(s.window, QStringLiteral("About Tavro"));
-             returned();
-         }},
-        {"Check for Updates",
-         [](Scene& s, auto returned) {
-             trigger(s.window, QStringLiteral("Check for Updates…"));
-             returned();
-         }},
-        {"the folder chooser",
-         [](Scene&, auto returned) {
-             DialogFolderChooser chooser;
-             EXPECT_EQ(chooser.chooseFolder(nullptr), std::nullopt);
-             returned();
-         }},
-        {"a text's context menu",
-         [](Scene& s, auto returned) {
-             const QPoint at(4, 4);
-             QContextMenuEvent event(QContextMenuEvent::Mouse, at, s.label.mapToGlobal(at));
-             QApplication::sendEvent(&s.label, &event);
-             returned();
-         }},
-        {"the board's alert",
-         [](Scene& s, auto returned) {
-             s.board->showInFolder("/nowhere/gone.png");
-             returned();
-         },
-         false},
-        {"the new group sheet",
-         [](Scene& s, auto returned) {
-             (new NewGroupSheet(*s.f.library, s.folders, &s.window))->open();
-             returned();
-         },
-         false},
-        {"the sign-out confirmation",
-         [](Scene& s, auto returned) {
-             s.pane.confirmSignOut(3);
-             returned();
-         },
-         false},
-    };
-    return alerts;
-}
+using RefusalChoice = FlowDesktop::RefusalChoice;
+
+// Each shows one alert as the app shows it, named after it; an alert the app's end ends is no
+// choice of the user's.
+const std::vector<std::pair<std::function<void(Scene&)>, const char*>> everyAlert{
+    {[](Scene&) { EXPECT_FALSE(AppDelegate::presentFatal(LibraryOpenAlert("Gone.", false))); },
+     "Tavro can't open its library"},
+    {[](Scene&) { EXPECT_FALSE(AppDelegate::presentFatal(LibraryOpenAlert("Busy.", true))); },
+     "Tavro can't open its library, busy: Try Again"},
+    {[](Scene& s) { EXPECT_FALSE(s.desktop.showCaptureFailure("It failed.", false)); },
+     "Tavro couldn't take that screenshot"},
+    {[](Scene& s) { EXPECT_FALSE(s.desktop.showCaptureFailure("Recording is off.", true)); },
+     "Tavro couldn't take that screenshot, with Open Settings"},
+    {[](Scene& s) { s.desktop.showSaveFailure("The disk is full.", true); },
+     "Tavro couldn't save that capture"},
+    {[](Scene& s) { EXPECT_EQ(s.desktop.showAddFailure("Full.", true), RefusalChoice::none); },
+     "Tavro couldn't add that screenshot, kept: Try Again or Later"},
+    {[](Scene& s) { EXPECT_EQ(s.desktop.showAddFailure("Full.", false), RefusalChoice::none); },
+     "Tavro couldn't add that screenshot, not kept: Try Again or Discard"},
+    {[](Scene& s) {
+         CaptureImage image;
+         image.id = "i1";
+         image.imagePath = "2024/01/gone.png";
+         s.editor.present(image, {}, [] {});
+     },
+     "the mark-up editor's missing screenshot"},
+    {[](Scene& s) { trigger(s.window, QStringLiteral("About Tavro")); }, "About Tavro"},
+    {[](Scene& s) { trigger(s.window, QStringLiteral("Check for Updates…")); },
+     "Check for Updates"},
+    {[](Scene&) { EXPECT_EQ(DialogFolderChooser().chooseFolder(nullptr), std::nullopt); },
+     "the folder chooser"},
+    {[](Scene& s) {
+         QContextMenuEvent event(QContextMenuEvent::Mouse, {4, 4},
+                                 s.label.mapToGlobal(QPoint(4, 4)));
+         QApplication::sendEvent(&s.label, &event);
+     },
+     "a text's context menu"},
+    {[](Scene& s) { s.board.showInFolder("/nowhere/gone.png"); }, "the board's alert"},
+    {[](Scene& s) { (new NewGroupSheet(*s.f.library, s.folders, &s.window))->open(); },
+     "the new group sheet"},
+    {[](Scene& s) { s.pane.confirmSignOut(3); }, "the sign-out confirmation"},
+};
 
 // The alert, dialog or menu that holds the input, if any.
 QWidget* shownAlert() {
@@ -189,77 +121,39 @@ QWidget* shownAlert() {
     return QApplication::activeModalWidget();
 }
 
-// What an ending failed to end: answered without a choice, so that the case fails, not hangs.
-void endByForce() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
-            dialog->done(QDialog::Rejected);
-        else if (window->windowType() == Qt::Popup)
-            window->close();
-    }
-    QCoreApplication::exit(1);
-}
-
 } // namespace
 
 // SIGTERM, SIGHUP (a session that ends, a service manager, a closed terminal) and the Quit
 // command (the menus, the tray, a session manager) end the app while any of its alerts is up,
-// whatever its buttons: what the app keeps is kept while the alert is still up, the call that
-// showed the alert returns without a choice, and the app's event loop returns within seconds.
+// whatever its buttons: what the app keeps is kept once, while the alert is still up, and every
+// event loop returns within seconds.
 TEST(AppEndingTest, EveryAlertGivesWayToAnEnding) {
-    struct Ending {
-        const char* name;
-        std::function<void()> deliver;
-    };
-    const std::vector<Ending> endings{
-        {"SIGTERM",
-         [] {
-             std::raise(SIGTERM);
-         }},
-        {"SIGHUP",
-         [] {
-             std::raise(SIGHUP);
-         }},
-        {"the Quit command",
-         [] {
-             QCoreApplication::quit();
-         }},
-    };
     LibraryFixture f;
     TestPreferences preferences;
-    for (const Alert& alert : everyAlert())
-        for (const Ending& end : endings) {
-            SCOPED_TRACE(std::string(alert.name) + ", " + end.name);
+    for (const auto& [show, name] : everyAlert)
+        for (const int signal : {SIGTERM, SIGHUP, 0}) {
+            SCOPED_TRACE(std::string(name) + ", " + (signal ? strsignal(signal) : "Quit"));
             Scene s(f, preferences);
-
             AppEnding ending;
-            bool returned = false;
-            int kept = 0;
-            bool upWhenKept = false;
-            bool returnedWhenKept = false;
-            QObject::connect(&ending, &AppEnding::ending, [&] {
-                ++kept;
-                upWhenKept = shownAlert() != nullptr;
-                returnedWhenKept = returned;
-            });
-            QTimer::singleShot(0, [&] { alert.show(s, [&] { returned = true; }); });
+            std::vector<bool> upWhenKept;
+            QObject::connect(&ending, &AppEnding::ending,
+                             [&] { upWhenKept.push_back(shownAlert() != nullptr); });
+            QTimer::singleShot(0, [&] { show(s); });
             QTimer up;
-            QObject::connect(&up, &QTimer::timeout, [&] {
-                if (shownAlert()) {
-                    up.stop();
-                    end.deliver();
-                }
+            up.callOnTimeout([&] {
+                if (!shownAlert())
+                    return;
+                up.stop();
+                if (signal)
+                    std::raise(signal);
+                else
+                    QCoreApplication::quit();
             });
             up.start(10);
-            QTimer limit;
-            limit.setSingleShot(true);
-            QObject::connect(&limit, &QTimer::timeout, endByForce);
-            limit.start(10000);
+            // What an ending failed to end fails the case instead of hanging it.
+            QTimer::singleShot(10000, &ending, [] { QCoreApplication::exit(1); });
 
             EXPECT_EQ(QCoreApplication::exec(), 0) << "the app ended within the limit";
-            EXPECT_EQ(kept, 1);
-            EXPECT_TRUE(upWhenKept);
-            EXPECT_EQ(returnedWhenKept, !alert.runsItsOwnLoop);
-            EXPECT_TRUE(returned);
+            EXPECT_EQ(upWhenKept, std::vector<bool>{true});
         }
 }

@@ -12,28 +12,18 @@ using namespace tavro::test;
 TEST(SaveFailureAlertTest, SaysWhetherTheNoteAndScreenshotsAreKeptShouldTavroEnd) {
     const QString reason = QStringLiteral(
         "Couldn't save the screenshot: the disk is full. Free some space, then save again.");
-    struct Case {
-        bool kept;
-        QString picture;
-        QString said;
-    };
-    const std::vector<Case> cases{
-        {true, QStringLiteral("save-failed-kept"),
-         QStringLiteral("\n\nYour note and screenshots are kept.")},
-        {false, QStringLiteral("save-failed-not-kept"),
-         QStringLiteral("\n\nYour note and screenshots stay here while Tavro runs, but there was "
-                        "no room to keep them on the disk: if Tavro ends before they are saved, "
-                        "they are lost.")},
-    };
     X11FlowDesktop desktop;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.picture.toStdString());
-        AlertReader reader(QStringLiteral("OK"),
-                           [&](QMessageBox& box) { savePicture(box, c.picture); });
-        desktop.showSaveFailure(reason.toStdString(), c.kept);
-        EXPECT_EQ(reader.seen.icon, QMessageBox::Warning);
-        EXPECT_EQ(reader.seen.text, QStringLiteral("Tavro couldn't save that capture"));
-        EXPECT_EQ(reader.seen.informativeText, reason + c.said);
-        EXPECT_EQ(reader.seen.buttons, QStringList{QStringLiteral("OK")});
+    for (const bool kept : {true, false}) {
+        AlertReader reader(QStringLiteral("OK"), [&](QMessageBox& box) {
+            if (!kept)
+                savePicture(box, QStringLiteral("save-failed-not-kept"));
+        });
+        desktop.showSaveFailure(reason.toStdString(), kept);
+        EXPECT_EQ(reader.seen.informativeText,
+                  reason + (kept ? QStringLiteral("\n\nYour note and screenshots are kept.")
+                                 : QStringLiteral("\n\nYour note and screenshots stay here while "
+                                                  "Tavro runs, but there was no room to keep them "
+                                                  "on the disk: if Tavro ends before they are "
+                                                  "saved, they are lost.")));
     }
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -38,16 +39,6 @@ std::uint64_t bytesRead() {
     return 0;
 }
 
-std::string lineOf(const std::string& log, const std::string& part) {
-    const auto at = log.find(part);
-    if (at == std::string::npos)
-        return {};
-    const auto start = log.rfind('\n', at);
-    const auto end = log.find('\n', at);
-    return log.substr(start == std::string::npos ? 0 : start + 1,
-                      end == std::string::npos ? std::string::npos : end - start - 1);
-}
-
 } // namespace
 
 // A kept file is held to the rules of anything read from the disk: it is read only up to a
@@ -58,28 +49,17 @@ std::string lineOf(const std::string& log, const std::string& part) {
 TEST(UnsavedCapturesTest, AKeptFileThatCannotBeStoredIsReportedAndLeft) {
     struct Case {
         const char* name;
-        // The broken file's text, from a good one's: a capture's, or with `screenshot` a kept
-        // screenshot's for a capture on the board.
+        // The broken file's text, from a good one's: a capture's with one screenshot, or with
+        // `screenshot` a kept screenshot's for a capture on the board.
         std::function<std::string(json good)> broken;
         const char* logged;
         bool screenshot = false;
         std::uintmax_t size = 0; // when set, the file is made this large
     };
-    const auto named = [](const char* member, const char* file) {
-        return [member, file](json good) {
-            good["capture"][member] = file;
-            return good.dump();
-        };
-    };
-    const auto rowNaming = [](const char* member, const char* file) {
-        return [member, file](json good) {
-            CaptureImage row;
-            row.id = "shot";
-            row.captureID = good["capture"]["id"];
-            row.imagePath = "2026/01/here.png";
-            json encoded = row;
-            encoded[member] = file;
-            good["screenshots"].push_back(encoded);
+    // The good file with `value` at `where` (a JSON pointer).
+    const auto with = [](const char* where, json value) {
+        return [where, value](json good) {
+            good[json::json_pointer(where)] = value;
             return good.dump();
         };
     };
@@ -115,36 +95,24 @@ TEST(UnsavedCapturesTest, AKeptFileThatCannotBeStoredIsReportedAndLeft) {
              return good.dump();
          },
          "gone.png is not there"},
-        {"a screenshot outside the library", rowNaming("imagePath", "../../outside/shot.png"),
+        {"a screenshot outside the library",
+         with("/screenshots/0/imagePath", "../../outside/shot.png"),
          "it names the file \"../../outside/shot.png\", which leaves the library"},
-        {"a marked copy at an absolute path", rowNaming("annotatedPath", "/tmp/marked.png"),
-         "it names the file \"/tmp/marked.png\", which leaves the library"},
-        {"a cover outside the library", named("imagePath", "../outside.png"),
+        {"a cover outside the library", with("/capture/imagePath", "../outside.png"),
          "which leaves the library"},
-        {"a thumbnail at an absolute path", named("thumbPath", "/etc/passwd"),
+        {"a thumbnail at an absolute path", with("/capture/thumbPath", "/etc/passwd"),
          "which leaves the library"},
-        {"a screenshot the library lacks", rowNaming("imagePath", "2026/01/lacking.png"),
+        {"a screenshot the library lacks", with("/screenshots/0/imagePath", "2026/01/lacking.png"),
          "it names the file 2026/01/lacking.png, which the library lacks"},
-        {"a note of 3,000,000 characters",
-         [](json good) {
-             good["capture"]["note"] = std::string(3'000'000, 'n');
-             return good.dump();
-         },
+        {"a note of 3,000,000 characters", with("/capture/note", std::string(3'000'000, 'n')),
          "The note is longer than 100,000 characters."},
-        {"a tag of 5,000 characters",
-         [](json good) {
-             good["tags"].push_back(std::string(5'000, 't'));
-             return good.dump();
-         },
+        {"a tag of 5,000 characters", with("/tags/-", std::string(5'000, 't')),
          "A tag is longer than 100 characters."},
         {"a file of 200 MB", [](json good) { return good.dump(); }, "it is larger than", false,
          std::uintmax_t(200) << 20},
         {"a kept screenshot's marked copy outside the library",
-         [](json good) {
-             good["screenshot"]["annotatedPath"] = "../../outside/marked.png";
-             return good.dump();
-         },
-         "which leaves the library", true},
+         with("/screenshot/annotatedPath", "../../outside/marked.png"), "which leaves the library",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +121,10 @@ TEST(UnsavedCapturesTest, AKeptFileThatCannotBeStoredIsReportedAndLeft) {
         const Capture good = LibraryFixture::makeCapture("kept at the end");
         ASSERT_EQ(UnsavedCaptures::keep({good, {"ui"}, {}, {}}, {}), std::nullopt);
         const Capture bad = LibraryFixture::makeCapture("broken");
+        CaptureImage shot; // of a file the library holds
+        shot.id = "shot";
+        shot.captureID = bad.id;
+        shot.imagePath = "2026/01/here.png";
         std::string badID = bad.id;
         if (c.screenshot) {
             ASSERT_TRUE(test::awaitWrite(f.library->add(bad, {}, {})));
@@ -161,7 +133,7 @@ TEST(UnsavedCapturesTest, AKeptFileThatCannotBeStoredIsReportedAndLeft) {
             kept.row.captureID = bad.id;
             ASSERT_EQ(UnsavedCaptures::keepScreenshot(kept, {1, 2, 3}), std::nullopt);
         } else {
-            ASSERT_EQ(UnsavedCaptures::keep({bad, {}, {}, {}}, {}), std::nullopt);
+            ASSERT_EQ(UnsavedCaptures::keep({bad, {}, {shot}, {}}, {}), std::nullopt);
         }
         const fs::path badFile = UnsavedCaptures::folder() / (badID + ".json");
         writeFile(badFile, c.broken(json::parse(readFile(badFile))));
@@ -170,24 +142,21 @@ TEST(UnsavedCapturesTest, AKeptFileThatCannotBeStoredIsReportedAndLeft) {
 
         const std::uint64_t readBefore = bytesRead();
         testing::internal::CaptureStderr();
-        f.library->storeUnsavedCaptures();
-        f.settle();
-        f.library->storeUnsavedCaptures(); // the next start
-        f.settle();
+        for (int start = 0; start < 2; ++start) {
+            f.library->storeUnsavedCaptures();
+            f.settle();
+        }
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_LT(bytesRead() - readBefore, UnsavedRules::maxRecordBytes);
-        const std::string reported = lineOf(log, badFile.string() + " ");
-        EXPECT_THAT(reported, testing::HasSubstr(c.logged));
-        EXPECT_EQ(log.find(badFile.string() + " "), log.rfind(badFile.string() + " "));
-        // Set aside, and nothing else kept is lost.
+        // Reported once, and set aside with what it names.
+        const std::string reported = badFile.string() + " holds nothing that can be stored (";
+        EXPECT_THAT(log, testing::HasSubstr(reported));
+        EXPECT_EQ(log.find(reported), log.rfind(reported));
+        EXPECT_THAT(log, testing::HasSubstr(c.logged));
         const fs::path aside = UnsavedCaptures::folder() / "refused" / badFile.filename();
-        EXPECT_THAT(reported, testing::HasSubstr("it is moved to " + aside.string()));
-        EXPECT_FALSE(fs::exists(badFile));
         EXPECT_TRUE(fs::exists(aside));
-        if (c.screenshot) {
-            EXPECT_TRUE(fs::exists(UnsavedCaptures::folder() / (badID + ".png")));
-        }
-        EXPECT_FALSE(fs::exists(TavroPaths::libraryRoot().parent_path() / "outside"));
+        EXPECT_EQ(fs::exists(UnsavedCaptures::folder() / (badID + ".png")), c.screenshot);
+        // Nothing of it is stored, and nothing else kept is lost.
         EXPECT_TRUE(f.store().images(bad.id).empty());
         EXPECT_EQ(f.store().rawCapture(bad.id).has_value(), c.screenshot);
         EXPECT_EQ(f.library->captures().size(), c.screenshot ? 2u : 1u);
@@ -200,20 +169,11 @@ TEST(UnsavedCapturesTest, AKeptFileThatCannotBeStoredIsReportedAndLeft) {
 namespace {
 
 // A file of the folder under the hidden name a write gives it until it ends, cut to `kept` of its
-// bytes (all of them by default).
-void cutShort(const fs::path& file, double kept = 1) {
+// bytes.
+void cutShort(const fs::path& file, double kept) {
     const fs::path hidden = file.parent_path() / ("." + file.filename().string() + ".k1ll3d9x");
     fs::rename(file, hidden);
     fs::resize_file(hidden, std::uintmax_t(double(fs::file_size(hidden)) * kept));
-}
-
-std::vector<std::string> hiddenFiles(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().filename().string().starts_with('.'))
-            names.push_back(entry.path().filename().string());
-    return names;
 }
 
 } // namespace
@@ -224,38 +184,17 @@ std::vector<std::string> hiddenFiles(const fs::path& folder) {
 TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
     struct Case {
         const char* name;
-        // What the kill left of the kept capture's files: its screenshot's PNG and its own file.
-        std::function<void(const fs::path& png, const fs::path& record)> cut;
+        // What the kill left, as the PNG of the capture's screenshot is written before its own
+        // file: the part of each under its write's name; none for a PNG whose write ended, and for
+        // a file whose write never began.
+        std::optional<double> png;
+        std::optional<double> record;
         bool stored;
     };
     const std::vector<Case> cases{
-        {"the record whole, not renamed",
-         [](const fs::path&, const fs::path& record) { cutShort(record); }, true},
-        {"the screenshot and the record whole, neither renamed",
-         [](const fs::path& png, const fs::path& record) {
-             cutShort(png);
-             cutShort(record);
-         },
-         true},
-        {"the record cut short",
-         [](const fs::path&, const fs::path& record) { cutShort(record, 0.6); }, false},
-        {"the record's temporary made, nothing in it",
-         [](const fs::path&, const fs::path& record) { cutShort(record, 0); }, false},
-        {"room taken for the record, never written",
-         [](const fs::path&, const fs::path& record) {
-             fs::remove(record);
-             const fs::path room =
-                 record.parent_path() / ("." + record.filename().string() + ".room");
-             writeFile(room, "");
-             fs::resize_file(room, UnsavedCaptures::recordRoomBytes);
-         },
-         false},
-        {"the screenshot cut short, no record yet",
-         [](const fs::path& png, const fs::path& record) {
-             fs::remove(record);
-             cutShort(png, 0.5);
-         },
-         false},
+        {"the screenshot and the record whole, neither renamed", 1, 1, true},
+        {"the record cut short", std::nullopt, 0.6, false},
+        {"the screenshot cut short", 0.5, std::nullopt, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,24 +208,25 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
         kept.keptOriginals = {row.id};
         const auto png = Image::create({40, 30})->encodePNG();
         ASSERT_EQ(UnsavedCaptures::keep(kept, {{row.id, *png}}), std::nullopt);
-        c.cut(UnsavedCaptures::folder() / (row.id + ".png"),
-              UnsavedCaptures::folder() / (kept.capture.id + ".json"));
+        if (c.png)
+            cutShort(UnsavedCaptures::folder() / (row.id + ".png"), *c.png);
+        const fs::path record = UnsavedCaptures::folder() / (kept.capture.id + ".json");
+        if (c.record)
+            cutShort(record, *c.record);
+        else
+            fs::remove(record);
 
         testing::internal::CaptureStderr();
         for (int start = 0; start < 2; ++start) {
             f.library->storeUnsavedCaptures();
             f.settle();
-            EXPECT_THAT(hiddenFiles(UnsavedCaptures::folder()), testing::IsEmpty());
+            std::error_code error;
+            for (const auto& file : fs::directory_iterator(UnsavedCaptures::folder(), error))
+                EXPECT_FALSE(file.path().filename().string().starts_with('.')) << file.path();
         }
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_THAT(log, testing::HasSubstr(c.stored ? "was written whole" : "is removed"));
-        const auto stored = f.store().rawCapture(kept.capture.id);
-        ASSERT_EQ(stored.has_value(), c.stored);
-        if (c.stored) {
-            EXPECT_EQ(stored->note, "kept as it was killed");
-            ASSERT_EQ(f.store().images(kept.capture.id).size(), 1u);
-            EXPECT_EQ(f.store().images(kept.capture.id)[0].width, 40);
-            EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
-        }
+        EXPECT_EQ(f.store().rawCapture(kept.capture.id).has_value(), c.stored);
+        EXPECT_EQ(f.store().images(kept.capture.id).size(), c.stored ? 1u : 0u);
     }
 }

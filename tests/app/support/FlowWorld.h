@@ -6,11 +6,14 @@
 
 #include "capture/CaptureController.h"
 #include "desktop/PermissionsService.h"
+#include "desktop/StoreChangeListener.h"
+#include "library/LibraryOpening.h"
 #include "model/Paths.h"
 #include "values/Preferences.h"
 
 #include <QSettings>
 #include <QTest>
+#include <QThreadPool>
 
 #include "TempLibrary.h"
 
@@ -98,6 +101,15 @@ inline std::function<void()> linkMonthFolder(const TempFolder& elsewhere) {
     return [] {
         std::filesystem::remove(monthFolder());
     };
+}
+
+// Starts the app again on the library, twice, and waits for what it stores at start.
+inline void startAgainTwice(FlowWorld& w) {
+    for (int start = 0; start < 2; ++start) {
+        auto library = openLibrary(w.f.thumbnails, std::make_unique<StoreChangeListener>());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return library->writesPending() == 0; }, 30000));
+        QThreadPool::globalInstance()->waitForDone(); // the sweep
+    }
 }
 
 } // namespace tavro::test
