@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 
 #include <canberra.h>
 
@@ -74,6 +75,14 @@ void X11FlowDesktop::stickOnEveryDesktop(std::uint32_t window) {
 
 void X11FlowDesktop::returnFocus(const ForegroundWindow& window) {
     X11Desktop::focus(window.window);
+    // When one of our windows is hidden and shown again before Qt hears that the focus left it,
+    // Qt still counts it as the focus window, made inactive by the hiding, and never makes it
+    // active again: its shortcuts would stay dead until a click.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->internalWinId() == window.window &&
+            QGuiApplication::focusWindow() == widget->windowHandle() &&
+            QApplication::activeWindow() != widget)
+            QApplication::setActiveWindow(widget);
 }
 
 void X11FlowDesktop::beforeWindowsLeave(const std::vector<std::uint32_t>& windows) {
