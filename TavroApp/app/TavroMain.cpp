@@ -81,11 +81,12 @@ int main(int argc, char** argv) {
     for (const QString& argument : QApplication::arguments().mid(1))
         arguments.push_back(toStdString(argument));
     std::optional<AppRequest::Kind> request = AppRequest::Kind::reopen;
+    // The whole command line was checked before the toolkit took its options off.
     if (auto own = AppCommandLine::ownArgument(arguments))
         request = requestKindFromArgument(*own);
-    if (auto refused = AppCommandLine::refusal(arguments); refused || !request) {
-        const std::string text = refused.value_or(std::string(AppCommandLine::usage()));
-        std::fputs(text.c_str(), stderr);
+    if (!request) {
+        const auto usage = AppCommandLine::usage();
+        std::fwrite(usage.data(), 1, usage.size(), stderr);
         return 2;
     }
     SingleInstance instance;
