@@ -266,13 +266,17 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
         const char* name;
         bool refused;
         FlowRequest request;
-        bool discarded = false; // the box that came back
+        // What the user does with the box that came back.
+        enum class Then { nothing, discard, save } then = Then::nothing;
     };
     const std::vector<Case> cases{
         {"stored, then a note", false, FlowRequest::note()},
         {"stored, then a region", false, FlowRequest::region()},
         {"refused, then a note", true, FlowRequest::note()},
-        {"refused, then a region, the box discarded", true, FlowRequest::region(), true},
+        {"refused, then a region, the box discarded", true, FlowRequest::region(),
+         Case::Then::discard},
+        {"refused, then a note, the box saved once put right", true, FlowRequest::note(),
+         Case::Then::save},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,12 +304,18 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
             EXPECT_EQ(w.compose.shown.draft.note, "first note");
             EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), 1u);
             EXPECT_EQ(w.overlay.presentations, overlays);
-            if (c.discarded) {
+            EXPECT_EQ(w.compose.presentations, boxes + 1) << "the held note opens no box of its own";
+            if (c.then == Case::Then::discard) {
                 w.compose.discard();
                 w.timer.runAll();
                 EXPECT_EQ(w.overlay.presentations, overlays + 1);
             }
-            continue;
+            if (c.then != Case::Then::save)
+                continue;
+            w.f.store().db().executeRaw("DELETE FROM captures WHERE id = '" + first + "';");
+            w.compose.save("first note", {"ui"});
+            w.f.settle();
+            w.timer.runAll();
         }
         const auto stored = w.f.store().capture(first);
         ASSERT_TRUE(stored);

@@ -19,6 +19,9 @@ TEST(SaveFailureAlertTest, SaysWhetherTheNoteAndScreenshotsAreKeptShouldTavroEnd
                 savePicture(box, QStringLiteral("save-failed-not-kept"));
         });
         desktop.showSaveFailure(reason.toStdString(), kept);
+        EXPECT_EQ(reader.seen.icon, QMessageBox::Warning);
+        EXPECT_EQ(reader.seen.text, QStringLiteral("Tavro couldn't save that capture"));
+        EXPECT_EQ(reader.seen.buttons, QStringList{QStringLiteral("OK")});
         EXPECT_EQ(reader.seen.informativeText,
                   reason + (kept ? QStringLiteral("\n\nYour note and screenshots are kept.")
                                  : QStringLiteral("\n\nYour note and screenshots stay here while "

@@ -9,6 +9,7 @@
 #include "detail/DetailHeaderBar.h"
 #include "detail/NoteSection.h"
 #include "detail/ScreenshotArea.h"
+#include "detail/TagSection.h"
 #include "detail/WorkflowSection.h"
 #include "model/Annotation.h"
 #include "model/Paths.h"
@@ -580,6 +581,9 @@ TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments
         << toStdString(next->accessibleName());
 
     // A box that takes a line field's focus for it says the field's name.
+    QLineEdit* tagLine = pane.findChild<TagSection*>()->field();
+    EXPECT_EQ(tagLine->accessibleName(), QStringLiteral("Tags"));
+    EXPECT_EQ(pane.comments()->field()->accessibleName(), QStringLiteral("Add a comment\u2026"));
     for (QLineEdit* line : pane.findChildren<QLineEdit*>()) {
         line->setFocus(Qt::TabFocusReason);
         for (QWidget* box = line->parentWidget(); box != &pane; box = box->parentWidget())
@@ -599,7 +603,8 @@ TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments
     EXPECT_EQ(key(Qt::Key_Up), cards[1]);
     EXPECT_EQ(tab(), &field) << "one Tab leaves the list";
     EXPECT_EQ(tab(Qt::ShiftModifier), cards[1]) << "back at the card last reached";
-    EXPECT_FALSE(inside(pane.comments(), tab(Qt::ShiftModifier))) << "one Tab back leaves it too";
+    EXPECT_EQ(tab(Qt::ShiftModifier), tagLine) << "one Tab back leaves it too, for the tag line";
+    EXPECT_EQ(tab(), cards[1]) << "Tab from the tag line enters at the card last reached";
 
     // Read as a list of its cards, each named by its author, with its text.
     QAccessibleInterface* item = QAccessible::queryAccessibleInterface(cards[1]);

@@ -179,6 +179,7 @@ TEST(DetailReadsTest, AScreenshotsFilesShowInTheOpenPaneAsTheyArrive) {
     t.noticeAndSettle();
     ASSERT_EQ(t.pane->state().images().size(), 2u);
     t.pane->filmstrip()->tiles()[1]->click();
+    EXPECT_TRUE(t.pane->screenshots()->imageView()->path().isEmpty()) << "no file to show yet";
     const auto write = [](const std::string& name) {
         return ScreenshotFiles::writeOriginal(*QtImage::copyFrom(LibraryFixture::makeImage(40, 30)),
                                               name, now());

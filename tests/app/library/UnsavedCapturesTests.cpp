@@ -155,6 +155,8 @@ TEST(UnsavedCapturesTest, AKeptFileThatCannotBeStoredIsReportedAndLeft) {
         EXPECT_THAT(log, testing::HasSubstr(c.logged));
         const fs::path aside = UnsavedCaptures::folder() / "refused" / badFile.filename();
         EXPECT_TRUE(fs::exists(aside));
+        EXPECT_THAT(log, testing::HasSubstr("it is moved to " + aside.string()));
+        EXPECT_FALSE(fs::exists(TavroPaths::libraryRoot().parent_path() / "outside"));
         EXPECT_EQ(fs::exists(UnsavedCaptures::folder() / (badID + ".png")), c.screenshot);
         // Nothing of it is stored, and nothing else kept is lost.
         EXPECT_TRUE(f.store().images(bad.id).empty());

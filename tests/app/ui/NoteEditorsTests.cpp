@@ -121,6 +121,7 @@ TEST(NoteEditorsTest, TheNoteIsStoredAsItWasWithOnlyTheUsersChange) {
 TEST(NoteEditorsTest, ANoteTakesAtMostItsLimitAndSaysSo) {
     const std::string full(100'000, 'a');
     onEveryNoteEditor({
+        {"a full note as it opens", full, {}, full, {}, true},
         {"typing into a full note", full, {toEnd, "xyz"}, full, {}, true},
         {"a paste over a selection, of whole characters only",
          full,
