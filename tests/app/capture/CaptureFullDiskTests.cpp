@@ -9,6 +9,7 @@
 
 #include "TempLibrary.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -112,10 +113,17 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
         w.compose.typed = w.compose.shown.draft;
 
         other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+        testing::internal::CaptureStderr();
         w.flow.keepForEnd();
         w.f.account.reset();
         w.f.library.reset();
+        const std::string log = testing::internal::GetCapturedStderr();
         other.db().executeRaw("ROLLBACK;");
+        // The log says where it is.
+        EXPECT_THAT(log, testing::HasSubstr(
+                             c.kept ? "it is kept in " +
+                                          (UnsavedCaptures::folder() / (id + ".json")).string()
+                                    : std::string("it is lost")));
 
         disk.free();
         if (unlink)

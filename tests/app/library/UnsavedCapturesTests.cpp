@@ -192,10 +192,15 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
         std::optional<double> png;
         std::optional<double> record;
         bool stored;
+        // The room a write takes before it begins, left by a kill before the write.
+        bool room = false;
     };
     const std::vector<Case> cases{
+        {"the record whole, not renamed", std::nullopt, 1, true},
         {"the screenshot and the record whole, neither renamed", 1, 1, true},
         {"the record cut short", std::nullopt, 0.6, false},
+        {"the record's temporary made, nothing in it", std::nullopt, 0, false},
+        {"room taken for the record, never written", std::nullopt, std::nullopt, false, true},
         {"the screenshot cut short", 0.5, std::nullopt, false},
     };
     for (const Case& c : cases) {
@@ -217,6 +222,12 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
             cutShort(record, *c.record);
         else
             fs::remove(record);
+        if (c.room) {
+            const fs::path room =
+                record.parent_path() / ("." + record.filename().string() + ".room");
+            writeFile(room, "");
+            fs::resize_file(room, UnsavedCaptures::recordRoomBytes);
+        }
 
         testing::internal::CaptureStderr();
         for (int start = 0; start < 2; ++start) {
@@ -228,7 +239,12 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
         }
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_THAT(log, testing::HasSubstr(c.stored ? "was written whole" : "is removed"));
-        EXPECT_EQ(f.store().rawCapture(kept.capture.id).has_value(), c.stored);
+        const auto stored = f.store().rawCapture(kept.capture.id);
+        EXPECT_EQ(stored.has_value(), c.stored);
         EXPECT_EQ(f.store().images(kept.capture.id).size(), c.stored ? 1u : 0u);
+        if (stored) {
+            EXPECT_EQ(stored->note, "kept as it was killed");
+            EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
+        }
     }
 }

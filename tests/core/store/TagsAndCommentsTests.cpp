@@ -55,6 +55,15 @@ TEST_F(TagsAndCommentsTest, TagsAreReplacedAsANormalisedSet) {
     EXPECT_EQ(tagNames("c1"), std::vector<std::string>{"server"});
     EXPECT_TRUE(pending("captures", "c1").is_null());
     EXPECT_EQ(notifier->count, 3);
+
+    // A change on the tags held is pushed and heard once; one that changes nothing is neither.
+    store.changeTags({{"x"}, {}}, "c1");
+    EXPECT_EQ(pending("captures", "c1"), marks({"tags"}));
+    EXPECT_EQ(notifier->count, 4);
+    store.db().execute("UPDATE captures SET pending = NULL;");
+    store.changeTags({{"x"}, {"gone"}}, "c1");
+    EXPECT_TRUE(pending("captures", "c1").is_null());
+    EXPECT_EQ(notifier->count, 4);
 }
 
 TEST_F(TagsAndCommentsTest, AFailedReplacementKeepsTheOldTags) {

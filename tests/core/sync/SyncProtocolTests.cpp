@@ -283,8 +283,11 @@ TEST(SyncProtocol, ChangesTakenFromASyncReplyAreTheChangesItHeld) {
         const auto held = P::readSyncReply(body);
         auto taken = P::readSyncReply(body);
         ASSERT_EQ(taken.changeCount(), c.order.size());
-        for (size_t index : c.order)
+        for (size_t index : c.order) {
             EXPECT_EQ(taken.takeChange(index), held.change(index)) << index;
+            EXPECT_EQ(taken.changeTable(index), held.changeTable(index)) << index;
+        }
+        EXPECT_EQ(taken.fields(), held.fields());
         EXPECT_LT(taken.bytes(), body.size() / 2) << "the large string was handed over";
     }
 }

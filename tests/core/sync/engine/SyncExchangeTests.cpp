@@ -220,8 +220,11 @@ TEST_F(SyncExchange, ACursorOutOfRangeIsRefusedAndTheStoredOneKept) {
                         .rawBody = R"({"cursor": )" + c.cursor + R"(, "more": false})"});
         syncNow(*engine);
         EXPECT_EQ(store.syncMeta("cursor"), c.stored.value_or("41"));
-        if (c.stored)
+        if (c.stored) {
+            EXPECT_EQ(statuses.last()->kind, Kind::idle);
+            EXPECT_EQ(takeLog(), std::vector<std::string>{});
             continue;
+        }
         EXPECT_EQ(statuses.last(), (SyncStatus{.kind = Kind::failed, .message = refused}));
         EXPECT_EQ(takeLog(), std::vector<std::string>{"error: " + refused + " (the cursor " +
                                                       c.cursor + " is out of range)"});
