@@ -304,7 +304,8 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
             EXPECT_EQ(w.compose.shown.draft.note, "first note");
             EXPECT_EQ(filesUnder(TavroPaths::capturesRoot()), 1u);
             EXPECT_EQ(w.overlay.presentations, overlays);
-            EXPECT_EQ(w.compose.presentations, boxes + 1) << "the held note opens no box of its own";
+            EXPECT_EQ(w.compose.presentations, boxes + 1)
+                << "the held note opens no box of its own";
             if (c.then == Case::Then::discard) {
                 w.compose.discard();
                 w.timer.runAll();
@@ -1202,28 +1203,52 @@ TEST(FlowEndTest, ARefusedScreenshotForACaptureOnTheBoardIsLostOnlyWhenTheUserSa
 // box held it, and stored at the next start once the other program has let go of the library;
 // once the alert returns the flow takes no further step: no box comes back, and nothing opens.
 TEST(FlowEndTest, ARefusedCaptureIsKeptWhenTheAppEndsWhileItsAlertIsUp) {
-    FlowWorld w;
-    w.captureRegion();
-    const std::string id = w.flow.pending()->id;
-    w.desktop.whileAlertIsUp = [&] {
-        w.flow.keepForEnd();
-        EXPECT_FALSE(w.flow.request(FlowRequest::region()));
+    struct Case {
+        const char* name;
+        LibraryRefusal refuse;
+        bool beforeTheGrab; // the screenshot is refused as it is written, not only the capture
+        size_t keptFiles;   // in unsaved/ as the app ends: the record, and a refused screenshot
     };
-    const auto release = holdWriteLock(w);
-    const int overlays = w.overlay.presentations;
-    w.compose.save("Total overlaps the button", {"ui"});
-    w.f.settle();
-    ASSERT_EQ(w.desktop.saveFailures.size(), 1u);
-    EXPECT_FALSE(w.compose.open);
-    EXPECT_EQ(w.overlay.presentations, overlays);
-    // The app ends: the writer makes what is queued before it goes.
-    w.f.account.reset();
-    w.f.library.reset();
-    release();
-    startAgainTwice(w);
-    const auto stored = w.f.store().rawCapture(id);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->note, "Total overlaps the button");
-    EXPECT_EQ(w.f.store().tags(id), std::vector<std::string>{"ui"});
-    EXPECT_EQ(w.f.store().images(id).size(), 1u);
+    const std::vector<Case> cases{
+        {"another program holds the library",
+         [](FlowWorld& w, const TempFolder&) { return holdWriteLock(w); }, false, 1},
+        {"the captures folder refuses its screenshot",
+         [](FlowWorld&, const TempFolder& elsewhere) { return linkMonthFolder(elsewhere); }, true,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        TempFolder elsewhere;
+        std::function<void()> putRight;
+        if (c.beforeTheGrab)
+            putRight = c.refuse(w, elsewhere);
+        w.captureRegion();
+        const std::string id = w.flow.pending()->id;
+        w.desktop.whileAlertIsUp = [&] {
+            w.flow.keepForEnd();
+            EXPECT_FALSE(w.flow.request(FlowRequest::region()));
+        };
+        if (!c.beforeTheGrab)
+            putRight = c.refuse(w, elsewhere);
+        const int overlays = w.overlay.presentations;
+        w.compose.save("Total overlaps the button", {"ui"});
+        w.settleFiles();
+        w.f.settle();
+        ASSERT_EQ(w.desktop.saveFailures.size(), 1u);
+        EXPECT_FALSE(w.compose.open);
+        EXPECT_EQ(w.overlay.presentations, overlays);
+        // The app ends: the writer makes what is queued before it goes.
+        w.f.account.reset();
+        w.f.library.reset();
+        EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), c.keptFiles);
+        putRight();
+        startAgainTwice(w);
+        const auto stored = w.f.store().rawCapture(id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->note, "Total overlaps the button");
+        EXPECT_EQ(w.f.store().tags(id), std::vector<std::string>{"ui"});
+        EXPECT_EQ(w.f.store().images(id).size(), 1u);
+        EXPECT_EQ(filesUnder(elsewhere.path()), 0u);
+    }
 }
