@@ -5,9 +5,9 @@
 #include "library/FailureText.h"
 #include "library/Library.h"
 #include "model/TextLimits.h"
+#include "ui/FramelessField.h"
 #include "ui/Labels.h"
 #include "ui/NoteEditors.h"
-#include "ui/PlainField.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
@@ -85,7 +85,7 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
     editor_->setPlaceholderText(toQString(PaneTexts::notePlaceholder));
     editor_->setAccessibleName(toQString(PaneTexts::note));
     editor_->setTabChangesFocus(true);
-    plainField(editor_, Theme::Font::body());
+    framelessField(editor_, Theme::Font::body());
     editor_->viewport()->setAutoFillBackground(false);
     wellLayout->addWidget(editor_);
     layout->addWidget(well);
