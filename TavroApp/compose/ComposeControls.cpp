@@ -5,8 +5,8 @@
 #include "model/Text.h"
 #include "model/TextLimits.h"
 #include "ui/AppIconView.h"
+#include "ui/FramelessField.h"
 #include "ui/NoteEditors.h"
-#include "ui/PlainField.h"
 #include "ui/PlainLineEdit.h"
 #include "ui/SymbolLabel.h"
 #include "values/Utf8.h"
@@ -138,7 +138,7 @@ NoteField::NoteField(bool hasScreenshot, QWidget* parent)
     editor_->setPlaceholderText(ComposeTexts::notePlaceholder(hasScreenshot));
     editor_->setAccessibleName(QStringLiteral("Note"));
     editor_->setTabChangesFocus(true);
-    plainField(editor_, Theme::Font::body());
+    framelessField(editor_, Theme::Font::body());
     editor_->viewport()->setAutoFillBackground(false);
     editor_->installEventFilter(this);
     layout->addWidget(editor_);
@@ -244,7 +244,7 @@ NewGroupField::NewGroupField(QWidget* parent)
     edit_->setAccessibleName(ComposeTexts::groupNamePlaceholder());
     edit_->setFixedWidth(118);
     edit_->setTextMargins(0, 0, 0, 0);
-    plainField(edit_, Theme::Font::callout());
+    framelessField(edit_, Theme::Font::callout());
     row->addWidget(edit_, 0, Qt::AlignVCenter);
     confirm_ =
         new SymbolButton(Icon::checkmark, 9, Theme::accent, QStringLiteral("Create group"), this);
@@ -316,7 +316,7 @@ TagsField::TagsField(QWidget* parent)
     edit_->setFrame(false);
     edit_->setPlaceholderText(ComposeTexts::tagsPlaceholder());
     edit_->setAccessibleName(QStringLiteral("Tags"));
-    plainField(edit_, Theme::Font::callout());
+    framelessField(edit_, Theme::Font::callout());
     row->addWidget(edit_, 1);
 }
 

@@ -45,19 +45,17 @@ PendingWrite<> NoteAutosave::flush() {
     timer_.stop();
     if (!hasUnsavedEdits())
         return PendingWrite<>::answered(WriteResult<>::success());
-    const std::optional<Capture> capture = published();
     // Deleted meanwhile: there is nothing left to write to.
-    if (!capture)
+    if (!published())
         return PendingWrite<>::answered(WriteResult<>::success());
-    Capture edited = *capture;
-    edited.note = note_;
     auto [pending, answer] = PendingWrite<>::make();
-    library_.update(edited).then(&answers_, [this, written = note_, answer = std::move(answer)](
-                                                const WriteResult<>& result) {
-        if (result)
-            baseline_ = written;
-        answer(result);
-    });
+    library_.changeNote({baseline_, note_}, captureID_)
+        .then(&answers_,
+              [this, written = note_, answer = std::move(answer)](const WriteResult<>& result) {
+                  if (result)
+                      baseline_ = written;
+                  answer(result);
+              });
     return std::move(pending);
 }
 

@@ -16,9 +16,9 @@ class Library;
 
 // The detail pane's note editor without the editor: every edit restarts the countdown, and the
 // note is written when it runs out or the pane closes. What the user changed is measured against
-// the note the pane loaded (or last wrote), never against what the board publishes now: an
-// agent's or sync's edit while the pane is open must not be overwritten by text the user never
-// touched, and is shown while the user has nothing unsaved.
+// the note the pane loaded (or last wrote), never against what the board publishes now, and made
+// on the note as stored at the write: an agent's or sync's edit while the pane is open must not be
+// overwritten by text the user never touched, and is shown while the user has nothing unsaved.
 class NoteAutosave {
 public:
     static constexpr int delayMs = 600;

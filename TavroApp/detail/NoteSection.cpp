@@ -5,9 +5,9 @@
 #include "library/FailureText.h"
 #include "library/Library.h"
 #include "model/TextLimits.h"
+#include "ui/FramelessField.h"
 #include "ui/Labels.h"
 #include "ui/NoteEditors.h"
-#include "ui/PlainField.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
@@ -45,6 +45,22 @@ protected:
     }
 };
 
+// Where the cursor at `position` in `before` stands in `after`: beside the same text when the
+// change lies elsewhere, so that typing goes on where it was; after the new text when the cursor
+// was inside what changed.
+int keptPosition(QStringView before, QStringView after, int position) {
+    const qsizetype common = std::min(before.size(), after.size());
+    qsizetype start = 0;
+    while (start < common && before[start] == after[start])
+        ++start;
+    if (position <= start)
+        return position;
+    qsizetype end = 0;
+    while (end < common - start && before[before.size() - 1 - end] == after[after.size() - 1 - end])
+        ++end;
+    return static_cast<int>(after.size() - std::min<qsizetype>(end, before.size() - position));
+}
+
 } // namespace
 
 NoteSection::NoteSection(Library& library, const std::string& captureID, QWidget* parent)
@@ -69,7 +85,7 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
     editor_->setPlaceholderText(toQString(PaneTexts::notePlaceholder));
     editor_->setAccessibleName(toQString(PaneTexts::note));
     editor_->setTabChangesFocus(true);
-    plainField(editor_, Theme::Font::body());
+    framelessField(editor_, Theme::Font::body());
     editor_->viewport()->setAutoFillBackground(false);
     wellLayout->addWidget(editor_);
     layout->addWidget(well);
@@ -130,12 +146,12 @@ void NoteSection::showPublishedNote() {
     NoteDocument& note = editor_->note();
     if (note.stored() == text)
         return;
-    QTextCursor cursor = editor_->textCursor();
-    const int position = cursor.position();
+    const QString before = editor_->document()->toRawText();
+    const int position = editor_->textCursor().position();
     note.load(text);
-    cursor = editor_->textCursor();
-    cursor.setPosition(
-        std::min(position, static_cast<int>(editor_->document()->characterCount() - 1)));
+    QTextCursor cursor = editor_->textCursor();
+    cursor.setPosition(std::min(keptPosition(before, editor_->document()->toRawText(), position),
+                                static_cast<int>(editor_->document()->characterCount() - 1)));
     editor_->setTextCursor(cursor);
 }
 

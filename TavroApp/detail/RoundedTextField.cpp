@@ -1,6 +1,6 @@
 #include "detail/RoundedTextField.h"
 
-#include "ui/PlainField.h"
+#include "ui/FramelessField.h"
 #include "ui/PlainLineEdit.h"
 #include "ui/Theme.h"
 
@@ -20,7 +20,7 @@ RoundedTextField::RoundedTextField(const QString& placeholder, const QFont& font
     edit_->setFrame(false);
     edit_->setPlaceholderText(placeholder);
     edit_->setTextMargins(0, 0, 0, 0);
-    plainField(edit_, font);
+    framelessField(edit_, font);
     edit_->installEventFilter(this);
     layout->addWidget(edit_);
     setFocusProxy(edit_);

@@ -12,6 +12,7 @@
 #include "values/Utf8.h"
 
 #include <QThread>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cassert>
@@ -28,6 +29,19 @@ std::shared_ptr<const LibraryState> unread() {
     LibraryState state;
     state.complete = false;
     return std::make_shared<const LibraryState>(std::move(state));
+}
+
+// The other program's change that gave way to the user's, in the log.
+void logClash(NoteClash clash, const std::string& shortID) {
+    if (clash == NoteClash::sameCharacters)
+        qWarning("[tavro] the note of capture %s was changed by another program in the same place "
+                 "as it was typed here; the typed text stands in place of that change",
+                 shortID.c_str());
+    else if (clash == NoteClash::tooLong)
+        qWarning("[tavro] the note of capture %s was changed by another program as it was typed "
+                 "here, and both changes are too long together; the typed text stands in place "
+                 "of that change",
+                 shortID.c_str());
 }
 
 } // namespace
@@ -408,6 +422,24 @@ PendingWrite<> Library::update(const Capture& edited) {
             if (!current)
                 return;
             store.update(published ? mergeCaptureEdits(*published, edited, *current) : edited);
+        });
+    });
+}
+
+PendingWrite<> Library::changeNote(const NoteChange& change, const std::string& captureID) {
+    return perform([change, captureID](CaptureStore& store) {
+        store.db().transaction([&] {
+            auto current = store.capture(captureID);
+            if (!current)
+                return;
+            ChangedNote changed = withNoteChange(current->note, change);
+            if (changed.clash != NoteClash::none)
+                store.db().afterCommit(
+                    [clash = changed.clash, id = current->shortID()] { logClash(clash, id); });
+            if (changed.text == current->note)
+                return;
+            current->note = std::move(changed.text);
+            store.update(*current);
         });
     });
 }

@@ -4,6 +4,7 @@
 #include "library/LibraryReader.h"
 #include "library/LibraryState.h"
 #include "library/LibraryWriter.h"
+#include "library/NoteChange.h"
 #include "library/ScreenshotAdd.h"
 #include "library/UnsavedCaptures.h"
 #include "model/BoardRecords.h"
@@ -173,6 +174,10 @@ public:
                                         const std::string& captureID);
     // Writes only the fields in which `edited` differs from the published copy of the capture.
     [[nodiscard]] PendingWrite<> update(const Capture& edited);
+    // Makes the user's change on the note the capture holds when it is written, so that another
+    // program's change meanwhile elsewhere in the note stays; where the two meet, the user's text
+    // stands and the log says so.
+    [[nodiscard]] PendingWrite<> changeNote(const NoteChange& change, const std::string& captureID);
     [[nodiscard]] PendingWrite<> setTags(const std::vector<std::string>& tags,
                                          const std::string& captureID);
     // Makes the user's change on the tags the capture holds when it is written, so that another

@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace tavro {
@@ -26,6 +27,13 @@ void insertPaste(Editor& editor, const NoteDocument& note, const QMimeData* sour
     editor.ensureCursorVisible();
 }
 
+// Return in place of Shift+Return, whose line separator (U+2028) would be stored as that character:
+// a line the user breaks is stored as a line feed, whichever way it was broken.
+QKeyEvent asReturn(const QKeyEvent& event) {
+    return QKeyEvent(event.type(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                     event.isAutoRepeat(), static_cast<quint16>(event.count()));
+}
+
 } // namespace
 
 NoteTextEdit::NoteTextEdit(std::size_t limit, QWidget* parent)
@@ -43,6 +51,16 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
     insertPaste(*this, *note_, source);
 }
 
+void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::InsertLineSeparator)) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent breakLine = asReturn(*event);
+    QTextEdit::keyPressEvent(&breakLine);
+    event->setAccepted(breakLine.isAccepted());
+}
+
 NotePlainTextEdit::NotePlainTextEdit(std::size_t limit, QWidget* parent)
     : QPlainTextEdit(parent)
     , note_(new NoteDocument(
@@ -54,6 +72,16 @@ bool NotePlainTextEdit::canInsertFromMimeData(const QMimeData* source) const {
 
 void NotePlainTextEdit::insertFromMimeData(const QMimeData* source) {
     insertPaste(*this, *note_, source);
+}
+
+void NotePlainTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (!event->matches(QKeySequence::InsertLineSeparator)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent breakLine = asReturn(*event);
+    QPlainTextEdit::keyPressEvent(&breakLine);
+    event->setAccepted(breakLine.isAccepted());
 }
 
 QLabel* fullNoteLabel(const NoteDocument& note, QWidget* parent) {

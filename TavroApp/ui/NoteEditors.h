@@ -15,7 +15,7 @@ namespace tavro {
 // text runs) and the note box's. Whatever is pasted or dropped into them comes in as plain text
 // (pastedText()), and no more of it than a note holds: Qt's own paste crashes on a clipboard that
 // nothing owns, takes nothing from one that holds only HTML, and would bring megabytes in whole.
-// The note itself is kept by their NoteDocument.
+// Shift+Return breaks the line as Return does. The note itself is kept by their NoteDocument.
 class NoteTextEdit final : public QTextEdit {
     Q_OBJECT
 
@@ -26,6 +26,7 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     NoteDocument* note_;
@@ -41,6 +42,7 @@ public:
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     NoteDocument* note_;

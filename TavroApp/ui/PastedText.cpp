@@ -11,14 +11,27 @@ namespace tavro {
 QString pastedText(const QMimeData* data) {
     if (!data)
         return {};
-    if (data->hasText()) {
-        QString text = data->text();
-        if (!text.isEmpty())
-            return text;
+    QString text;
+    if (data->hasText())
+        text = data->text();
+    if (text.isEmpty() && data->hasHtml())
+        text = QTextDocumentFragment::fromHtml(data->html()).toPlainText();
+    return text.remove(QChar(u'\0'));
+}
+
+QString onOneLine(const QString& text) {
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        const QChar::Category category = c.category();
+        const bool breaks = category == QChar::Other_Control || category == QChar::Separator_Line ||
+                            category == QChar::Separator_Paragraph;
+        line += breaks ? QChar(u' ') : c;
     }
-    if (data->hasHtml())
-        return QTextDocumentFragment::fromHtml(data->html()).toPlainText();
-    return {};
+    return line;
 }
 
 bool mayHoldText(const QMimeData* data) {

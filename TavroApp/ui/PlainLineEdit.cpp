@@ -29,7 +29,7 @@ void PlainLineEdit::insertPasted(const QString& pasted) {
         return;
     const qsizetype kept = text().size() - selectedText().size();
     const qsizetype room = std::min<qsizetype>(pasteUnits, qsizetype(maxLength()) - kept);
-    insert(leadingUnits(pasted, room));
+    insert(onOneLine(leadingUnits(pasted, room)));
 }
 
 namespace {

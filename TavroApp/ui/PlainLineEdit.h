@@ -7,8 +7,8 @@ namespace tavro {
 // A one-line text field that takes plain text from every way of pasting into it: its keys
 // (Ctrl+V, Shift+Insert), a middle click, a drop, the Edit menu and its own context menu. Text
 // comes as pastedText() gives it, so HTML brings its text and an empty clipboard or an image brings
-// nothing; a paste brings at most as much as the field holds and never more than a line field holds
-// by default, however much the clipboard holds.
+// nothing, and on one line (onOneLine()), as typed; a paste brings at most as much as the field
+// holds and never more than a line field holds by default, however much the clipboard holds.
 class PlainLineEdit final : public QLineEdit {
     Q_OBJECT
 

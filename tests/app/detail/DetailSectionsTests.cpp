@@ -181,14 +181,39 @@ TEST(NoteSectionTest, AnAgentsEditWhileThePaneIsOpenIsShownAndSurvivesClosingIt)
     EXPECT_EQ(pane.stored().updatedAt, before);
 }
 
+// The user's text is written into the agent's note, which the pane then shows with the cursor
+// where the user was typing.
 TEST(NoteSectionTest, WhatTheUserTypedIsNotReplacedByANewerNote) {
-    OpenNote pane;
-    QTest::keyClicks(pane.section().editor(), QStringLiteral("mine "));
-    pane.writeElsewhere([](Capture& c) { c.note = "theirs"; });
-    EXPECT_EQ(pane.section().editor()->toPlainText(), QStringLiteral("mine first"));
-    pane.timer->fire();
-    pane.f.settle();
-    EXPECT_EQ(pane.stored().note, "mine first");
+    struct Case {
+        const char* name;
+        QTextCursor::MoveOperation to;
+        const char* typed;
+        std::string agent;
+        std::string stored;
+        QString next; // once the user types on
+    };
+    const std::vector<Case> cases{
+        {"typed at the start", QTextCursor::Start, "mine ", "theirs", "mine theirs",
+         QStringLiteral("mine !theirs")},
+        {"typed at the end", QTextCursor::End, " mine", "PRE first", "PRE first mine",
+         QStringLiteral("PRE first mine!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenNote pane;
+        QTextEdit* editor = pane.section().editor();
+        editor->moveCursor(c.to);
+        QTest::keyClicks(editor, QString::fromUtf8(c.typed));
+        const QString typed = editor->toPlainText();
+        pane.writeElsewhere([&](Capture& capture) { capture.note = c.agent; });
+        EXPECT_EQ(editor->toPlainText(), typed);
+        pane.timer->fire();
+        pane.f.settle();
+        EXPECT_EQ(pane.stored().note, c.stored);
+        EXPECT_EQ(editor->toPlainText().toStdString(), c.stored);
+        QTest::keyClicks(editor, QStringLiteral("!"));
+        EXPECT_EQ(editor->toPlainText(), c.next);
+    }
 }
 
 TEST(ClampedTextTest, KeepsToItsLinesAndGivesUpTheEndOrTheMiddle) {

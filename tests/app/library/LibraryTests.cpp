@@ -265,6 +265,60 @@ TEST(LibraryTest, UpdateWritesOnlyWhatTheViewChanged) {
     EXPECT_EQ(f.library->captures().at(0).claimedBy, "claude");
 }
 
+// The user's change to a note is made on the note as stored when it is written, so that an
+// agent's change elsewhere in it stays. Where both changed the same characters, the user's text
+// stands and the log says so, naming the capture.
+TEST(LibraryTest, AChangedNoteKeepsAnotherProgramsChangeElsewhereAndLogsAClash) {
+    struct Case {
+        const char* name;
+        std::string before; // as the pane loaded it
+        std::string typed;  // as the user left it
+        std::string agent;  // as an agent stored it meanwhile
+        std::string stored;
+        const char* logged = nullptr;
+    };
+    const std::string most(99'998, 'u');
+    const std::vector<Case> cases{
+        {"the agent at the front, the user at the start", "note", "U0 note", "PRE0 note",
+         "U0 PRE0 note"},
+        {"the agent at the end, the user at the start", "note", "U0 note", "note END",
+         "U0 note END"},
+        {"the agent at the start, the user at the end", "note", "note U1", "PRE0 note",
+         "PRE0 note U1"},
+        {"side by side", "ab", "aB", "Ab", "AB"},
+        {"the same change on both sides", "note", "note!", "note!", "note!"},
+        {"the note as the pane loaded it", "note", "U0 note", "note", "U0 note"},
+        {"the same word", "one two", "one 2", "one deux", "one 2", "in the same place"},
+        {"the line the user edits taken out", "keep\nthis line", "keep\nthis longer line", "keep",
+         "keep\nthis longer line", "in the same place"},
+        {"a letter typed beside the same letter", "aa b", "aaa b", "xa b", "aaa b",
+         "in the same place"},
+        {"other bytes of one character", "\u00E9", "\u0129", "\u00E4", "\u0129",
+         "in the same place"},
+        {"too long together", "n", "n" + most, "PRE n", "n" + most, "too long together"},
+    };
+    LibraryFixture f;
+    CaptureStore agent(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Capture capture = LibraryFixture::makeCapture(c.before);
+        ASSERT_TRUE(test::awaitWrite(f.library->add(capture, {}, {})));
+        Capture other = *agent.capture(capture.id);
+        other.note = c.agent;
+        agent.update(other);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(test::awaitWrite(f.library->changeNote({c.before, c.typed}, capture.id)));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(f.store().capture(capture.id)->note == c.stored) << c.stored.substr(0, 40);
+        const std::string told =
+            "[tavro] the note of capture " + capture.shortID() + " was changed by another program";
+        EXPECT_EQ(log.find(told) != std::string::npos, c.logged != nullptr) << log;
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
+    }
+}
+
 TEST(LibraryTest, AScreenshotGivesANoteItsModeAndLeavesOtherModes) {
     LibraryFixture f;
     const Capture note =

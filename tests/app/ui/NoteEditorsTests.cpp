@@ -36,6 +36,7 @@ const QKeyCombination shiftRight = Qt::ShiftModifier | Qt::Key_Right;
 const QKeyCombination shiftLeft = Qt::ShiftModifier | Qt::Key_Left;
 const QKeyCombination back = QKeyCombination(Qt::Key_Backspace);
 const QKeyCombination enter = QKeyCombination(Qt::Key_Return);
+const QKeyCombination shiftEnter = Qt::ShiftModifier | Qt::Key_Return;
 
 // A note editor's note given `note`, with the clipboard holding `clipboard`, edited by `steps`:
 // what it is once the user leaves it (`stored`) and whether the editor says it is full.
@@ -104,6 +105,10 @@ TEST(NoteEditorsTest, TheNoteIsStoredAsItWasWithOnlyTheUsersChange) {
          {toStart, "!", toEnd, "\u00A0x"},
          "!Pay\u00A0now\u2028then\r\nship\rb\u2029c\uFDD0d\r\n\u00A0x"},
         {"Enter before a loaded break", "ab\r\ncd", {toStart, right, right, enter}, "ab\n\r\ncd"},
+        {"Shift+Enter beside a loaded line separator",
+         "ab\u2028cd",
+         {toEnd, shiftEnter, "e"},
+         "ab\u2028cd\ne"},
         {"a loaded break taken out",
          "ab\r\ncd\r\nef",
          {toStart, right, right, right, back},

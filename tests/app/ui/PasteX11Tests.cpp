@@ -79,13 +79,14 @@ private:
 
 // What the clipboard and the primary selection hold while one row of the table runs: what
 // another program copied, as one type of data, and what a field takes from it, as much as it
-// holds.
+// holds: a note `text`, a one-line field `line` where that differs.
 struct Content {
     const char* name;
     QString type;
     QByteArray data;
     bool quit;
     QString text;
+    std::optional<QString> line = {};
 };
 
 std::vector<Content> contents() {
@@ -100,24 +101,29 @@ std::vector<Content> contents() {
         {"only an image", u"image/png"_s, png, false, {}},
         {"only text/html", u"text/html"_s, "<p>Pay <b>button</b> overlaps</p>", false,
          u"Pay button overlaps"_s},
+        {"a tab, a NUL and a line break", u"UTF8_STRING"_s,
+         QByteArray("Pay\tnow\0 or\r\nlater", 20), false, u"Pay\tnow or\nlater"_s,
+         u"Pay now or later"_s},
         // Last, so that both notes are left full for their pictures.
-        {"10 MB of text", u"UTF8_STRING"_s, big.toUtf8(), false, big},
+        {"10 MB of text", u"UTF8_STRING"_s, big.toUtf8(), false, big,
+         QString(big).replace(u'\n', u' ')},
     };
 }
 
 // A text field as a person reaches it: keys go to `keys`, the mouse and drops to `pointer`. It
 // takes at most `most` UTF-16 code units of plain ASCII from one paste, and holds its text as
-// plain text in its property `text`.
+// plain text in its property `text`, on one line unless it is a note.
 struct Field {
     const char* name;
     QWidget* keys;
     QWidget* pointer = keys;
     qsizetype most = 32767;
     const char* text = "text";
+    bool note = false;
 };
 
 template <class Editor> Field noteField(const char* name, Editor* editor) {
-    return {name, editor, editor->viewport(), 100'000, "plainText"};
+    return {name, editor, editor->viewport(), 100'000, "plainText", true};
 }
 
 const char* const ways[] = {
@@ -228,7 +234,9 @@ TEST(PasteDesktop, EveryFieldTakesEveryPasteOfAnythingAsPlainText) {
                 field.keys->setProperty(field.text, QString());
                 pasteBy(way, field, content);
                 const QString got = field.keys->property(field.text).toString();
-                EXPECT_TRUE(got == content.text.left(field.most))
+                const QString& taken =
+                    field.note ? content.text : content.line.value_or(content.text);
+                EXPECT_TRUE(got == taken.left(field.most))
                     << got.size() << " units: " << got.left(80).toStdString();
             }
         }

@@ -1,4 +1,4 @@
-#include "ui/PlainField.h"
+#include "ui/FramelessField.h"
 
 #include "ui/Theme.h"
 
@@ -6,7 +6,7 @@
 
 namespace tavro {
 
-void plainField(QWidget* field, const QFont& font) {
+void framelessField(QWidget* field, const QFont& font) {
     field->setFont(font);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
