@@ -169,11 +169,14 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
         if (n == 0 && !capture.imagePath.empty()) {
             // A capture from before screenshot rows existed: its cover is its only image.
             auto file = capture.imageFilePath();
-            auto prepared = file && !full ? prepareWithin(*file) : ImageEncoder::Prepared{};
+            auto prepared = full   ? ImageEncoder::Prepared{Status::overBudget}
+                            : file ? prepareWithin(*file)
+                                   : ImageEncoder::Prepared{};
             const auto path = ImageEncoder::shownPath(file, capture.imagePath);
-            full = full || prepared.status == Status::overBudget;
-            if (full)
+            if (prepared.status == Status::overBudget) {
+                full = true;
                 result.content.push_back(notAttached(1));
+            }
             if (prepared.status == Status::unreadable)
                 diagnostics::log("could not read image at " + path);
             if (prepared.status == Status::linkRefused)

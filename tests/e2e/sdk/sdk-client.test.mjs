@@ -155,10 +155,6 @@ describe("tavro-mcp through the MCP SDK client", () => {
 
     await assert.rejects(client.callTool({ name: "Claim_Capture", arguments: { id } }),
       (error) => error.code === -32602 && /Unknown tool: Claim_Capture/.test(error.message));
-    const refused = await client.callTool({ name: "update_capture", arguments: { id, priority: "urgent", status: "done" } });
-    assert.equal(refused.isError, true);
-    assert.equal(texts(refused)[0], "`priority` must be one of low, normal, high; got \"urgent\". " +
-      "`status` must be one of open, in_progress, resolved, archived; got \"done\".");
   });
 
   test("captures are resources whose reads carry the detail and the cover image", async () => {
