@@ -91,15 +91,6 @@ bool fits(const JSON& value, const JSON& schema) {
         if (!listed)
             return false;
     }
-    if (value.is_number()) {
-        const double number = value.get<double>();
-        if (auto minimum = schema.find("minimum");
-            minimum != schema.end() && minimum->is_number() && number < minimum->get<double>())
-            return false;
-        if (auto maximum = schema.find("maximum");
-            maximum != schema.end() && maximum->is_number() && number > maximum->get<double>())
-            return false;
-    }
     if (value.is_array())
         if (auto items = schema.find("items"); items != schema.end())
             for (const auto& element : value)
@@ -108,8 +99,24 @@ bool fits(const JSON& value, const JSON& schema) {
     return true;
 }
 
-// A value that fits, as the tool reads it: an integer written 5.0 as 5.
+// A number beyond the schema's "minimum" or "maximum" brought to that bound: a limit of 1000 lists
+// the most a call lists, rather than refusing a request whose meaning is plain.
+JSON withinBounds(JSON value, const JSON& schema) {
+    const double number = value.get<double>();
+    if (auto minimum = schema.find("minimum");
+        minimum != schema.end() && minimum->is_number() && number < minimum->get<double>())
+        return *minimum;
+    if (auto maximum = schema.find("maximum");
+        maximum != schema.end() && maximum->is_number() && number > maximum->get<double>())
+        return *maximum;
+    return value;
+}
+
+// A value that fits, as the tool reads it: an integer written 5.0 as 5, a number within its
+// bounds.
 JSON normalised(JSON value, const JSON& schema) {
+    if (value.is_number())
+        value = withinBounds(std::move(value), schema);
     if (value.is_number_float() && schema.value("type", "") == "integer")
         return JSON(std::int64_t(std::clamp(value.get<double>(), -9.2e18, 9.2e18)));
     if (auto items = schema.find("items"); items != schema.end() && value.is_array())

@@ -47,8 +47,9 @@ TEST_F(ListingToolsTest, ListCapturesArgumentsAndTheirDefaults) {
     };
     const Case cases[] = {
         {JSON::object(), 25},
-        {{{"limit", 1}}, 1},
-        {{{"limit", 200}}, 30},
+        {{{"limit", 0}}, 1},
+        {{{"limit", -3}}, 1},
+        {{{"limit", 1000}}, 30},
         {{{"limit", 5.0}}, 5},
         {{{"limit", nullptr}}, 25},
         {{{"limit", 5}}, 5},
@@ -256,10 +257,6 @@ TEST_F(ListingToolsTest, ALimitBeyondTheRangeOfADoubleFallsBackToTheDefault) {
             R"("arguments":{"limit":)" + limit + "}}}");
         auto request = std::get_if<JSONRPC::Request>(&parsed);
         ASSERT_TRUE(request) << limit;
-        if (limit == std::string("1E-400")) {
-            EXPECT_TRUE(call("list_captures", request->params["arguments"]).isError);
-        } else {
-            EXPECT_EQ(listed(request->params["arguments"]), 25u);
-        }
+        EXPECT_EQ(listed(request->params["arguments"]), limit == std::string("1E-400") ? 1u : 25u);
     }
 }

@@ -183,7 +183,6 @@ TEST_F(ToolRegistryTest, ArgumentsOutsideTheSchemaAreRefused) {
         {"list_captures",
          {{"limit", "ten"}},
          "`limit` must be an integer from 1 to 200; got \"ten\"."},
-        {"list_captures", {{"limit", 0}}, "`limit` must be an integer from 1 to 200; got 0."},
         {"list_captures", {{"limit", 2.5}}, "`limit` must be an integer from 1 to 200; got 2.5."},
         {"list_captures",
          {{"status", "bogus"}},
