@@ -1,6 +1,7 @@
 #include "Diagnostics.h"
 #include "Formatting.h"
 #include "ImageEncoder.h"
+#include "ReplyBudget.h"
 #include "ToolArguments.h"
 #include "ToolRegistry.h"
 #include "model/LibraryOpen.h"
@@ -14,10 +15,8 @@ namespace tavro {
 namespace {
 
 constexpr size_t maxIDs = 6;
-constexpr int maxImages = 8;
+constexpr size_t maxImages = 8;
 constexpr std::int64_t defaultEdge = 1400;
-constexpr std::int64_t minEdge = 200;
-constexpr std::int64_t maxEdge = 4000;
 
 std::string missingFile(const std::string& path) {
     return "\u26A0\uFE0E A screenshot file is missing at " + path + ".";
@@ -33,9 +32,22 @@ std::string tooLargeFile(const std::string& path, DeclaredSize size) {
            ImageEncoder::tooLargeReason(size) + ").";
 }
 
+JSON caption(size_t index, size_t count, bool marked) {
+    return ToolResult::textBlock("Screenshot " + std::to_string(index + 1) + " of " +
+                                 std::to_string(count) +
+                                 (marked ? " \u2014 marked up by the user" : ""));
+}
+
+JSON notAttached(size_t count) {
+    return ToolResult::textBlock(
+        "(" + std::to_string(count) +
+        " more screenshot(s) on this capture not attached \u2014 ask for this capture on its own "
+        "to see them.)");
+}
+
 } // namespace
 
-ToolResult ToolRegistry::getCapture(const JSON& arguments) const {
+ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) const {
     std::vector<std::string> requested;
     if (auto ids = ToolArguments::stringList(arguments, "ids"))
         requested = *ids;
@@ -51,15 +63,17 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments) const {
         return ToolResult::failure("get_capture takes at most 6 ids at a time; you passed " +
                                    std::to_string(ids.size()) + ".");
 
-    bool includeImage = ToolArguments::boolean(arguments, "include_image").value_or(true);
-    int edge =
-        int(std::clamp(ToolArguments::integer(arguments, "max_image_edge").value_or(defaultEdge),
-                       minEdge, maxEdge));
-    Seconds now = clock_();
-    int attached = 0;
-    ToolResult result;
-    std::vector<std::string> unresolved;
+    const bool includeImage = ToolArguments::boolean(arguments, "include_image").value_or(true);
+    const int edge = int(ToolArguments::integer(arguments, "max_image_edge").value_or(defaultEdge));
+    const Seconds now = clock_();
 
+    struct Shown {
+        Capture capture;
+        std::vector<CaptureImage> images;
+        JSON detail;
+    };
+    std::vector<Shown> shown;
+    std::vector<std::string> unresolved;
     for (const auto& id : ids) {
         std::optional<Capture> capture;
         if (auto fullID = store_->resolveCaptureID(id))
@@ -69,54 +83,100 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments) const {
             continue;
         }
         auto images = store_->images(capture->id, CaptureStore::MarkupRead::head);
-        result.content.push_back(ToolResult::textBlock(Format::detail(
+        auto detail = ToolResult::textBlock(Format::detail(
             *capture, groupName(*capture), store_->tags(capture->id), store_->comments(capture->id),
-            store_->activity(capture->id), images, now)));
+            store_->activity(capture->id), images, now));
+        shown.push_back({std::move(*capture), std::move(images), std::move(detail)});
+    }
+    std::optional<JSON> closing;
+    if (!unresolved.empty())
+        closing = ToolResult::textBlock("Could not resolve: " + Format::join(unresolved, ", ") +
+                                        ". Call list_captures for current ids.");
+
+    // The texts come first; the screenshots share what they leave of the reply, each taking
+    // no more than an equal part of what is still left when its turn comes.
+    size_t planned = 0;
+    size_t plannedRows = 0;
+    for (const auto& capture : shown) {
+        budget.spend(ReplyBudget::blockBytes(capture.detail));
         if (!includeImage)
             continue;
+        const size_t n = capture.images.size();
+        const size_t slots = n == 0 ? (capture.capture.imagePath.empty() ? 0 : 1)
+                                    : std::min(n, maxImages - plannedRows);
+        plannedRows += n == 0 ? 0 : slots;
+        planned += slots;
+        budget.spend(ReplyBudget::blockBytes(notAttached(n)));
+        if (n >= 2)
+            budget.spend(slots * ReplyBudget::blockBytes(caption(n, n, true)));
+    }
+    if (closing)
+        budget.spend(ReplyBudget::blockBytes(*closing));
+    const size_t imageOverhead = ReplyBudget::blockBytes(ToolResult::imageBlock(""));
+    size_t remaining = planned;
+    auto prepareWithin = [&](const std::filesystem::path& file) {
+        const size_t share = budget.share(remaining);
+        if (remaining > 0)
+            --remaining;
+        return ImageEncoder::prepare(file, edge, share > imageOverhead ? share - imageOverhead : 0);
+    };
 
-        using Status = ImageEncoder::Prepared::Status;
+    using Status = ImageEncoder::Prepared::Status;
+    size_t attached = 0;
+    bool full = false;
+    ToolResult result;
+    auto add = [&](JSON block) {
+        budget.spend(ReplyBudget::blockBytes(block));
+        result.content.push_back(std::move(block));
+    };
+    for (auto& [capture, images, detail] : shown) {
+        result.content.push_back(std::move(detail));
+        if (!includeImage)
+            continue;
         const size_t n = images.size();
         for (size_t i = 0; i < n; ++i) {
-            if (attached >= maxImages) {
-                result.content.push_back(ToolResult::textBlock(
-                    "(" + std::to_string(n - i) +
-                    " more screenshot(s) on this capture not attached \u2014 ask for this "
-                    "capture on its own to see them.)"));
+            auto file = images[i].displayFilePath();
+            auto path = ImageEncoder::shownPath(file, images[i].displayPath());
+            auto prepared = attached >= maxImages || full ? ImageEncoder::Prepared{}
+                            : file                        ? prepareWithin(*file)
+                                                          : ImageEncoder::Prepared{};
+            full = full || prepared.status == Status::overBudget;
+            if (attached >= maxImages || full) {
+                result.content.push_back(notAttached(n - i));
                 break;
             }
             if (n >= 2)
-                result.content.push_back(ToolResult::textBlock(
-                    "Screenshot " + std::to_string(i + 1) + " of " + std::to_string(n) +
-                    (Format::hasAnnotations(images[i]) ? " \u2014 marked up by the user" : "")));
-            auto file = images[i].displayFilePath();
-            auto path = ImageEncoder::shownPath(file, images[i].displayPath());
-            auto prepared = file ? ImageEncoder::prepare(*file, edge) : ImageEncoder::Prepared{};
+                result.content.push_back(caption(i, n, Format::hasAnnotations(images[i])));
             if (prepared.status == Status::linkRefused) {
                 diagnostics::log(ImageEncoder::refusedDiagnostic(path, prepared.link));
-                result.content.push_back(ToolResult::textBlock(refusedFile(path, prepared.link)));
+                add(ToolResult::textBlock(refusedFile(path, prepared.link)));
                 continue;
             }
             if (prepared.status == Status::tooLarge) {
                 diagnostics::log(ImageEncoder::tooLargeDiagnostic(path, prepared.declared));
-                result.content.push_back(
-                    ToolResult::textBlock(tooLargeFile(path, prepared.declared)));
+                add(ToolResult::textBlock(tooLargeFile(path, prepared.declared)));
                 continue;
             }
             if (prepared.status != Status::ready) {
                 if (prepared.status == Status::unreadable)
                     diagnostics::log("could not read image at " + path);
-                result.content.push_back(ToolResult::textBlock(missingFile(path)));
+                add(ToolResult::textBlock(missingFile(path)));
                 continue;
             }
-            result.content.push_back(ToolResult::imageBlock(std::move(prepared.base64PNG)));
+            add(ToolResult::imageBlock(std::move(prepared.base64PNG)));
             ++attached;
         }
-        if (n == 0 && !capture->imagePath.empty()) {
+        if (n == 0 && !capture.imagePath.empty()) {
             // A capture from before screenshot rows existed: its cover is its only image.
-            auto file = capture->imageFilePath();
-            auto prepared = file ? ImageEncoder::prepare(*file, edge) : ImageEncoder::Prepared{};
-            const auto path = ImageEncoder::shownPath(file, capture->imagePath);
+            auto file = capture.imageFilePath();
+            auto prepared = full   ? ImageEncoder::Prepared{Status::overBudget}
+                            : file ? prepareWithin(*file)
+                                   : ImageEncoder::Prepared{};
+            const auto path = ImageEncoder::shownPath(file, capture.imagePath);
+            if (prepared.status == Status::overBudget) {
+                full = true;
+                result.content.push_back(notAttached(1));
+            }
             if (prepared.status == Status::unreadable)
                 diagnostics::log("could not read image at " + path);
             if (prepared.status == Status::linkRefused)
@@ -124,15 +184,13 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments) const {
             if (prepared.status == Status::tooLarge)
                 diagnostics::log(ImageEncoder::tooLargeDiagnostic(path, prepared.declared));
             if (prepared.status == Status::ready) {
-                result.content.push_back(ToolResult::imageBlock(std::move(prepared.base64PNG)));
+                add(ToolResult::imageBlock(std::move(prepared.base64PNG)));
                 ++attached;
             }
         }
     }
-    if (!unresolved.empty())
-        result.content.push_back(
-            ToolResult::textBlock("Could not resolve: " + Format::join(unresolved, ", ") +
-                                  ". Call list_captures for current ids."));
+    if (closing)
+        result.content.push_back(std::move(*closing));
     return result;
 }
 

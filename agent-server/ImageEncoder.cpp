@@ -1,10 +1,13 @@
 #include "ImageEncoder.h"
 
+#include "ReplyBudget.h"
+
 #include "model/DownscaledRead.h"
 #include "model/ImageCodecs.h"
 #include "model/LibraryOpen.h"
 #include "model/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tavro::ImageEncoder {
@@ -68,7 +71,24 @@ Prepared prepare(const std::filesystem::path& file, int maxEdge) {
                 return {Prepared::Status::tooLarge, {}, *declared};
         return {Prepared::Status::unreadable, {}};
     }
-    return {Prepared::Status::ready, base64(*png)};
+    // Width and height stand in the header chunk, big-endian, from byte 16.
+    auto field = [&](size_t at) {
+        return int(std::uint32_t((*png)[at]) << 24 | std::uint32_t((*png)[at + 1]) << 16 |
+                   std::uint32_t((*png)[at + 2]) << 8 | (*png)[at + 3]);
+    };
+    const int edge = png->size() >= 24 ? std::max(field(16), field(20)) : 0;
+    return {Prepared::Status::ready, base64(*png), {}, {}, edge};
+}
+
+Prepared prepare(const std::filesystem::path& file, int maxEdge, size_t maxBase64) {
+    auto prepared = prepare(file, maxEdge);
+    while (prepared.status == Prepared::Status::ready && prepared.base64PNG.size() > maxBase64) {
+        auto edge = ReplyBudget::smallerEdge(prepared.edge, prepared.base64PNG.size(), maxBase64);
+        if (!edge)
+            return {Prepared::Status::overBudget, {}};
+        prepared = prepare(file, *edge);
+    }
+    return prepared;
 }
 
 } // namespace tavro::ImageEncoder

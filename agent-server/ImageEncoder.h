@@ -19,11 +19,12 @@ namespace ImageEncoder {
 std::string base64(std::span<const std::uint8_t> bytes);
 
 struct Prepared {
-    enum class Status { ready, unreadable, tooLarge, linkRefused };
+    enum class Status { ready, unreadable, tooLarge, linkRefused, overBudget };
     Status status = Status::unreadable;
     std::string base64PNG; // set when ready
     DeclaredSize declared; // set when too large
     std::string link;      // set when the file lies behind a symbolic link inside the library
+    int edge = 0;          // the PNG's longest edge, when ready
 };
 
 // "40000 × 30000 pixels": why a screenshot too large to decode is not shown.
@@ -43,6 +44,9 @@ std::string shownPath(const std::optional<std::filesystem::path>& file, std::str
 // Image decodes, else unreadable. A file inside the library is never read through a symbolic
 // link.
 Prepared prepare(const std::filesystem::path& file, int maxEdge);
+// The same within `maxBase64` bytes of Base64: scaled down further while it is larger, as far as
+// ReplyBudget::smallestEdge, else overBudget.
+Prepared prepare(const std::filesystem::path& file, int maxEdge, size_t maxBase64);
 
 } // namespace ImageEncoder
 

@@ -147,7 +147,8 @@ std::optional<std::string> overflowingNumbersAsNull(const std::string& text) {
 
 } // namespace
 
-std::optional<Request> parse(std::string_view line) {
+Message parse(std::string_view line) {
+    const Refusal malformed{ErrorCode::parseError, std::nullopt, "Malformed JSON-RPC message."};
     // Bytes that are not UTF-8 are read as U+FFFD, as a text reader of the line would.
     JSON message;
     try {
@@ -157,31 +158,41 @@ std::optional<Request> parse(std::string_view line) {
             if (auto readable = overflowingNumbersAsNull(decoded))
                 message = parseJSON(*readable);
     } catch (const TooDeep&) {
-        // Nested past the parser's limit: the caller answers it as a parse error.
-        return std::nullopt;
+        return malformed;
     }
     if (message.is_discarded() || !message.is_object())
-        return std::nullopt;
+        return malformed;
+    std::optional<JSON> id;
+    if (auto found = message.find("id"); found != message.end())
+        id = std::move(*found);
+    if (auto version = message.find("jsonrpc"); version != message.end() && *version != "2.0")
+        return Refusal{ErrorCode::invalidRequest, std::move(id),
+                       "Invalid request: \"jsonrpc\" must be \"2.0\"."};
     auto method = message.find("method");
     if (method == message.end() || !method->is_string())
-        return std::nullopt;
+        return Refusal{ErrorCode::invalidRequest, std::move(id),
+                       "Invalid request: a request needs a text \"method\"."};
     Request request;
     request.method = method->get<std::string>();
-    if (auto id = message.find("id"); id != message.end())
-        request.id = *id;
+    request.id = std::move(id);
     if (auto params = message.find("params"); params != message.end() && params->is_object())
         request.params = std::move(*params);
     return request;
 }
 
 JSON result(const std::optional<JSON>& id, JSON result) {
-    return JSON{{"jsonrpc", "2.0"}, {"result", std::move(result)}, {"id", id.value_or(nullptr)}};
+    JSON message{{"jsonrpc", "2.0"}, {"result", std::move(result)}};
+    if (id)
+        message["id"] = *id;
+    return message;
 }
 
 JSON error(const std::optional<JSON>& id, ErrorCode code, std::string_view message) {
-    return JSON{{"jsonrpc", "2.0"},
-                {"error", {{"code", static_cast<int>(code)}, {"message", message}}},
-                {"id", id.value_or(nullptr)}};
+    JSON reply{{"jsonrpc", "2.0"},
+               {"error", {{"code", static_cast<int>(code)}, {"message", message}}}};
+    if (id)
+        reply["id"] = *id;
+    return reply;
 }
 
 std::optional<std::string> serialize(const JSON& message) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace tavro {
 
@@ -29,10 +30,23 @@ enum class ErrorCode : int {
     internalError = -32603,
 };
 
-// One request, or nothing for a line that is not JSON, not an object, has no text "method", or
-// nests its values more than 256 levels deep.
-std::optional<Request> parse(std::string_view line);
+// A line that holds no request, and the error it is answered with.
+struct Refusal {
+    ErrorCode code;
+    std::optional<JSON> id;
+    std::string message;
 
+    bool operator==(const Refusal&) const = default;
+};
+
+using Message = std::variant<Request, Refusal>;
+
+// One request. A line that is not JSON, not an object, or nests its values more than 256 levels
+// deep is a parse error; an object without a text "method", or whose "jsonrpc" is not "2.0", an
+// invalid request (its "jsonrpc" may be left out).
+Message parse(std::string_view line);
+
+// Without an id, the message leaves "id" out: a JSON null is no id that a client accepts.
 JSON result(const std::optional<JSON>& id, JSON result);
 JSON error(const std::optional<JSON>& id, ErrorCode code, std::string_view message);
 

@@ -12,7 +12,6 @@ namespace tavro {
 namespace {
 
 constexpr std::int64_t defaultListLimit = 25;
-constexpr std::int64_t maxListLimit = 200;
 constexpr std::int64_t groupQueryLimit = 1000;
 constexpr size_t groupTitleLines = 6;
 constexpr size_t ungroupedIDs = 12;
@@ -37,13 +36,9 @@ template <class Map> std::int64_t countIn(const Map& map, const std::string& key
 } // namespace
 
 ToolResult ToolRegistry::listCaptures(const JSON& arguments) const {
-    std::vector<std::string> names;
-    if (auto list = ToolArguments::stringList(arguments, "status"))
-        names = *list;
-    else if (auto single = ToolArguments::string(arguments, "status"))
-        names = {*single};
     std::vector<CaptureStatus> statuses;
-    for (const auto& name : names)
+    for (const auto& name :
+         ToolArguments::stringList(arguments, "status").value_or(std::vector<std::string>{}))
         if (auto status = fromRawValue<CaptureStatus>(name))
             statuses.push_back(*status);
     if (statuses.empty())
@@ -65,8 +60,7 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments) const {
             return ToolResult::failure(*reason);
     if (auto priority = ToolArguments::string(arguments, "priority"))
         query.priority = fromRawValue<CapturePriority>(*priority);
-    query.limit = std::clamp(ToolArguments::integer(arguments, "limit").value_or(defaultListLimit),
-                             std::int64_t(1), maxListLimit);
+    query.limit = ToolArguments::integer(arguments, "limit").value_or(defaultListLimit);
     query.newestFirst = true;
     auto captures = store_->captures(query);
 

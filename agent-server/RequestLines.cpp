@@ -1,5 +1,6 @@
 #include "RequestLines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <streambuf>
@@ -9,8 +10,13 @@ namespace tavro {
 
 namespace {
 
-// How much of an over-long line is kept to look for its id.
+// How much of each end of an over-long line is kept to look for its id.
 constexpr size_t headBytes = 4096;
+constexpr size_t tailBytes = 4096;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // A number or a string without escapes right after the first "id" key, when that key comes
 // before "params" (so it is not an argument's). Anything less plain gives nothing.
@@ -46,12 +52,68 @@ std::optional<JSON> plainID(const std::string& head) {
     return JSON(std::stoll(head.substr(at, end - at)));
 }
 
+// The value of the object's last member when that member is "id" and its value a number or a
+// string without escapes, read backwards from the closing brace; clients that write the id
+// after the parameters put it there. A value that ends in a brace or a bracket belongs to a
+// member holding an object or a list, so an "id" inside the parameters is never taken.
+std::optional<JSON> lastMemberID(const std::string& tail) {
+    size_t at = tail.size();
+    auto skipSpace = [&] {
+        while (at > 0 && isSpace(tail[at - 1]))
+            --at;
+    };
+    skipSpace();
+    if (at == 0 || tail[--at] != '}')
+        return std::nullopt;
+    skipSpace();
+    std::optional<JSON> value;
+    if (at > 1 && tail[at - 1] == '"') {
+        const auto open = tail.rfind('"', at - 2);
+        if (open == std::string::npos)
+            return std::nullopt;
+        auto text = tail.substr(open + 1, at - 2 - open);
+        if (text.find('\\') != std::string::npos)
+            return std::nullopt;
+        value = JSON(std::move(text));
+        at = open;
+    } else {
+        const size_t end = at;
+        while (at > 0 && (std::isdigit((unsigned char)tail[at - 1]) || tail[at - 1] == '-'))
+            --at;
+        const auto digits = tail.substr(at, end - at);
+        if (digits.empty() || digits.size() > 18 || digits.find('-', 1) != std::string::npos ||
+            digits == "-")
+            return std::nullopt;
+        value = JSON(std::stoll(digits));
+    }
+    skipSpace();
+    if (at == 0 || tail[--at] != ':')
+        return std::nullopt;
+    skipSpace();
+    if (at < 4 || tail.compare(at - 4, 4, "\"id\"") != 0)
+        return std::nullopt;
+    at -= 4;
+    skipSpace();
+    if (at == 0 || (tail[at - 1] != ',' && tail[at - 1] != '{'))
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
-RequestLines::RequestLines(std::istream& input, size_t limit, Wait wait)
+RequestLines::RequestLines(std::istream& input, size_t limit, Wait wait,
+                           std::function<bool()> ready)
     : input_(input)
     , limit_(limit)
-    , wait_(std::move(wait)) {}
+    , wait_(std::move(wait))
+    , ready_(std::move(ready)) {}
+
+bool RequestLines::ready() const {
+    std::streambuf* buffer = input_.rdbuf();
+    if (!buffer || stopped_)
+        return false;
+    return buffer->in_avail() > 0 || (ready_ && ready_());
+}
 
 std::optional<RequestLines::Line> RequestLines::next() {
     std::streambuf* buffer = input_.rdbuf();
@@ -60,6 +122,7 @@ std::optional<RequestLines::Line> RequestLines::next() {
     using Traits = std::streambuf::traits_type;
     Line line;
     std::string head;
+    std::string tail;
     bool sawAny = false;
     for (;;) {
         if (wait_ && buffer->in_avail() <= 0 && !wait_()) {
@@ -77,19 +140,27 @@ std::optional<RequestLines::Line> RequestLines::next() {
         const char ch = Traits::to_char_type(c);
         if (ch == '\n')
             break;
-        if (line.overlong)
+        if (line.overlong) {
+            tail.push_back(ch);
+            if (tail.size() >= 2 * tailBytes)
+                tail.erase(0, tail.size() - tailBytes);
             continue;
+        }
         if (line.text.size() == limit_) {
             line.overlong = true;
             head = line.text.substr(0, headBytes);
+            tail = line.text.substr(line.text.size() - std::min(line.text.size(), tailBytes));
+            tail.push_back(ch);
             std::string().swap(line.text);
             continue;
         }
         line.text.push_back(ch);
     }
-    if (line.overlong)
+    if (line.overlong) {
         line.id = plainID(head);
-    else if (!line.text.empty() && line.text.back() == '\r')
+        if (!line.id)
+            line.id = lastMemberID(tail);
+    } else if (!line.text.empty() && line.text.back() == '\r')
         line.text.pop_back();
     return line;
 }

@@ -20,7 +20,8 @@ public:
     struct Line {
         std::string text; // empty when over-long
         bool overlong = false;
-        // For an over-long line: its "id" when the line's start names one plainly.
+        // For an over-long line: its "id" when the line's start, or its last member, names one
+        // plainly.
         std::optional<JSON> id;
     };
 
@@ -28,10 +29,16 @@ public:
     // it had ended.
     using Wait = std::function<bool()>;
 
-    explicit RequestLines(std::istream& input, size_t limit = defaultLimit, Wait wait = {});
+    // `ready` says whether input has arrived that the stream has not taken in yet.
+    explicit RequestLines(std::istream& input, size_t limit = defaultLimit, Wait wait = {},
+                          std::function<bool()> ready = {});
 
     // The next line without its line feed (and a CR before it), or nothing once the input ends.
     std::optional<Line> next();
+
+    // True when input has arrived that next() reads without waiting for more (but for the rest
+    // of a line that has begun to arrive).
+    bool ready() const;
 
     size_t limit() const { return limit_; }
     // True once the wait ended the input.
@@ -41,6 +48,7 @@ private:
     std::istream& input_;
     size_t limit_;
     Wait wait_;
+    std::function<bool()> ready_;
     bool stopped_ = false;
 };
 

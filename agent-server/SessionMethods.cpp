@@ -1,6 +1,7 @@
 #include "Diagnostics.h"
 #include "Formatting.h"
 #include "ImageEncoder.h"
+#include "ReplyBudget.h"
 #include "TavroMCPServer.h"
 #include "ToolArguments.h"
 #include "model/Text.h"
@@ -48,6 +49,13 @@ const std::string& TavroMCPServer::instructions() {
     return text;
 }
 
+JSON TavroMCPServer::resourceTemplates() {
+    return JSON::array({{{"uriTemplate", std::string(resourcePrefix) + "{id}"},
+                         {"name", "capture"},
+                         {"description", "One capture of the board by its id, or a unique prefix "
+                                         "of one: its detail text and its cover screenshot."}}});
+}
+
 JSON TavroMCPServer::initializeResult(const JSON& params) const {
     std::string version(supportedProtocolVersions.front());
     if (auto asked = ToolArguments::string(params, "protocolVersion")) {
@@ -70,10 +78,15 @@ JSON TavroMCPServer::handleToolCall(const JSONRPC::Request& request) const {
     if (!name)
         return JSONRPC::error(request.id, JSONRPC::ErrorCode::invalidParams,
                               "tools/call requires a `name`.");
+    if (!ToolRegistry::definition(*name))
+        return JSONRPC::error(
+            request.id, JSONRPC::ErrorCode::invalidParams,
+            "Unknown tool: " + text::withoutControlCharacters(text::prefixCharacters(*name, 200)));
     JSON arguments = JSON::object();
     if (auto it = request.params.find("arguments"); it != request.params.end() && it->is_object())
         arguments = *it;
-    return JSONRPC::result(request.id, tools_.call(*name, arguments).toJSON());
+    auto budget = ReplyBudget::after(JSONRPC::result(request.id, ToolResult().toJSON()));
+    return JSONRPC::result(request.id, tools_.call(*name, arguments, budget).toJSON());
 }
 
 JSON TavroMCPServer::handleResourcesList(const JSONRPC::Request& request) const {
@@ -137,9 +150,12 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
     }
 
     if (!capture->imagePath.empty()) {
+        const JSON emptyImage{{"uri", *uri}, {"mimeType", "image/png"}, {"blob", ""}};
+        auto budget = ReplyBudget::after(JSONRPC::result(request.id, JSON{{"contents", contents}}));
+        budget.spend(ReplyBudget::blockBytes(emptyImage));
         auto file = capture->imageFilePath();
-        auto prepared =
-            file ? ImageEncoder::prepare(*file, resourceImageEdge) : ImageEncoder::Prepared{};
+        auto prepared = file ? ImageEncoder::prepare(*file, resourceImageEdge, budget.left())
+                             : ImageEncoder::Prepared{};
         using Status = ImageEncoder::Prepared::Status;
         const auto path = ImageEncoder::shownPath(file, capture->imagePath);
         if (prepared.status == Status::unreadable)
@@ -148,9 +164,13 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
             diagnostics::log(ImageEncoder::tooLargeDiagnostic(path, prepared.declared));
         else if (prepared.status == Status::linkRefused)
             diagnostics::log(ImageEncoder::refusedDiagnostic(path, prepared.link));
+        else if (prepared.status == Status::overBudget)
+            diagnostics::log("left out the image at " + path + ": the reply would be over " +
+                             std::to_string(ReplyBudget::lineBytes >> 20) + " MiB");
         else if (prepared.status == Status::ready)
-            contents.push_back(
-                {{"uri", *uri}, {"mimeType", "image/png"}, {"blob", prepared.base64PNG}});
+            contents.push_back({{"uri", *uri},
+                                {"mimeType", "image/png"},
+                                {"blob", std::move(prepared.base64PNG)}});
     }
     return JSONRPC::result(request.id, JSON{{"contents", std::move(contents)}});
 }

@@ -22,11 +22,15 @@ void StdoutTransport::send(const JSON& message) {
         diagnostics::log("failed to serialize outgoing message");
         return;
     }
-    text->push_back('\n');
+    sendLine(std::move(*text));
+}
+
+void StdoutTransport::sendLine(std::string line) {
+    line.push_back('\n');
     int failure = 0;
     {
         std::lock_guard guard(lock_);
-        failure = writeFully(fd_, *text);
+        failure = writeFully(fd_, line);
         brokenPipe_ = brokenPipe_ || failure == EPIPE;
     }
     if (failure)

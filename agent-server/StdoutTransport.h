@@ -17,6 +17,8 @@ public:
     // Never fails to its caller: a message that cannot be serialised or written is dropped with
     // one line on standard error.
     void send(const JSON& message);
+    // The same for a message already serialised, without its line feed.
+    void sendLine(std::string line);
 
     // True once the client has stopped reading: a reply failed with a broken pipe, or the
     // stream says that no one reads it any more. Nothing the server does then reaches anyone.

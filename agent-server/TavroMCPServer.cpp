@@ -1,11 +1,15 @@
 #include "TavroMCPServer.h"
 
 #include "Diagnostics.h"
+#include "IncomingMessages.h"
+#include "ReplyBudget.h"
 #include "RequestLines.h"
 #include "model/AgentName.h"
 #include "model/Paths.h"
 #include "model/Text.h"
 #include "store/CaptureStore.h"
+
+#include <poll.h>
 
 namespace tavro {
 
@@ -36,56 +40,88 @@ void TavroMCPServer::run(std::istream& input, int inputFd) {
         diagnostics::log(TavroPaths::legacyLibraryLeftNotice());
     diagnostics::log("ready \u2014 library at " + store_->db().file().string());
     RequestLines::Wait wait;
-    if (inputFd >= 0)
+    std::function<bool()> ready;
+    if (inputFd >= 0) {
         wait = [this, inputFd] {
             return transport_->awaitInput(inputFd);
         };
-    RequestLines lines(input, RequestLines::defaultLimit, std::move(wait));
-    while (auto line = lines.next()) {
+        ready = [inputFd] {
+            pollfd stream{.fd = inputFd, .events = POLLIN, .revents = 0};
+            return ::poll(&stream, 1, 0) > 0;
+        };
+    }
+    RequestLines lines(input, RequestLines::defaultLimit, std::move(wait), std::move(ready));
+    IncomingMessages messages(lines);
+    while (auto message = messages.next()) {
         // A client that has gone reads no reply: the requests it left queued are dropped.
         if (transport_->readerGone()) {
             diagnostics::log("stdout closed \u2014 exiting");
             return;
         }
-        if (!line->overlong) {
-            handleLine(line->text);
+        if (auto refusal = std::get_if<JSONRPC::Refusal>(&*message)) {
+            answer(JSONRPC::error(refusal->id, refusal->code, refusal->message));
             continue;
         }
-        diagnostics::log("refused a message longer than " + std::to_string(lines.limit()) +
-                         " bytes");
-        transport_->send(JSONRPC::error(line->id, JSONRPC::ErrorCode::invalidRequest,
-                                        "Message too long: a request takes at most " +
-                                            std::to_string(lines.limit() >> 20) + " MiB."));
+        const auto& request = std::get<JSONRPC::Request>(*message);
+        // Requests run one at a time, so a cancellation can only have come in while this one
+        // waited or ran: it is then not run, or its reply is not sent.
+        if (request.id && messages.cancelled(*request.id)) {
+            diagnostics::log("request " + request.id->dump() + " cancelled before it ran");
+            continue;
+        }
+        auto reply = respond(request);
+        if (reply && messages.cancelled(*request.id)) {
+            diagnostics::log("request " + request.id->dump() + " cancelled; its reply dropped");
+            continue;
+        }
+        if (reply)
+            answer(std::move(*reply));
     }
     diagnostics::log(lines.stopped() ? "stdout closed \u2014 exiting"
                                      : "stdin closed \u2014 exiting");
 }
 
-void TavroMCPServer::handleLine(std::string_view line) {
-    if (text::isBlank(text::validUTF8(line), text::Whitespace::AndNewlines))
-        return;
-    auto request = JSONRPC::parse(line);
-    if (!request) {
-        transport_->send(JSONRPC::error(JSON(nullptr), JSONRPC::ErrorCode::parseError,
-                                        "Malformed JSON-RPC message."));
-        return;
-    }
-    std::optional<JSON> message;
+std::optional<JSON> TavroMCPServer::respond(const JSONRPC::Request& request) const {
     try {
-        message = reply(*request);
+        return reply(request);
     } catch (const std::exception& error) {
         // Whatever goes wrong, the client is answered rather than left waiting.
-        diagnostics::log(request->method + " failed: " + diagnostics::describe(error));
-        message = JSONRPC::error(request->id, JSONRPC::ErrorCode::internalError,
-                                 diagnostics::plainMessage(error));
+        diagnostics::log(request.method + " failed: " + diagnostics::describe(error));
+        if (!request.id)
+            return std::nullopt;
+        return JSONRPC::error(request.id, JSONRPC::ErrorCode::internalError,
+                              diagnostics::plainMessage(error));
     }
-    if (message)
-        transport_->send(*message);
+}
+
+void TavroMCPServer::answer(JSON message) {
+    auto line = JSONRPC::serialize(message);
+    if (line && line->size() >= ReplyBudget::lineBytes) {
+        // Longer than a client reads, it would end the client's whole connection.
+        diagnostics::log("a reply of " + std::to_string(line->size()) +
+                         " bytes was too long to send");
+        std::optional<JSON> id;
+        if (auto found = message.find("id"); found != message.end())
+            id = *found;
+        line = JSONRPC::serialize(JSONRPC::error(
+            id, JSONRPC::ErrorCode::internalError,
+            "The reply would be longer than " + std::to_string(ReplyBudget::lineBytes >> 20) +
+                " MiB, more than agent clients read. Ask for less at a time."));
+    }
+    if (!line) {
+        diagnostics::log("failed to serialize outgoing message");
+        return;
+    }
+    transport_->sendLine(std::move(*line));
 }
 
 std::optional<JSON> TavroMCPServer::reply(const JSONRPC::Request& request) const {
     const auto& method = request.method;
     const auto& id = request.id;
+    // A message without an id is a notification, never answered; none of those that the
+    // server knows asks it to do anything.
+    if (!id)
+        return std::nullopt;
     if (method == "initialize")
         return JSONRPC::result(id, initializeResult(request.params));
     if (method == "notifications/initialized" || method == "notifications/cancelled")
@@ -100,10 +136,10 @@ std::optional<JSON> TavroMCPServer::reply(const JSONRPC::Request& request) const
         return handleResourcesList(request);
     if (method == "resources/read")
         return handleResourceRead(request);
+    if (method == "resources/templates/list")
+        return JSONRPC::result(id, JSON{{"resourceTemplates", resourceTemplates()}});
     if (method == "prompts/list")
         return JSONRPC::result(id, JSON{{"prompts", JSON::array()}});
-    if (!id)
-        return std::nullopt;
     return JSONRPC::error(id, JSONRPC::ErrorCode::methodNotFound, "Unsupported method: " + method);
 }
 

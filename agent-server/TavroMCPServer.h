@@ -14,7 +14,7 @@ namespace tavro {
 
 class CaptureStore;
 
-// One per process: reads requests line by line, answers each before reading the next, and
+// One per process: reads requests line by line, answers each before running the next, and
 // keeps nothing from one request to the next.
 class TavroMCPServer {
 public:
@@ -35,16 +35,18 @@ public:
     // the server waits for its next request.
     void run(std::istream& input, int inputFd = -1);
 
-    // One input line: blank lines are skipped, anything else is answered or dropped as the
-    // method says.
-    void handleLine(std::string_view line);
-
-    // The reply a request gets, if any.
+    // The reply a request gets, if any; a notification (no id) gets none.
     std::optional<JSON> reply(const JSONRPC::Request& request) const;
 
     static const std::string& instructions();
+    // The resource templates: a capture by its id.
+    static JSON resourceTemplates();
 
 private:
+    // The reply, or the error that whatever the request threw is answered with.
+    std::optional<JSON> respond(const JSONRPC::Request& request) const;
+    // Sends one reply; one longer than a client reads is sent as an error instead.
+    void answer(JSON message);
     JSON initializeResult(const JSON& params) const;
     JSON handleToolCall(const JSONRPC::Request& request) const;
     JSON handleResourcesList(const JSONRPC::Request& request) const;

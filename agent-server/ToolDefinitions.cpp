@@ -164,4 +164,11 @@ const JSON& ToolRegistry::definitions() {
     return definitions;
 }
 
+const JSON* ToolRegistry::definition(std::string_view name) {
+    for (const auto& tool : definitions())
+        if (tool["name"] == name)
+            return &tool;
+    return nullptr;
+}
+
 } // namespace tavro

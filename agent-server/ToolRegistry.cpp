@@ -1,6 +1,8 @@
 #include "ToolRegistry.h"
 
+#include "ArgumentSchema.h"
 #include "Diagnostics.h"
+#include "Formatting.h"
 #include "ToolArguments.h"
 #include "model/AgentName.h"
 #include "model/Text.h"
@@ -25,8 +27,9 @@ ToolRegistry::ToolRegistry(std::shared_ptr<CaptureStore> store, std::string defa
     , defaultAgent_(std::move(defaultAgent))
     , clock_(clock ? std::move(clock) : Clock(tavro::now)) {}
 
-ToolResult ToolRegistry::call(std::string_view name, const JSON& arguments) const {
-    using Operation = ToolResult (*)(const ToolRegistry&, const JSON&);
+ToolResult ToolRegistry::call(std::string_view name, const JSON& arguments,
+                              ReplyBudget budget) const {
+    using Operation = ToolResult (*)(const ToolRegistry&, const JSON&, ReplyBudget);
     struct Entry {
         std::string_view name;
         Operation run;
@@ -34,42 +37,50 @@ ToolResult ToolRegistry::call(std::string_view name, const JSON& arguments) cons
     };
     static constexpr std::array<Entry, 9> tools{{
         {"list_captures",
-         [](const ToolRegistry& r, const JSON& a) {
+         [](const ToolRegistry& r, const JSON& a, ReplyBudget) {
              return r.listCaptures(a);
          }},
         {"get_capture",
-         [](const ToolRegistry& r, const JSON& a) {
-             return r.getCapture(a);
+         [](const ToolRegistry& r, const JSON& a, ReplyBudget b) {
+             return r.getCapture(a, b);
          }},
-        {"claim_capture", [](const ToolRegistry& r, const JSON& a) { return r.claimCapture(a); },
-         true},
+        {"claim_capture",
+         [](const ToolRegistry& r, const JSON& a, ReplyBudget) { return r.claimCapture(a); }, true},
         {"comment_on_capture",
-         [](const ToolRegistry& r, const JSON& a) { return r.commentOnCapture(a); }, true},
-        {"resolve_capture",
-         [](const ToolRegistry& r, const JSON& a) { return r.resolveCapture(a); }, true},
-        {"reopen_capture", [](const ToolRegistry& r, const JSON& a) { return r.reopenCapture(a); },
+         [](const ToolRegistry& r, const JSON& a, ReplyBudget) { return r.commentOnCapture(a); },
          true},
-        {"update_capture", [](const ToolRegistry& r, const JSON& a) { return r.updateCapture(a); },
+        {"resolve_capture",
+         [](const ToolRegistry& r, const JSON& a, ReplyBudget) { return r.resolveCapture(a); },
+         true},
+        {"reopen_capture",
+         [](const ToolRegistry& r, const JSON& a, ReplyBudget) { return r.reopenCapture(a); },
+         true},
+        {"update_capture",
+         [](const ToolRegistry& r, const JSON& a, ReplyBudget) { return r.updateCapture(a); },
          true},
         {"list_groups",
-         [](const ToolRegistry& r, const JSON&) {
+         [](const ToolRegistry& r, const JSON&, ReplyBudget) {
              return r.listGroups();
          }},
         {"capture_stats",
-         [](const ToolRegistry& r, const JSON&) {
+         [](const ToolRegistry& r, const JSON&, ReplyBudget) {
              return r.captureStats();
          }},
     }};
     for (const auto& tool : tools) {
         if (tool.name != name)
             continue;
+        // Each argument as the tool's published schema takes it, or the call is refused whole.
+        auto checked = ArgumentSchema::check(name, definition(name)->at("inputSchema"), arguments);
+        if (!checked.problems.empty())
+            return ToolResult::failure(Format::join(checked.problems, " "));
         try {
             if (!tool.changesTheBoard)
-                return tool.run(*this, arguments);
+                return tool.run(*this, checked.arguments, budget);
             // The whole call is one transaction: every change of it lands, or none does and
             // the reply says why, so an agent that tries again never doubles what landed.
             return store_->db().transaction([&] {
-                ToolResult reply = tool.run(*this, arguments);
+                ToolResult reply = tool.run(*this, checked.arguments, budget);
                 if (reply.isError)
                     throw Refusal{std::move(reply)};
                 return reply;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JSONRPC.h"
+#include "ReplyBudget.h"
 #include "ToolResult.h"
 #include "model/Capture.h"
 #include "model/Time.h"
@@ -26,10 +27,15 @@ public:
 
     // The tool definitions "tools/list" publishes, in their fixed order.
     static const JSON& definitions();
+    // The definition of the tool called `name`, or nothing for a name no tool has.
+    static const JSON* definition(std::string_view name);
 
     // Runs one tool. Never throws: an unknown name, unusable arguments and store errors all come
-    // back as a failure result.
-    ToolResult call(std::string_view name, const JSON& arguments) const;
+    // back as a failure result. The result's blocks take no more than `budget` where the tool
+    // can choose (screenshots are scaled down or left out); a text alone may take more.
+    ToolResult call(std::string_view name, const JSON& arguments,
+                    ReplyBudget budget =
+                        ReplyBudget::after(JSONRPC::result(JSON(0), ToolResult().toJSON()))) const;
 
     const std::string& defaultAgent() const { return defaultAgent_; }
 
@@ -44,7 +50,7 @@ private:
     ToolResult listCaptures(const JSON& arguments) const;
     ToolResult listGroups() const;
     ToolResult captureStats() const;
-    ToolResult getCapture(const JSON& arguments) const;
+    ToolResult getCapture(const JSON& arguments, ReplyBudget budget) const;
     ToolResult claimCapture(const JSON& arguments) const;
     std::string claimAndDescribe(const std::string& id, const std::string& who) const;
     ToolResult commentOnCapture(const JSON& arguments) const;

@@ -57,7 +57,7 @@ void BM_AgentRequestOf200000Objects(benchmark::State& state) {
         R"({"jsonrpc":"2.0","id":1,"method":"x","params":{"rows":[)" + objects(200'000) + "]}}";
     for (auto _ : state) {
         auto parsed = JSONRPC::parse(line);
-        if (!parsed)
+        if (!std::holds_alternative<JSONRPC::Request>(parsed))
             state.SkipWithError("the line was refused");
         benchmark::DoNotOptimize(parsed);
     }

@@ -88,7 +88,7 @@ TEST_F(CaptureDetailToolTest, ScreenshotsAreCaptionedScaledAndCapped) {
     auto ten = add(1, "Ten shots");
     for (int i = 0; i < 10; ++i)
         addScreenshot(ten.id, 300, 150, i == 1);
-    auto result = call("get_capture", {{"id", "c0000001"}, {"max_image_edge", 50}});
+    auto result = call("get_capture", {{"id", "c0000001"}, {"max_image_edge", 200}});
     ASSERT_EQ(shape(result), "t"
                              "titititititititi"
                              "t");
@@ -100,7 +100,7 @@ TEST_F(CaptureDetailToolTest, ScreenshotsAreCaptionedScaledAndCapped) {
               "its own to see them.)");
     EXPECT_EQ(imageSize(result.content[2]), (PixelSize{200, 100}));
 
-    auto big = call("get_capture", {{"id", "c0000001"}, {"max_image_edge", 10000}});
+    auto big = call("get_capture", {{"id", "c0000001"}, {"max_image_edge", 4000}});
     EXPECT_EQ(imageSize(big.content[2]), (PixelSize{300, 150}));
 }
 
@@ -292,4 +292,51 @@ TEST_F(CaptureDetailToolTest, StoredControlCharactersNeverReachTheAgent) {
     EXPECT_NE(replies.front().find("bodygnp.exe"), std::string::npos);
     EXPECT_EQ(store->capture(capture.id)->note, capture.note);
     EXPECT_EQ(store->comments(capture.id).front().body, "body" + hostile);
+}
+
+// Screenshots share what the texts leave of the reply: scaled down while they would not fit, and
+// named as not attached once even the smallest would not.
+TEST_F(CaptureDetailToolTest, ScreenshotsStayWithinTheReplyBudget) {
+    auto capture = add(1, "Three shots");
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 3; ++i) {
+        // Photo-like: noise compresses no better when scaled down.
+        auto image = Image::create({600, 400});
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 600; ++x)
+                image->setPixel(x, y, 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8));
+        auto png = image->encodePNG();
+        writeFile(*addScreenshot(capture.id, 600, 400).displayFilePath(),
+                  std::string(png->begin(), png->end()));
+    }
+    const JSON arguments{{"id", capture.id}, {"max_image_edge", 600}};
+    auto bytes = [](const ToolResult& result) {
+        return JSONRPC::serialize(JSON(result.content))->size();
+    };
+    const auto whole = call("get_capture", arguments);
+    const auto text = bytes(call("get_capture", {{"id", capture.id}, {"include_image", false}}));
+    struct Case {
+        size_t budget;
+        std::string shape;
+        int widest, narrowest;
+    };
+    const Case cases[] = {
+        {bytes(whole) + 1000, "ttititi", 600, 600},
+        {text + (bytes(whole) - text) / 3, "ttititi", 599, 200},
+        {text + 1000, "tt", 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto result = tools.call("get_capture", arguments, ReplyBudget(c.budget));
+        EXPECT_EQ(shape(result), c.shape) << c.budget;
+        EXPECT_LE(bytes(result), c.budget);
+        for (const auto& block : result.content)
+            if (block["type"] == "image") {
+                EXPECT_LE(imageSize(block).width, c.widest) << c.budget;
+                EXPECT_GE(imageSize(block).width, c.narrowest) << c.budget;
+            }
+    }
+    EXPECT_EQ(
+        tools.call("get_capture", arguments, ReplyBudget(text + 1000)).content.back()["text"],
+        "(3 more screenshot(s) on this capture not attached \u2014 ask for this capture on its "
+        "own to see them.)");
 }

@@ -104,13 +104,13 @@ TEST_F(CaptureToolsTest, ReopenAlwaysAnswersOpenAndClearsTheClaim) {
 TEST_F(CaptureToolsTest, UpdateWithNothingNewStillRefreshesTheCapture) {
     auto capture = add(1, "Title");
     for (const JSON& arguments : {JSON{{"id", capture.id}, {"agent", "cursor"}},
-                                  JSON{{"id", capture.id}, {"priority", "High"}},
+                                  JSON{{"id", capture.id}, {"priority", nullptr}},
                                   JSON{{"id", capture.id},
                                        {"priority", "normal"},
                                        {"note", "Title"},
                                        {"status", "open"},
                                        {"group", ""},
-                                       {"tags", {"a", 1}}}}) {
+                                       {"tags", nullptr}}}) {
         auto before = store->capture(capture.id)->updatedAt;
         EXPECT_EQ(text("update_capture", arguments),
                   "Nothing to change on [c0000001] \u2014 the values already match.");
@@ -324,7 +324,8 @@ TEST_F(CaptureToolsTest, ACommentWithAFailedSecondWriteIsNotStored) {
         auto capture = add(++n, "Title");
         store->db().executeRaw("CREATE TRIGGER fail_second " + c.trigger +
                                " BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
-        const JSON arguments = {{"id", capture.id}, {"body", "Looked"}, {"comment", "Looked"}};
+        const JSON arguments = {{"id", capture.id},
+                                {c.tool == "comment_on_capture" ? "body" : "comment", "Looked"}};
         EXPECT_TRUE(call(c.tool, arguments).isError);
         EXPECT_TRUE(store->comments(capture.id).empty());
         store->db().executeRaw("DROP TRIGGER fail_second;");

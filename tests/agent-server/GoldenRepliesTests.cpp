@@ -62,7 +62,8 @@ struct GoldenRepliesTest : AgentBoard {
         std::string library = TavroPaths::libraryRoot().string();
         std::string updated;
         for (size_t i = 0; i < lines.size(); i += 2) {
-            auto request = JSONRPC::parse(lines[i]);
+            auto parsed = JSONRPC::parse(lines[i]);
+            auto request = std::get_if<JSONRPC::Request>(&parsed);
             ASSERT_TRUE(request) << lines[i];
             auto reply = server.reply(*request);
             std::string actual = reply ? *JSONRPC::serialize(*reply) : "";

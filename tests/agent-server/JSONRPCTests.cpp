@@ -4,10 +4,23 @@
 
 using namespace tavro;
 
+namespace {
+
+const JSONRPC::Refusal malformed{JSONRPC::ErrorCode::parseError, std::nullopt,
+                                 "Malformed JSON-RPC message."};
+
+JSONRPC::Refusal invalid(std::optional<JSON> id, const char* message) {
+    return {JSONRPC::ErrorCode::invalidRequest, std::move(id), message};
+}
+
+const char* noMethod = "Invalid request: a request needs a text \"method\".";
+
+} // namespace
+
 TEST(JSONRPC, ParsesRequestsAndRefusesEverythingElse) {
     struct Case {
         const char* line;
-        std::optional<JSONRPC::Request> expected;
+        JSONRPC::Message expected;
     };
     const Case cases[] = {
         {R"({"jsonrpc":"2.0","id":1,"method":"ping"})", JSONRPC::Request{JSON(1), "ping"}},
@@ -17,20 +30,25 @@ TEST(JSONRPC, ParsesRequestsAndRefusesEverythingElse) {
         {R"({"id":1.5,"method":"x","params":{"a":[1]}})",
          JSONRPC::Request{JSON(1.5), "x", JSON{{"a", {1}}}}},
         {R"({"id":{"x":1},"method":"","params":"text"})", JSONRPC::Request{JSON{{"x", 1}}, ""}},
-        {R"({"method":5})", std::nullopt},
-        {R"({"id":1})", std::nullopt},
-        {R"([1,2])", std::nullopt},
-        {"42", std::nullopt},
-        {"hello", std::nullopt},
-        {R"({"method":"ping")", std::nullopt},
-        {"null", std::nullopt},
+        {R"({"method":5})", invalid(std::nullopt, noMethod)},
+        {R"({"id":1})", invalid(JSON(1), noMethod)},
+        {R"({"id":"r","result":{}})", invalid(JSON("r"), noMethod)},
+        {R"({"jsonrpc":"1.0","id":2,"method":"ping"})",
+         invalid(JSON(2), "Invalid request: \"jsonrpc\" must be \"2.0\".")},
+        {R"({"jsonrpc":2.0,"method":"ping"})",
+         invalid(std::nullopt, "Invalid request: \"jsonrpc\" must be \"2.0\".")},
+        {R"([1,2])", malformed},
+        {"42", malformed},
+        {"hello", malformed},
+        {R"({"method":"ping")", malformed},
+        {"null", malformed},
         // A number beyond a double's range is a value of the wrong type, not a broken line.
         {R"({"id":1,"method":"x","params":{"limit":1E400}})",
          JSONRPC::Request{JSON(1), "x", JSON{{"limit", nullptr}}}},
         {R"({"id":-2e308,"method":"x","params":{"s":"1E400 \"9e999\"","n":[1E400,-1e-400,7]}})",
          JSONRPC::Request{JSON(nullptr), "x",
                           JSON{{"s", "1E400 \"9e999\""}, {"n", {nullptr, -0.0, 7}}}}},
-        {R"({"method":"x","params":{"limit":1E400})", std::nullopt},
+        {R"({"method":"x","params":{"limit":1E400})", malformed},
     };
     for (const auto& c : cases)
         EXPECT_EQ(JSONRPC::parse(c.line), c.expected) << c.line;
@@ -43,25 +61,24 @@ TEST(JSONRPC, RefusesValuesNestedTooDeeply) {
     };
     // 256 levels in all, the message itself included, still make a request.
     auto deepest = JSONRPC::parse(nested("id", 255));
-    ASSERT_TRUE(deepest);
-    EXPECT_EQ(deepest->id->dump().size(), 2u * 255);
-    EXPECT_FALSE(JSONRPC::parse(nested("id", 256)));
+    ASSERT_TRUE(std::holds_alternative<JSONRPC::Request>(deepest));
+    EXPECT_EQ(std::get<JSONRPC::Request>(deepest).id->dump().size(), 2u * 255);
+    EXPECT_EQ(JSONRPC::parse(nested("id", 256)), JSONRPC::Message(malformed));
     // Values nested far deeper are refused before anything copies them.
     for (const char* key : {"id", "params", "other"})
-        EXPECT_FALSE(JSONRPC::parse(nested(key, 1000000))) << key;
+        EXPECT_EQ(JSONRPC::parse(nested(key, 1000000)), JSONRPC::Message(malformed)) << key;
     std::string objects = R"({"method":"ping","params":)";
     for (int i = 0; i < 500000; ++i)
         objects += R"({"a":)";
     objects += "1" + std::string(500000, '}') + "}";
-    EXPECT_FALSE(JSONRPC::parse(objects));
+    EXPECT_EQ(JSONRPC::parse(objects), JSONRPC::Message(malformed));
 }
 
 TEST(JSONRPC, ReadsInvalidUTF8AsReplacementCharacters) {
-    auto request = JSONRPC::parse("{\"method\":\"a\xFF"
-                                  "b\"}");
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->method, "a\xEF\xBF\xBD"
-                               "b");
+    auto request = std::get<JSONRPC::Request>(JSONRPC::parse("{\"method\":\"a\xFF"
+                                                             "b\"}"));
+    EXPECT_EQ(request.method, "a\xEF\xBF\xBD"
+                              "b");
 }
 
 TEST(JSONRPC, MessagesAreOneSortedCompactLine) {
@@ -70,8 +87,11 @@ TEST(JSONRPC, MessagesAreOneSortedCompactLine) {
         const char* expected;
     };
     const Case cases[] = {
-        {JSONRPC::result(std::nullopt, JSON::object()),
+        {JSONRPC::result(JSON(nullptr), JSON::object()),
          R"({"id":null,"jsonrpc":"2.0","result":{}})"},
+        {JSONRPC::error(std::nullopt, JSONRPC::ErrorCode::parseError,
+                        "Malformed JSON-RPC message."),
+         R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"jsonrpc":"2.0"})"},
         {JSONRPC::result(JSON(7), JSON{{"b", 1}, {"a", {{"d", true}, {"c", 1.5}}}}),
          R"({"id":7,"jsonrpc":"2.0","result":{"a":{"c":1.5,"d":true},"b":1}})"},
         {JSONRPC::error(JSON(nullptr), JSONRPC::ErrorCode::parseError,

@@ -34,7 +34,7 @@ struct ListingToolsTest : AgentBoard {
 
 } // namespace
 
-TEST_F(ListingToolsTest, ListCapturesArgumentsFallBackToTheirDefaults) {
+TEST_F(ListingToolsTest, ListCapturesArgumentsAndTheirDefaults) {
     for (int n = 1; n <= 30; ++n)
         add(n, "Capture " + std::to_string(n), T - 60 * n);
     for (int n = 31; n <= 32; ++n) {
@@ -50,15 +50,12 @@ TEST_F(ListingToolsTest, ListCapturesArgumentsFallBackToTheirDefaults) {
         {{{"limit", 0}}, 1},
         {{{"limit", -3}}, 1},
         {{{"limit", 1000}}, 30},
-        {{{"limit", 2.5}}, 25},
-        {{{"limit", "5"}}, 25},
+        {{{"limit", 5.0}}, 5},
+        {{{"limit", nullptr}}, 25},
         {{{"limit", 5}}, 5},
         {{{"status", "resolved"}}, 2},
-        {{{"status", {"open", "nonsense"}}, {"limit", 200}}, 30},
-        {{{"status", {"nonsense"}}}, 25},
-        {{{"status", {"resolved", 3}}}, 25},
+        {{{"status", {"open", "resolved"}}, {"limit", 200}}, 32},
         {{{"status", {"resolved", "resolved"}}}, 2},
-        {{{"priority", "urgent"}}, 25},
         {{{"priority", "high"}}, 0},
         {{{"group", ""}, {"tag", ""}, {"search", ""}}, 25},
         {{{"search", "Capture 1"}, {"limit", 200}}, 11},
@@ -134,7 +131,7 @@ TEST_F(ListingToolsTest, ListCapturesReply) {
 
     EXPECT_EQ(text("list_captures", {{"status", {"archived", "resolved"}}, {"group", "x"}}),
               "No captures match (status: Archived / Resolved). The board is clear.");
-    EXPECT_EQ(text("list_captures", {{"status", {"nonsense"}}, {"tag", "none"}}),
+    EXPECT_EQ(text("list_captures", {{"status", nullptr}, {"tag", "none"}}),
               "No captures match (status: Open / In Progress). The board is clear.");
     EXPECT_TRUE(text("list_captures", {{"group", "CHECKOUT FLOW"}}).starts_with("1 capture:\n\n["));
     EXPECT_TRUE(text("list_captures", {{"tag", "LAYOUT"}}).starts_with("1 capture:\n\n[c0000001]"));
@@ -176,7 +173,7 @@ TEST_F(ListingToolsTest, ListGroups) {
                 "\n"
                 "Pass those ids to get_capture to see the screenshots, or call list_captures with "
                 "group: \"<name>\" for everything in one group.";
-    EXPECT_EQ(text("list_groups", {{"ignored", true}}), expected);
+    EXPECT_EQ(text("list_groups"), expected);
 }
 
 TEST_F(ListingToolsTest, ListGroupsWithNothingOpen) {
@@ -254,11 +251,12 @@ TEST_F(ListingToolsTest, ALimitBeyondTheRangeOfADoubleFallsBackToTheDefault) {
     for (int n = 1; n <= 30; ++n)
         add(n, "Capture " + std::to_string(n), T - 60 * n);
     for (const char* limit : {"1E400", "-1E400", "1E-400"}) {
-        auto request = JSONRPC::parse(
+        SCOPED_TRACE(limit);
+        auto parsed = JSONRPC::parse(
             std::string(R"({"id":1,"method":"tools/call","params":{"name":"list_captures",)") +
             R"("arguments":{"limit":)" + limit + "}}}");
+        auto request = std::get_if<JSONRPC::Request>(&parsed);
         ASSERT_TRUE(request) << limit;
-        EXPECT_EQ(listed(request->params["arguments"]), limit == std::string("1E-400") ? 1u : 25u)
-            << limit;
+        EXPECT_EQ(listed(request->params["arguments"]), limit == std::string("1E-400") ? 1u : 25u);
     }
 }

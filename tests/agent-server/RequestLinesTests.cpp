@@ -13,7 +13,14 @@ TEST(RequestLines, OverlongLinesAreDroppedAndTheNextOnesServed) {
         "\n" +
         big + "\n" + R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":")" + big + "\"}\n" +
         R"({"id" : "a-1", "params":")" + big + "\"}\n" +
-        R"({"method":"x","params":{"id":3,"body":")" + big + "\"}}\n" + "second\r\n" + big);
+        R"({"method":"x","params":{"id":3,"body":")" + big + "\"}}\n" +
+        // The id written last, as the SDK client writes it.
+        R"({"method":"x","params":{"id":3,"body":")" + big + R"("},"jsonrpc":"2.0","id":12})" +
+        "\n" + R"({"method":"x","params":{"a":")" + big + R"("}, "id" : "r-9" })" + "\r\n" +
+        R"({"method":"x","params":{"a":")" + big + R"(","id":4}})" + "\n" +
+        R"({"method":"x","params":{"a":")" + big + R"(\",\"id\":5}"})" + "\n" +
+        R"({"method":"x","params":{"a":")" + big + R"("},"id":"a\"b"})" + "\n" + "second\r\n" +
+        big);
     RequestLines lines(input, 64);
     struct Expected {
         std::string text;
@@ -27,6 +34,11 @@ TEST(RequestLines, OverlongLinesAreDroppedAndTheNextOnesServed) {
         {"", true, JSON(7)},
         {"", true, JSON("a-1")},
         {"", true, std::nullopt}, // an argument's id is not the request's
+        {"", true, JSON(12)},
+        {"", true, JSON("r-9")},
+        {"", true, std::nullopt},
+        {"", true, std::nullopt},
+        {"", true, std::nullopt},
         {"second", false, std::nullopt},
         {"", true, std::nullopt}, // the input ends inside an over-long line
     };

@@ -24,7 +24,53 @@ struct SessionMethodsTest : AgentBoard {
     static JSON error(int code, const std::string& message) {
         return JSON{{"code", code}, {"message", message}};
     }
+
+    // The replies that a whole session with `input` (then `later`, once a comment is stored)
+    // gets.
+    std::vector<JSON> served(const std::string& input, const std::string& later = "");
 };
+
+// A client's input in two parts, the second arriving only once `arrived` says so: a message
+// sent while the server works on the first part.
+struct TwoPartInput : std::streambuf {
+    std::string first, second;
+    std::function<bool()> arrived;
+
+    TwoPartInput(std::string a, std::string b, std::function<bool()> when)
+        : first(std::move(a))
+        , second(std::move(b))
+        , arrived(std::move(when)) {
+        setg(first.data(), first.data(), first.data() + first.size());
+    }
+    bool secondReady() const { return eback() == first.data() && !second.empty() && arrived(); }
+    int_type underflow() override {
+        if (!secondReady())
+            return traits_type::eof();
+        setg(second.data(), second.data(), second.data() + second.size());
+        return traits_type::to_int_type(*gptr());
+    }
+    std::streamsize showmanyc() override {
+        return secondReady() ? std::streamsize(second.size()) : -1;
+    }
+};
+
+std::vector<JSON> SessionMethodsTest::served(const std::string& input, const std::string& later) {
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::tmpfile(), std::fclose);
+    TavroMCPServer server(fileno(out.get()), store, "claude", [] { return T; });
+    TwoPartInput parts(input, later, [&] { return !store->comments(idOf(1)).empty(); });
+    std::istream stream(&parts);
+    StandardErrorCapture errors;
+    server.run(stream);
+    std::rewind(out.get());
+    std::vector<JSON> replies;
+    std::string line;
+    for (int c; (c = std::fgetc(out.get())) != EOF;)
+        if (c != '\n')
+            line += char(c);
+        else
+            replies.push_back(JSON::parse(std::exchange(line, "")));
+    return replies;
+}
 
 } // namespace
 
@@ -50,7 +96,7 @@ TEST_F(SessionMethodsTest, InitializeAnswersASupportedProtocolVersion) {
         EXPECT_EQ(ask("initialize", c.params)["result"]["protocolVersion"], c.version) << c.params;
 }
 
-TEST_F(SessionMethodsTest, ToolCallsNeedANameAndNeverBecomeProtocolErrors) {
+TEST_F(SessionMethodsTest, ToolCallsNeedTheNameOfATool) {
     add(1, "One");
     EXPECT_EQ(ask("tools/call")["error"], error(-32602, "tools/call requires a `name`."));
     EXPECT_EQ(ask("tools/call", {{"name", 5}})["error"],
@@ -59,9 +105,7 @@ TEST_F(SessionMethodsTest, ToolCallsNeedANameAndNeverBecomeProtocolErrors) {
     EXPECT_EQ(listed["result"]["isError"], false);
     EXPECT_TRUE(
         listed["result"]["content"][0]["text"].get<std::string>().starts_with("1 capture:"));
-    EXPECT_EQ(ask("tools/call", {{"name", "nope"}})["result"],
-              (JSON{{"content", {{{"type", "text"}, {"text", "Unknown tool: nope"}}}},
-                    {"isError", true}}));
+    EXPECT_EQ(ask("tools/call", {{"name", "nope"}})["error"], error(-32602, "Unknown tool: nope"));
 }
 
 TEST_F(SessionMethodsTest, ActiveCapturesAreListedAsResources) {
@@ -161,4 +205,49 @@ TEST_F(SessionMethodsTest, MethodsNeedNoHandshakeAndKeepNoState) {
     EXPECT_EQ(ask("resources/subscribe")["error"],
               error(-32601, "Unsupported method: resources/subscribe"));
     EXPECT_EQ(ask("Ping")["error"], error(-32601, "Unsupported method: Ping"));
+}
+
+// Requests run one at a time: a cancellation comes in while the request waits or runs.
+TEST_F(SessionMethodsTest, ACancelledRequestIsNotRunOrNotAnswered) {
+    add(1, "Title");
+    const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)"
+                             R"({"name":"comment_on_capture","arguments":{"id":"c0000001",)"
+                             R"("body":"Looked"}}})"
+                             "\n";
+    const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+    auto cancel = [](const std::string& id) {
+        return R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" +
+               id + "}}\n";
+    };
+    struct Case {
+        std::string input, later, answered;
+        size_t comments;
+    };
+    const Case cases[] = {
+        {call + cancel("1") + ping, "", "2", 0},
+        {call, cancel("1") + ping, "2", 1},
+        {call + cancel("\"1\"") + ping, "", "12", 1},
+    };
+    for (const auto& c : cases) {
+        store->db().execute("DELETE FROM comments;");
+        std::string answered;
+        for (const auto& reply : served(c.input, c.later))
+            answered += reply["id"].dump();
+        EXPECT_EQ(answered, c.answered) << c.input;
+        EXPECT_EQ(store->comments(idOf(1)).size(), c.comments) << c.input;
+    }
+}
+
+TEST_F(SessionMethodsTest, AReplyLongerThanClientsReadIsSentAsAnError) {
+    add(1, "Title");
+    std::string body;
+    for (int i = 0; i < 20000; ++i)
+        body += "\U0001F600";
+    for (int i = 0; i < 110; ++i)
+        store->addComment(Comment{.id = std::to_string(i), .captureID = idOf(1), .body = body});
+    auto replies = served(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":)"
+                          R"("get_capture","arguments":{"id":"c0000001","include_image":false}}})");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0]["error"]["code"], -32603);
+    EXPECT_EQ(replies[0]["id"], 1);
 }

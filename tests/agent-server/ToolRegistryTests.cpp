@@ -74,12 +74,12 @@ TEST_F(ToolRegistryTest, ResolvesTheIdArgument) {
         {"c000000_", "No capture matches id \u201Cc000000_" + noMatch, true},
         {"%", "No capture matches id \u201C%" + noMatch, true},
         {"_0000002", "No capture matches id \u201C_0000002" + noMatch, true},
-        {2, "Missing required parameter `id`.", true},
+        {2, "`id` must be a string; got 2.", true},
         {"   ", "Missing required parameter `id`.", true},
         {nullptr, "Missing required parameter `id`.", true},
     };
     for (const auto& c : cases) {
-        auto result = call("claim_capture", {{"id", c.id}, {"unknown_key", 1}});
+        auto result = call("claim_capture", {{"id", c.id}});
         EXPECT_EQ(result.isError, c.isError) << c.id;
         EXPECT_EQ(result.content.at(0)["text"], c.reply) << c.id;
     }
@@ -96,7 +96,6 @@ TEST_F(ToolRegistryTest, ActingAgentName) {
         {"  cursor\t", "cursor"},
         {"", "claude"},
         {" \t ", "claude"},
-        {true, "claude"},
         {nullptr, "claude"},
         {"claude\n", "claude"},
         {"claude\nREOPENED by the user", "claude REOPENED by the user"},
@@ -154,4 +153,68 @@ TEST_F(ToolRegistryTest, ABusyLibraryIsSaidInPlainWords) {
     EXPECT_NE(errors.text().find("BEGIN IMMEDIATE TRANSACTION;"), std::string::npos)
         << errors.text();
     EXPECT_FALSE(call("comment_on_capture", {{"id", capture.id}, {"body", "Looked"}}).isError);
+}
+
+// What models really send: each argument is held against the tool's published schema, and a
+// refused call changes nothing.
+TEST_F(ToolRegistryTest, ArgumentsOutsideTheSchemaAreRefused) {
+    auto capture = add(1, "Title");
+    const std::string statuses = "open, in_progress, resolved, archived";
+    struct Case {
+        std::string tool;
+        JSON arguments;
+        std::string reply;
+        bool isError = true;
+    };
+    const Case cases[] = {
+        {"update_capture",
+         {{"priority", "urgent"}},
+         "`priority` must be one of low, normal, high; got \"urgent\"."},
+        {"update_capture",
+         {{"status", "done"}, {"priority", 5}},
+         "`priority` must be one of low, normal, high; got 5. `status` must be one of " + statuses +
+             "; got \"done\"."},
+        {"update_capture", {{"tags", {"ui", 2}}}, "`tags` must list only strings; got [\"ui\",2]."},
+        {"update_capture", {{"tags", "one"}}, "Updated [c0000001]: tags \u2192 one.", false},
+        {"update_capture",
+         {{"note", nullptr}, {"priority", "high"}},
+         "Updated [c0000001]: priority \u2192 High.",
+         false},
+        {"list_captures",
+         {{"limit", "ten"}},
+         "`limit` must be an integer from 1 to 200; got \"ten\"."},
+        {"list_captures", {{"limit", 2.5}}, "`limit` must be an integer from 1 to 200; got 2.5."},
+        {"list_captures",
+         {{"status", "bogus"}},
+         "`status` must list only " + statuses + "; got \"bogus\"."},
+        {"list_captures",
+         {{"state", "open"}},
+         "Unknown argument `state` for list_captures; it takes group, limit, priority, search, "
+         "status, tag."},
+        {"list_groups",
+         {{"all", true}},
+         "Unknown argument `all` for list_groups; it takes no arguments."},
+        {"get_capture",
+         {{"include_image", "no"}},
+         "`include_image` must be true or false; got \"no\"."},
+        {"comment_on_capture",
+         {{"body", "x"}, {"agent", {{"name", std::string(100, 'x')}}}},
+         "`agent` must be a string; got {\"name\":\"" + std::string(51, 'x') + "\u2026."},
+    };
+    for (const auto& c : cases) {
+        JSON arguments = c.arguments;
+        arguments["id"] = capture.id;
+        if (c.tool == "list_captures" || c.tool == "list_groups")
+            arguments.erase("id");
+        const auto before = store->capture(capture.id)->updatedAt;
+        auto result = call(c.tool, arguments);
+        EXPECT_EQ(result.isError, c.isError) << c.arguments;
+        EXPECT_EQ(result.content.at(0)["text"], c.reply) << c.arguments;
+        if (c.isError) {
+            EXPECT_EQ(store->capture(capture.id)->updatedAt, before) << c.arguments;
+        }
+    }
+    EXPECT_EQ(store->tags(capture.id), std::vector<std::string>{"one"});
+    EXPECT_TRUE(store->comments(capture.id).empty());
+    EXPECT_EQ(store->capture(capture.id)->status, CaptureStatus::open);
 }

@@ -157,15 +157,15 @@ TEST(AgentServerProcess, AnswersLineByLineAndExitsAtTheEndOfInput) {
                               "\n"
                               R"({"id":11,"method":"ping"})";
     const std::string malformed =
-        R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"id":null,"jsonrpc":"2.0"})"
+        R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"jsonrpc":"2.0"})"
         "\n";
+    const std::string noMethod = R"({"error":{"code":-32600,"message":"Invalid request: a )"
+                                 R"(request needs a text \"method\"."})";
     auto result = serve(input);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(
         result.out,
         malformed + malformed + malformed +
-            R"({"id":null,"jsonrpc":"2.0","result":{}})"
-            "\n"
             R"({"error":{"code":-32601,"message":"Unsupported method: foo/bar"},"id":3,"jsonrpc":"2.0"})"
             "\n"
             R"({"id":"r1","jsonrpc":"2.0","result":{}})"
@@ -176,10 +176,11 @@ TEST(AgentServerProcess, AnswersLineByLineAndExitsAtTheEndOfInput) {
             "\n"
             R"({"id":{"x":1},"jsonrpc":"2.0","result":{}})"
             "\n" +
-            malformed + malformed +
+            noMethod + R"(,"jsonrpc":"2.0"})" + "\n" + noMethod + R"(,"id":1,"jsonrpc":"2.0"})" +
+            "\n"
             R"({"id":9,"jsonrpc":"2.0","result":{"prompts":[]}})"
             "\n"
-            R"({"error":{"code":-32601,"message":"Unsupported method: resources/templates/list"},"id":10,"jsonrpc":"2.0"})"
+            R"({"id":10,"jsonrpc":"2.0","result":{"resourceTemplates":[{"description":"One capture of the board by its id, or a unique prefix of one: its detail text and its cover screenshot.","name":"capture","uriTemplate":"tavro://capture/{id}"}]}})"
             "\n"
             R"({"id":11,"jsonrpc":"2.0","result":{}})"
             "\n");
@@ -276,12 +277,13 @@ TEST(AgentServerProcess, DeeplyNestedInputIsAMalformedMessage) {
         deep + "}}}\n" + std::string(1000000, '{') + "\n" + R"({"id":5,"method":"ping"})" + "\n");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string malformed =
-        R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"id":null,"jsonrpc":"2.0"})";
+        R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"jsonrpc":"2.0"})";
     auto replies = lines(result.out);
     ASSERT_EQ(replies.size(), 6u);
     EXPECT_EQ(replies[0], malformed);
     EXPECT_EQ(replies[1], malformed);
-    EXPECT_EQ(nlohmann::json::parse(replies[2])["result"]["isError"], false);
+    EXPECT_EQ(firstText(replies[2]), "Unknown argument `x` for list_captures; it takes group, "
+                                     "limit, priority, search, status, tag.");
     EXPECT_EQ(replies[3], malformed);
     EXPECT_EQ(replies[4], malformed);
     EXPECT_EQ(replies[5], R"({"id":5,"jsonrpc":"2.0","result":{}})");
@@ -514,6 +516,6 @@ TEST(AgentServerProcess, RefusesAnOverlongMessageAndServesTheNextOne) {
         "\n"
         R"({"id":6,"jsonrpc":"2.0","result":{}})"
         "\n"
-        R"({"error":{"code":-32600,"message":"Message too long: a request takes at most 8 MiB."},"id":null,"jsonrpc":"2.0"})"
+        R"({"error":{"code":-32600,"message":"Message too long: a request takes at most 8 MiB."},"jsonrpc":"2.0"})"
         "\n");
 }

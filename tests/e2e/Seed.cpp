@@ -1,10 +1,13 @@
 // Fills the library that TAVRO_HOME names with a small fixed board for the SDK-client test and
-// prints the capture ids as JSON: {"checkout": …, "typo": …, "resolved": …}.
+// prints the capture ids as JSON: {"checkout": …, "typo": …, "resolved": …}. With the argument
+// "photos" it adds only one capture, of ten photo-like screenshots that compress poorly, and
+// prints {"photos": …}.
 #include "model/Image.h"
 #include "model/Paths.h"
 #include "model/Uuid.h"
 #include "store/CaptureStore.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -13,12 +16,19 @@ using namespace tavro;
 
 namespace {
 
-// Writes a PNG of the given size under "captures" and returns its record.
-CaptureImage screenshot(const Capture& capture, int position, int width, int height, bool marked) {
+// Writes a PNG of the given size under "captures" and returns its record: a sparse pattern, or
+// noise that no encoder can shrink.
+CaptureImage screenshot(const Capture& capture, int position, int width, int height, bool marked,
+                        bool noise = false) {
     auto image = Image::create({width, height});
-    for (int y = 0; y < height; y += 7)
-        for (int x = 0; x < width; x += 5)
-            image->setPixel(x, y, 0xFF000000u | uint32_t(x * 13 + y * 7));
+    std::uint32_t state = 2463534242u + std::uint32_t(position);
+    for (int y = 0; y < height; y += noise ? 1 : 7)
+        for (int x = 0; x < width; x += noise ? 1 : 5) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            image->setPixel(x, y, 0xFF000000u | (noise ? state : uint32_t(x * 13 + y * 7)));
+        }
     auto png = image->encodePNG();
     std::string name = capture.id + "-" + std::to_string(position);
     auto write = [&](const std::string& relative) {
@@ -47,10 +57,27 @@ CaptureImage screenshot(const Capture& capture, int position, int width, int hei
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     try {
         CaptureStore store(TavroPaths::databasePath(), defaultStoreChangeNotifier());
         Seconds t = now() - 3 * 3600;
+        if (argc > 1 && std::string(argv[1]) == "photos") {
+            Capture photos{.id = makeUUID(),
+                           .createdAt = t,
+                           .updatedAt = t,
+                           .note = "Ten photos of the gallery",
+                           .captureMode = CaptureMode::region};
+            for (int i = 0; i < 10; ++i) {
+                auto shot = screenshot(photos, i, 1400, 900, false, true);
+                if (i == 0) {
+                    photos.imagePath = shot.imagePath;
+                    store.insert(photos);
+                }
+                store.addImage(shot);
+            }
+            std::printf("%s\n", nlohmann::json{{"photos", photos.id}}.dump().c_str());
+            return 0;
+        }
 
         Capture checkout{.id = makeUUID(),
                          .createdAt = t,

@@ -127,7 +127,7 @@ describe("tavro-mcp through the MCP SDK client", () => {
 
     const small = await client.callTool({
       name: "get_capture",
-      arguments: { ids: [board.checkout, board.typo, "nothing"], max_image_edge: 50 },
+      arguments: { ids: [board.checkout, board.typo, "nothing"], max_image_edge: 200 },
     });
     assert.deepEqual(pngSize(small.content[2].data), [200, 130]);
     assert.equal(small.content.at(-1).text, "Could not resolve: nothing. Call list_captures for current ids.");
@@ -153,9 +153,8 @@ describe("tavro-mcp through the MCP SDK client", () => {
     assert.ok(detail.includes("reviewer changed status: Resolved → Open"));
     assert.ok(detail.includes("Group: Footer\nTags: copy"));
 
-    const unknown = await client.callTool({ name: "Claim_Capture", arguments: { id } });
-    assert.equal(unknown.isError, true);
-    assert.equal(texts(unknown)[0], "Unknown tool: Claim_Capture");
+    await assert.rejects(client.callTool({ name: "Claim_Capture", arguments: { id } }),
+      (error) => error.code === -32602 && /Unknown tool: Claim_Capture/.test(error.message));
   });
 
   test("captures are resources whose reads carry the detail and the cover image", async () => {
@@ -181,8 +180,38 @@ describe("tavro-mcp through the MCP SDK client", () => {
       /No capture at tavro:\/\/capture\/zzzz\./);
   });
 
-  test("ping and an unsupported method", async () => {
+  test("ping, the resource template and an unsupported method", async () => {
     assert.deepEqual(await client.ping(), {});
-    await assert.rejects(client.listResourceTemplates(), /Unsupported method: resources\/templates\/list/);
+    const { resourceTemplates } = await client.listResourceTemplates();
+    assert.deepEqual(resourceTemplates.map((t) => t.uriTemplate), ["tavro://capture/{id}"]);
+    await assert.rejects(client.subscribeResource({ uri: "tavro://capture/x" }),
+      /Unsupported method: resources\/subscribe/);
+  });
+
+  // Last: ten photo-like screenshots that compress poorly join the board.
+  test("replies stay under 8 MiB, screenshots scaled down, and the next call works", async () => {
+    const { photos } = JSON.parse(execFileSync(seed, ["photos"], { env: { ...process.env, TAVRO_HOME: home } }));
+    const errors = [];
+    client.onerror = (error) => errors.push(error.message.slice(0, 200));
+    for (const edge of [1400, 4000]) {
+      const result = await client.callTool({ name: "get_capture", arguments: { id: photos, max_image_edge: edge } });
+      assert.ok(Buffer.byteLength(JSON.stringify(result)) < 8 << 20);
+      const sizes = result.content.filter((block) => block.type === "image").map((block) => pngSize(block.data));
+      assert.equal(sizes.length, 8);
+      assert.ok(sizes.every(([width]) => width >= 200 && width < 1400), JSON.stringify(sizes));
+      assert.equal(result.content.at(-1).text,
+        "(2 more screenshot(s) on this capture not attached — ask for this capture on its own to see them.)");
+    }
+    const read = await client.readResource({ uri: `tavro://capture/${photos}` });
+    assert.deepEqual(pngSize(read.contents[1].blob), [1400, 900]);
+
+    // A call cancelled while it runs is never answered: no reply for an id the client dropped.
+    const controller = new AbortController();
+    const cancelled = client.callTool({ name: "get_capture", arguments: { id: photos } }, undefined,
+      { signal: controller.signal });
+    controller.abort("changed my mind");
+    await assert.rejects(cancelled);
+    assert.deepEqual(await client.ping(), {});
+    assert.deepEqual(errors, []);
   });
 });

@@ -1,0 +1,179 @@
+#include "ArgumentSchema.h"
+
+#include "model/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavro::ArgumentSchema {
+
+namespace {
+
+// Long enough to recognise what was sent, short enough for one line of a reply.
+constexpr size_t shownCharacters = 60;
+
+std::string shown(const JSON& value) {
+    auto text = value.dump(-1, ' ', false, JSON::error_handler_t::replace);
+    if (text::characterCount(text) > shownCharacters)
+        text = text::prefixCharacters(text, shownCharacters) + "\u2026";
+    return text::withoutControlCharacters(text);
+}
+
+std::string names(const JSON& list) {
+    std::string out;
+    for (const auto& name : list)
+        out +=
+            (out.empty() ? "" : ", ") + (name.is_string() ? name.get<std::string>() : shown(name));
+    return out;
+}
+
+bool isWhole(const JSON& value) {
+    if (value.is_number_integer())
+        return true;
+    if (!value.is_number_float())
+        return false;
+    const double number = value.get<double>();
+    return std::isfinite(number) && number == std::trunc(number);
+}
+
+std::string bound(const JSON& number) {
+    return number.dump();
+}
+
+// What a schema takes, in words: "a string", "one of low, normal, high", "an integer from 1 to
+// 200".
+std::string allowed(const JSON& schema) {
+    if (auto values = schema.find("enum"); values != schema.end())
+        return "one of " + names(*values);
+    const auto type = schema.value("type", "");
+    if (type == "integer" || type == "number") {
+        std::string words = type == "integer" ? "an integer" : "a number";
+        const auto minimum = schema.find("minimum");
+        const auto maximum = schema.find("maximum");
+        if (minimum != schema.end() && maximum != schema.end())
+            return words + " from " + bound(*minimum) + " to " + bound(*maximum);
+        if (minimum != schema.end())
+            return words + " of at least " + bound(*minimum);
+        if (maximum != schema.end())
+            return words + " of at most " + bound(*maximum);
+        return words;
+    }
+    if (type == "boolean")
+        return "true or false";
+    if (type == "array")
+        return "a list";
+    if (type == "object")
+        return "an object";
+    return "a " + type;
+}
+
+// The elements a list schema takes, in words: "strings", "open, in_progress, resolved".
+std::string allowedElements(const JSON& items) {
+    if (auto values = items.find("enum"); values != items.end())
+        return names(*values);
+    const auto type = items.value("type", "");
+    return type == "boolean" ? "true or false" : type == "integer" ? "integers" : type + "s";
+}
+
+bool fits(const JSON& value, const JSON& schema) {
+    const auto type = schema.value("type", "");
+    const bool typed =
+        type.empty() || (type == "string" && value.is_string()) ||
+        (type == "integer" && isWhole(value)) || (type == "number" && value.is_number()) ||
+        (type == "boolean" && value.is_boolean()) || (type == "array" && value.is_array()) ||
+        (type == "object" && value.is_object());
+    if (!typed)
+        return false;
+    if (auto values = schema.find("enum"); values != schema.end()) {
+        bool listed = false;
+        for (const auto& allowedValue : *values)
+            listed = listed || allowedValue == value;
+        if (!listed)
+            return false;
+    }
+    if (value.is_array())
+        if (auto items = schema.find("items"); items != schema.end())
+            for (const auto& element : value)
+                if (!fits(element, *items))
+                    return false;
+    return true;
+}
+
+// A number beyond the schema's "minimum" or "maximum" brought to that bound: a limit of 1000 lists
+// the most a call lists, rather than refusing a request whose meaning is plain.
+JSON withinBounds(JSON value, const JSON& schema) {
+    const double number = value.get<double>();
+    if (auto minimum = schema.find("minimum");
+        minimum != schema.end() && minimum->is_number() && number < minimum->get<double>())
+        return *minimum;
+    if (auto maximum = schema.find("maximum");
+        maximum != schema.end() && maximum->is_number() && number > maximum->get<double>())
+        return *maximum;
+    return value;
+}
+
+// A value that fits, as the tool reads it: an integer written 5.0 as 5, a number within its
+// bounds.
+JSON normalised(JSON value, const JSON& schema) {
+    if (value.is_number())
+        value = withinBounds(std::move(value), schema);
+    if (value.is_number_float() && schema.value("type", "") == "integer")
+        return JSON(std::int64_t(std::clamp(value.get<double>(), -9.2e18, 9.2e18)));
+    if (auto items = schema.find("items"); items != schema.end() && value.is_array())
+        for (auto& element : value)
+            element = normalised(std::move(element), *items);
+    return value;
+}
+
+std::string propertyNames(const JSON& properties) {
+    if (properties.empty())
+        return "no arguments";
+    JSON keys = JSON::array();
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        keys.push_back(it.key());
+    return names(keys);
+}
+
+} // namespace
+
+Checked check(std::string_view tool, const JSON& inputSchema, const JSON& arguments) {
+    Checked checked{JSON::object(), {}};
+    if (!arguments.is_object())
+        return checked;
+    static const JSON none = JSON::object();
+    const auto properties = inputSchema.find("properties");
+    const JSON& listed = properties != inputSchema.end() ? *properties : none;
+    const bool closed = inputSchema.value("additionalProperties", true) == false;
+    for (auto it = arguments.begin(); it != arguments.end(); ++it) {
+        if (it.value().is_null())
+            continue;
+        const std::string name = "`" + text::prefixCharacters(it.key(), shownCharacters) + "`";
+        const auto schema = listed.find(it.key());
+        if (schema == listed.end()) {
+            if (closed)
+                checked.problems.push_back(
+                    "Unknown argument " + text::withoutControlCharacters(name) + " for " +
+                    std::string(tool) + "; it takes " + propertyNames(listed) + ".");
+            else
+                checked.arguments[it.key()] = it.value();
+            continue;
+        }
+        JSON value = it.value();
+        const auto items = schema->find("items");
+        if (schema->value("type", "") == "array" && !value.is_array())
+            value = JSON::array({std::move(value)});
+        if (fits(value, *schema)) {
+            checked.arguments[it.key()] = normalised(std::move(value), *schema);
+            continue;
+        }
+        const bool elementsRefused =
+            value.is_array() && items != schema->end() && schema->value("type", "") == "array";
+        checked.problems.push_back(
+            name + " must " +
+            (elementsRefused ? "list only " + allowedElements(*items) : "be " + allowed(*schema)) +
+            "; got " + shown(it.value()) + ".");
+    }
+    return checked;
+}
+
+} // namespace tavro::ArgumentSchema
