@@ -1252,3 +1252,56 @@ TEST(FlowEndTest, ARefusedCaptureIsKeptWhenTheAppEndsWhileItsAlertIsUp) {
         EXPECT_EQ(filesUnder(elsewhere.path()), 0u);
     }
 }
+
+// A request made while an alert of the flow is up leaves it to its answer, and runs once Later is
+// chosen, once Try Again has added the screenshot or the alert a refused Try Again brings back is
+// answered, or once the box a refused save brings back is discarded; never if the app ends first.
+TEST(FlowSaveTest, ARequestWhileAnAlertIsUpRunsOnceItIsAnswered) {
+    using Choice = FlowDesktop::RefusalChoice;
+    struct Case {
+        const char* name;
+        std::deque<Choice> choices; // the pane's add of a screenshot; none: the box's save
+        bool putRight, appEnds;     // while the first alert is up
+        int overlays;
+    };
+    const std::vector<Case> cases{
+        {"add, Later", {Choice::later}, false, false, 1},
+        {"add, Try Again once put right", {Choice::tryAgain}, true, false, 1},
+        {"add, Try Again refused again", {Choice::tryAgain, Choice::later}, false, false, 1},
+        {"add, the app ends", {Choice::none}, false, true, 0},
+        {"save, the box discarded", {}, false, false, 1},
+        {"save, the app ends", {}, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        const Capture capture = LibraryFixture::makeCapture("on the board");
+        ASSERT_TRUE(test::awaitWrite(w.f.library->add(capture, {}, {})));
+        TempFolder elsewhere;
+        auto putRight = linkMonthFolder(elsewhere);
+        w.desktop.refusalChoices = c.choices;
+        std::optional<int> overlays;
+        w.desktop.whileAlertIsUp = [&] {
+            overlays = overlays.value_or(w.overlay.presentations);
+            EXPECT_TRUE(w.flow.request(FlowRequest::region()));
+            EXPECT_EQ(w.overlay.presentations, *overlays) << "the alert stays up unanswered";
+            if (c.putRight && putRight)
+                std::exchange(putRight, nullptr)();
+            if (c.appEnds)
+                w.flow.keepForEnd();
+        };
+        if (c.choices.empty()) {
+            w.captureRegion();
+            w.compose.save("typed");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return overlays.has_value(); }));
+            if (w.compose.open)
+                w.compose.discard();
+        } else {
+            addScreenshotTo(w, capture.id);
+        }
+        w.timer.runAll();
+        EXPECT_EQ(w.overlay.presentations - *overlays, c.overlays);
+        EXPECT_EQ(w.desktop.addFailures.size(), c.choices.size());
+        EXPECT_EQ(w.f.store().images(capture.id).size(), c.putRight ? 1u : 0u);
+    }
+}
