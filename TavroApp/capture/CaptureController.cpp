@@ -73,7 +73,7 @@ bool CaptureController::request(const FlowRequest& request) {
 }
 
 bool CaptureController::holdsRequests() const {
-    return state_ == FlowState::saving || alertsUp_ > 0 ||
+    return state_ == FlowState::saving || waitingForFiles_ || alertsUp_ > 0 ||
            std::any_of(unadded_.begin(), unadded_.end(), [](const auto& entry) {
                return entry.second.retried && !entry.second.answered;
            });

@@ -84,11 +84,12 @@ public:
     std::function<void()> onNeedsScreenRecording;
 
     // Answers whether the request started a step (or, for a second press, was taken); a
-    // refusal has no other effect. One made while a capture is being stored, while an alert of
-    // the flow is up, or while a screenshot is added again after its alert's Try Again is taken
-    // and held (the last one only): it runs once the capture is stored, the alert answered or the
-    // screenshot added, and, while the flow still holds a capture (its note box came back), once
-    // that box is saved or discarded. Once the app is ending, every request is refused.
+    // refusal has no other effect. One made while a capture is being stored (its files written
+    // first), while an alert of the flow is up, or while a screenshot is added again after its
+    // alert's Try Again is taken and held (the last one only): it runs once the capture is
+    // stored, the alert answered or the screenshot added, and, while the flow still holds a
+    // capture (its note box came back), once that box is saved or discarded. Once the app is
+    // ending, every request is refused.
     bool request(const FlowRequest& request);
     // The app is ending (quit, SIGTERM, SIGHUP, a broken X connection): the pending capture
     // is stored as saving the note box would store it, with what the box holds as typed, once

@@ -258,9 +258,10 @@ TEST_F(FlowTest, AFailedSaveKeepsTheFilesAndTheNoteBox) {
     EXPECT_TRUE(flow.flowActive());
 }
 
-// A note or a region asked for while the last capture is being stored waits for the library's
-// answer: a stored capture keeps its files and the new box opens then; a refused one comes back in
-// its note box with what was typed, and the new capture waits for it to be saved or discarded.
+// A note or a region asked for while the last capture is being stored, its files still being
+// written or the library's answer awaited, waits for that answer: a stored capture keeps its files
+// and the new box opens then; a refused one comes back in its note box with what was typed, and
+// the new capture waits for it to be saved or discarded.
 TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
     struct Case {
         const char* name;
@@ -268,10 +269,12 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
         FlowRequest request;
         // What the user does with the box that came back.
         enum class Then { nothing, discard, save } then = Then::nothing;
+        bool writing = false; // its files are still being written as it is saved
     };
     const std::vector<Case> cases{
         {"stored, then a note", false, FlowRequest::note()},
         {"stored, then a region", false, FlowRequest::region()},
+        {"stored once written, then a region", false, FlowRequest::region(), {}, true},
         {"refused, then a note", true, FlowRequest::note()},
         {"refused, then a region, the box discarded", true, FlowRequest::region(),
          Case::Then::discard},
@@ -281,7 +284,7 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FlowWorld w;
-        w.captureRegion();
+        c.writing ? w.captureLargeRegion() : w.captureRegion();
         const std::string first = w.flow.pending()->id;
         if (c.refused) {
             Capture clash = LibraryFixture::makeCapture("already there");
@@ -289,12 +292,13 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
             w.f.store().insert(clash);
         }
         w.compose.save("first note", {"ui"});
-        ASSERT_EQ(w.flow.state(), FlowState::saving);
+        ASSERT_EQ(w.flow.state(), c.writing ? FlowState::composing : FlowState::saving);
         const int boxes = w.compose.presentations;
         const int overlays = w.overlay.presentations;
         EXPECT_TRUE(w.flow.request(c.request));
         EXPECT_EQ(w.compose.presentations, boxes) << "nothing opens before the answer";
         EXPECT_EQ(w.flow.pending()->id, first);
+        w.settleFiles();
         w.f.settle();
         w.timer.runAll();
         if (c.refused) {
