@@ -47,8 +47,8 @@ CaptureController::CaptureController(Library& library, Preferences& preferences,
 bool CaptureController::request(const FlowRequest& request) {
     if (ending_)
         return false;
-    if (state_ == FlowState::saving) {
-        afterSaving_ = request;
+    if (holdsRequests()) {
+        held_ = request;
         return true;
     }
     switch (request.kind) {
@@ -70,6 +70,21 @@ bool CaptureController::request(const FlowRequest& request) {
         return beginRegion(Intent::appendToStored(request.captureID));
     }
     return false;
+}
+
+bool CaptureController::holdsRequests() const {
+    return state_ == FlowState::saving || waitingForFiles_ || alertsUp_ > 0 ||
+           std::any_of(unadded_.begin(), unadded_.end(), [](const auto& entry) {
+               return entry.second.retried && !entry.second.answered;
+           });
+}
+
+template <typename Show> auto CaptureController::underAlert(Show show) {
+    struct Up {
+        int& count;
+        ~Up() { --count; }
+    } up{++alertsUp_};
+    return show();
 }
 
 void CaptureController::setState(FlowState state) {
@@ -341,8 +356,8 @@ void CaptureController::file(const ScreenShot& shot, CaptureMode mode,
     }
 }
 
-void CaptureController::addToStored(const ScreenshotForCapture& screenshot) {
-    unadded_[screenshot.id] = {screenshot, false, false};
+void CaptureController::addToStored(const ScreenshotForCapture& screenshot, bool retried) {
+    unadded_[screenshot.id] = {screenshot, false, false, retried};
     library_.addScreenshot(screenshot, this,
                            [this, id = screenshot.id](std::optional<RefusedScreenshot> refused) {
                                addedToStored(id, refused);
@@ -358,7 +373,8 @@ void CaptureController::addedToStored(const std::string& id,
     if (!refused || refused->grab == Grab::captureGone) {
         unadded_.erase(it);
         if (refused)
-            services_.desktop.showCaptureFailure(refused->why, false);
+            underAlert([&] { return services_.desktop.showCaptureFailure(refused->why, false); });
+        runHeldRequest();
         return;
     }
     it->second.answered = true;
@@ -367,19 +383,26 @@ void CaptureController::addedToStored(const std::string& id,
         return;
     const Unadded refusal = it->second;
     using Choice = FlowDesktop::RefusalChoice;
-    const Choice choice = services_.desktop.showAddFailure(refused->why, refusal.kept);
+    const Choice choice =
+        underAlert([&] { return services_.desktop.showAddFailure(refused->why, refusal.kept); });
     // The alert ran an event loop of its own: the app may be ending by now, and then the
     // screenshot stays for keepForEnd().
-    if (ending_ || choice == Choice::none)
+    if (ending_ || choice == Choice::none) {
+        runHeldRequest();
         return;
+    }
     unadded_.erase(id);
-    if (choice == Choice::tryAgain)
-        addToStored(refusal.screenshot);
-    else if (choice == Choice::letGo)
+    // What was asked meanwhile waits for this answer too: it may bring the alert back.
+    if (choice == Choice::tryAgain) {
+        addToStored(refusal.screenshot, true);
+        return;
+    }
+    if (choice == Choice::letGo)
         std::fprintf(stderr,
                      "[tavro] a screenshot for the capture %s that could not be added nor kept "
                      "is let go, as the user chose\n",
                      refusal.screenshot.captureID.c_str());
+    runHeldRequest();
 }
 
 PendingImage CaptureController::startWriting(const std::string& captureID, const QImage& image,
@@ -470,10 +493,13 @@ void CaptureController::fail(const std::exception& error) {
         endStep();
     else
         endFlow();
-    if (services_.desktop.showCaptureFailure(userFacingFailure(error.what()), denied))
+    if (underAlert([&] {
+            return services_.desktop.showCaptureFailure(userFacingFailure(error.what()), denied);
+        }))
         permissions_.openScreenRecordingSettings();
     if (keepsPending && intent_.kind == Intent::Kind::appendToPending && pending_)
         presentCompose();
+    runHeldRequest();
 }
 
 void CaptureController::presentCompose() {
@@ -549,7 +575,7 @@ void CaptureController::save(const CaptureRecord::Entry& entry, bool retried) {
             afterFiles([this, entry] { save(entry, true); });
             return;
         }
-        services_.desktop.showSaveFailure(firstWriteFailure(), keptAtEnd());
+        underAlert([&] { services_.desktop.showSaveFailure(firstWriteFailure(), keptAtEnd()); });
         presentCompose();
         return;
     }
@@ -574,7 +600,9 @@ void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResu
         // as the box's draft while the alert is up should the app end meanwhile. What was asked
         // meanwhile waits on for the box to be saved or discarded.
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
-        services_.desktop.showSaveFailure(userFacingFailure(added.error()), keptAtEnd());
+        underAlert([&] {
+            services_.desktop.showSaveFailure(userFacingFailure(added.error()), keptAtEnd());
+        });
         presentCompose();
         return;
     }
@@ -590,8 +618,9 @@ void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResu
 }
 
 void CaptureController::runHeldRequest() {
-    if (auto next = std::exchange(afterSaving_, std::nullopt))
-        request(*next);
+    if (!held_ || holdsRequests() || pending_)
+        return;
+    request(*std::exchange(held_, std::nullopt));
 }
 
 void CaptureController::keepForEnd() {
@@ -661,7 +690,7 @@ void CaptureController::annotatePending(const std::string& imageID, bool retried
             afterFiles([this, imageID] { annotatePending(imageID, true); });
             return;
         }
-        services_.desktop.showSaveFailure(unwritten->second, keptAtEnd());
+        underAlert([&] { services_.desktop.showSaveFailure(unwritten->second, keptAtEnd()); });
         presentCompose();
         return;
     }

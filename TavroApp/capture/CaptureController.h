@@ -84,9 +84,12 @@ public:
     std::function<void()> onNeedsScreenRecording;
 
     // Answers whether the request started a step (or, for a second press, was taken); a
-    // refusal has no other effect. One made while a capture is being stored is taken, and runs
-    // once the capture is stored, or, when the library refuses it, once its note box is saved or
-    // discarded. Once the app is ending, every request is refused.
+    // refusal has no other effect. One made while a capture is being stored (its files written
+    // first), while an alert of the flow is up, or while a screenshot is added again after its
+    // alert's Try Again is taken and held (the last one only): it runs once the capture is
+    // stored, the alert answered or the screenshot added, and, while the flow still holds a
+    // capture (its note box came back), once that box is saved or discarded. Once the app is
+    // ending, every request is refused.
     bool request(const FlowRequest& request);
     // The app is ending (quit, SIGTERM, SIGHUP, a broken X connection): the pending capture
     // is stored as saving the note box would store it, with what the box holds as typed, once
@@ -143,7 +146,7 @@ private:
                       bool copyToClipboard);
     // A screenshot for a capture on the board, to the library; a refusal is told, and the user
     // chooses whether to try again.
-    void addToStored(const ScreenshotForCapture& screenshot);
+    void addToStored(const ScreenshotForCapture& screenshot, bool retried = false);
     void addedToStored(const std::string& id, const std::optional<RefusedScreenshot>& refused);
     // Runs `step` once the pending capture's files are written, unless the capture has gone.
     void afterFiles(std::function<void()> step);
@@ -156,9 +159,13 @@ private:
     void save(const CaptureRecord::Entry& entry, bool retried = false);
     // The answer to save(): the flow ends, or the note box comes back with the reason.
     void saved(const CaptureRecord::Entry& entry, const WriteResult<>& added);
-    // The request held while a capture was being stored, once that capture is stored or
-    // discarded and the flow is free.
+    // Whether a request now would be held rather than run.
+    bool holdsRequests() const;
+    // The held request, once nothing holds it and the flow holds no capture.
     void runHeldRequest();
+    // Shows an alert through `show`, which answers what it answers; requests are held meanwhile,
+    // as starting a capture would hide the alert and end it unanswered.
+    template <typename Show> auto underAlert(Show show);
     void annotatePending(const std::string& imageID, bool retried = false);
     // Writes the screenshots whose files could not be written again, from memory.
     void rewriteUnwritten();
@@ -190,17 +197,21 @@ private:
     std::map<std::string, std::string> unwritten_;
     // The capture on its way to the library, until its add answers.
     std::optional<UnsavedCapture> saving_;
-    // The last request made while a capture is being stored: until the add answers, the flow's
-    // capture and files are the one being stored, which a failed add gives back to the note box;
-    // the request then waits on until that box is saved or discarded.
-    std::optional<FlowRequest> afterSaving_;
+    // The last request made while requests are held (see request()): until a capture's add
+    // answers, the flow's capture and files are the one being stored, which a failed add gives
+    // back to the note box; a screenshot added again may be refused again, with its alert.
+    std::optional<FlowRequest> held_;
+    // The flow's alerts up, nested in one another's event loops.
+    int alertsUp_ = 0;
     // Screenshots for captures on the board, by id, from their grab until they are added, kept
     // for the next start or let go: `answered` once the library refused one, `kept` when it kept
-    // it too. Until it answers, the library keeps a refused one itself.
+    // it too, `retried` when it is added again after Try Again. Until it answers, the library
+    // keeps a refused one itself.
     struct Unadded {
         ScreenshotForCapture screenshot;
         bool answered = false;
         bool kept = false;
+        bool retried = false;
     };
     std::map<std::string, Unadded> unadded_;
     // The note box is closed while the flow waits for its files before going on.

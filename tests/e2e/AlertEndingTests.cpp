@@ -21,9 +21,9 @@ using tavro::test::DesktopSession;
 
 // A screenshot for a capture on the board is refused (this month's folder links out of the
 // library) and cannot be kept either (a file stands where unsaved/ goes), so its alert offers
-// "Try Again" and "Discard" and no way out by Escape; room is freed while it is up. SIGTERM, or
-// the X server going away, ends the app within seconds, and the screenshot is kept for the next
-// start.
+// "Try Again" and "Discard" and no way out by Escape; room is freed while it is up, and a region
+// is asked for, which waits. SIGTERM, or the X server going away, ends the app within seconds,
+// and the screenshot is kept for the next start.
 TEST(AlertEndingTest, TheAppEndsWhileAnAlertWithoutEscapeIsUpAndKeepsWhatItIsAbout) {
     for (const bool displayGone : {false, true}) {
         SCOPED_TRACE(displayGone ? "the X server goes away" : "SIGTERM");
@@ -51,6 +51,10 @@ TEST(AlertEndingTest, TheAppEndsWhileAnAlertWithoutEscapeIsUpAndKeepsWhatItIsAbo
         ASSERT_TRUE(session.waitForKeyboardGrab());
         session.drag(100, 100, 300, 250);
         ASSERT_TRUE(session.waitForControl("Tavro", "push button", "Discard"));
+        // A region asked for meanwhile waits for the answer: the alert stays up.
+        EXPECT_EQ(session.runTavro({"--capture-region"}), 0);
+        EXPECT_TRUE(DesktopSession::holdsFor([&] { return !session.keyboardGrabbed(); }, 1s));
+        ASSERT_TRUE(session.control("Tavro", "push button", "Discard"));
         fs::remove(session.library() / "unsaved");
 
         if (displayGone)

@@ -4,6 +4,8 @@
 
 #include "model/CaptureGroup.h"
 #include "model/Image.h"
+#include "model/Paths.h"
+#include "model/Time.h"
 #include "store/CaptureStore.h"
 
 #include "TempLibrary.h"
@@ -350,4 +352,28 @@ TEST(PaneNoteEndTest, ThePanesNoteIsStoredWhenTheXServerGoes) {
     const auto stored = openStore(session)->capture("c-pane");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->note, "Checkout total overlaps");
+}
+
+// A region asked for while the alert of a refused save is up (the captures folder links out of
+// the library) leaves the alert up, and waits for its answer and for the box that comes back.
+TEST(NoteBoxTest, ARegionAskedForWhileASaveAlertIsUpWaitsForTheBoxItBringsBack) {
+    DesktopSession session;
+    RunningApp app(session);
+    const test::TempFolder elsewhere;
+    const fs::path month = session.library() / "captures" /
+                           fs::path(TavroPaths::relativeImagePath("x", now(), "png")).parent_path();
+    fs::create_directories(month.parent_path());
+    fs::create_directory_symlink(elsewhere.path(), month);
+    app.regionCapture(100, 100, 400, 300);
+    NoteBox box(session);
+    session.key("ctrl+Return");
+    ASSERT_TRUE(session.waitForControl("Tavro", "push button", "OK"));
+    EXPECT_EQ(session.runTavro({"--capture-region"}), 0);
+    EXPECT_TRUE(DesktopSession::holdsFor([&] { return !session.keyboardGrabbed(); }, 1s));
+    ASSERT_TRUE(session.control("Tavro", "push button", "OK")) << "the alert stays up";
+    session.key("Return");
+    NoteBox again(session);
+    EXPECT_TRUE(DesktopSession::holdsFor([&] { return !session.keyboardGrabbed(); }, 1s));
+    session.key("Escape");
+    EXPECT_TRUE(session.waitForKeyboardGrab()) << "the region asked for";
 }

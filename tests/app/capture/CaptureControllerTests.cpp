@@ -258,9 +258,10 @@ TEST_F(FlowTest, AFailedSaveKeepsTheFilesAndTheNoteBox) {
     EXPECT_TRUE(flow.flowActive());
 }
 
-// A note or a region asked for while the last capture is being stored waits for the library's
-// answer: a stored capture keeps its files and the new box opens then; a refused one comes back in
-// its note box with what was typed, and the new capture waits for it to be saved or discarded.
+// A note or a region asked for while the last capture is being stored, its files still being
+// written or the library's answer awaited, waits for that answer: a stored capture keeps its files
+// and the new box opens then; a refused one comes back in its note box with what was typed, and
+// the new capture waits for it to be saved or discarded.
 TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
     struct Case {
         const char* name;
@@ -268,10 +269,12 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
         FlowRequest request;
         // What the user does with the box that came back.
         enum class Then { nothing, discard, save } then = Then::nothing;
+        bool writing = false; // its files are still being written as it is saved
     };
     const std::vector<Case> cases{
         {"stored, then a note", false, FlowRequest::note()},
         {"stored, then a region", false, FlowRequest::region()},
+        {"stored once written, then a region", false, FlowRequest::region(), {}, true},
         {"refused, then a note", true, FlowRequest::note()},
         {"refused, then a region, the box discarded", true, FlowRequest::region(),
          Case::Then::discard},
@@ -281,7 +284,7 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FlowWorld w;
-        w.captureRegion();
+        c.writing ? w.captureLargeRegion() : w.captureRegion();
         const std::string first = w.flow.pending()->id;
         if (c.refused) {
             Capture clash = LibraryFixture::makeCapture("already there");
@@ -289,12 +292,13 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
             w.f.store().insert(clash);
         }
         w.compose.save("first note", {"ui"});
-        ASSERT_EQ(w.flow.state(), FlowState::saving);
+        ASSERT_EQ(w.flow.state(), c.writing ? FlowState::composing : FlowState::saving);
         const int boxes = w.compose.presentations;
         const int overlays = w.overlay.presentations;
         EXPECT_TRUE(w.flow.request(c.request));
         EXPECT_EQ(w.compose.presentations, boxes) << "nothing opens before the answer";
         EXPECT_EQ(w.flow.pending()->id, first);
+        w.settleFiles();
         w.f.settle();
         w.timer.runAll();
         if (c.refused) {
@@ -1250,5 +1254,58 @@ TEST(FlowEndTest, ARefusedCaptureIsKeptWhenTheAppEndsWhileItsAlertIsUp) {
         EXPECT_EQ(w.f.store().tags(id), std::vector<std::string>{"ui"});
         EXPECT_EQ(w.f.store().images(id).size(), 1u);
         EXPECT_EQ(filesUnder(elsewhere.path()), 0u);
+    }
+}
+
+// A request made while an alert of the flow is up leaves it to its answer, and runs once Later is
+// chosen, once Try Again has added the screenshot or the alert a refused Try Again brings back is
+// answered, or once the box a refused save brings back is discarded; never if the app ends first.
+TEST(FlowSaveTest, ARequestWhileAnAlertIsUpRunsOnceItIsAnswered) {
+    using Choice = FlowDesktop::RefusalChoice;
+    struct Case {
+        const char* name;
+        std::deque<Choice> choices; // the pane's add of a screenshot; none: the box's save
+        bool putRight, appEnds;     // while the first alert is up
+        int overlays;
+    };
+    const std::vector<Case> cases{
+        {"add, Later", {Choice::later}, false, false, 1},
+        {"add, Try Again once put right", {Choice::tryAgain}, true, false, 1},
+        {"add, Try Again refused again", {Choice::tryAgain, Choice::later}, false, false, 1},
+        {"add, the app ends", {Choice::none}, false, true, 0},
+        {"save, the box discarded", {}, false, false, 1},
+        {"save, the app ends", {}, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowWorld w;
+        const Capture capture = LibraryFixture::makeCapture("on the board");
+        ASSERT_TRUE(test::awaitWrite(w.f.library->add(capture, {}, {})));
+        TempFolder elsewhere;
+        auto putRight = linkMonthFolder(elsewhere);
+        w.desktop.refusalChoices = c.choices;
+        std::optional<int> overlays;
+        w.desktop.whileAlertIsUp = [&] {
+            overlays = overlays.value_or(w.overlay.presentations);
+            EXPECT_TRUE(w.flow.request(FlowRequest::region()));
+            EXPECT_EQ(w.overlay.presentations, *overlays) << "the alert stays up unanswered";
+            if (c.putRight && putRight)
+                std::exchange(putRight, nullptr)();
+            if (c.appEnds)
+                w.flow.keepForEnd();
+        };
+        if (c.choices.empty()) {
+            w.captureRegion();
+            w.compose.save("typed");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return overlays.has_value(); }));
+            if (w.compose.open)
+                w.compose.discard();
+        } else {
+            addScreenshotTo(w, capture.id);
+        }
+        w.timer.runAll();
+        EXPECT_EQ(w.overlay.presentations - *overlays, c.overlays);
+        EXPECT_EQ(w.desktop.addFailures.size(), c.choices.size());
+        EXPECT_EQ(w.f.store().images(capture.id).size(), c.putRight ? 1u : 0u);
     }
 }
