@@ -1,5 +1,6 @@
 #include "sync/SyncProtocol.h"
 
+#include "model/JsonText.h"
 #include "model/Text.h"
 #include "model/TextLimits.h"
 #include "model/Wire.h"
@@ -141,11 +142,17 @@ std::optional<json> object(std::string_view body) {
     // would take one call per level.
     if (Wire::textNestedDeeperThan(body, Wire::maxNesting))
         return std::nullopt;
-    // Bytes that are not UTF-8 read as U+FFFD; a reply without any is parsed where it lies,
-    // not copied first.
+    // Bytes that are not UTF-8, and escapes of lone surrogate halves, read as U+FFFD; a reply
+    // without any is parsed where it lies, not copied first.
     std::string replaced;
     if (!text::isValidUTF8(body)) {
         replaced = text::validUTF8(body);
+        body = replaced;
+    }
+    if (JsonText::holdsLoneSurrogate(body)) {
+        if (replaced.empty())
+            replaced = std::string(body);
+        JsonText::replaceLoneSurrogates(replaced);
         body = replaced;
     }
     auto parsed = json::parse(body.begin(), body.end(), nullptr, false);

@@ -91,6 +91,7 @@ TEST(SyncProtocol, ErrorRepliesAreMappedByStatusAndBody) {
          SyncError::server(500, "a" + marks(319) + "\u2026")},
         {500, R"({"message":"\u061cin\ufeffvisible\udb40\udc41 marks\udb40\udc7f"})",
          SyncError::server(500, "invisible marks")},
+        {500, R"({"message":"half \ud800 a pair"})", SyncError::server(500, "half \uFFFD a pair")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(P::errorReply(c.status, c.body), c.expected) << c.status << " " << c.body;

@@ -166,6 +166,10 @@ TEST_F(SyncExchange, HostileRepliesAreSkippedAndLogged) {
         {R"({"changes": [{"table": "captures", "row": {"id": "0ddba11", "workspace_id": ")" + ws +
              "\", \"note\": \"caf\xE9\"}}]}",
          {}},
+        // A web client's text may hold half a surrogate pair.
+        {R"({"changes": [{"table": "captures", "row": {"id": "0ddba12", "workspace_id": ")" + ws +
+             R"(", "note": "\ud800 \\ud800 \udc00\ud800\u0041 \ud83d\ude00 \ud83d"}}]})",
+         {}},
         {R"({"changes": [{"table": "captures", "row": {"id": "../../etc", "workspace_id": "w"}}],)"
          R"( "dropped_captures": ["../x", "/etc"], "dropped_workspaces": ["a/b"],)"
          R"( "resync_groups": [{"id": "../g"}, {"id": "..", "mode": "drop"}]})",
@@ -190,6 +194,7 @@ TEST_F(SyncExchange, HostileRepliesAreSkippedAndLogged) {
         EXPECT_EQ(takeLog(), logged);
     }
     EXPECT_EQ(store.rawCapture("0ddba11")->note, "caf\uFFFD");
+    EXPECT_EQ(store.rawCapture("0ddba12")->note, "\uFFFD \\ud800 \uFFFD\uFFFDA \U0001F600 \uFFFD");
     EXPECT_EQ(store.syncMeta("cursor"), "0");
     EXPECT_EQ(filesUnder(library.root().parent_path()) - filesUnder(library.root()), outside);
     EXPECT_EQ(syncState("captures", pushed), "pendingPush") << "no result named it";
