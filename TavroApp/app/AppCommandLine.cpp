@@ -92,10 +92,11 @@ std::optional<std::string> ownArgument(const std::vector<std::string>& arguments
     return std::string(left.front());
 }
 
-std::optional<std::string> description(std::span<const char* const> arguments) {
-    if (arguments.size() != 1)
+std::optional<std::string> description(const std::vector<std::string>& arguments) {
+    const auto left = notTheToolkits(arguments);
+    if (left.size() != 1)
         return std::nullopt;
-    const std::string_view argument = arguments.front();
+    const std::string_view argument = left.front();
     if (argument == "--version")
         return "tavro " TAVRO_VERSION "\n";
     if (argument != "--help" && argument != "-h")

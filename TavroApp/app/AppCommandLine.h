@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +10,9 @@ namespace tavro::AppCommandLine {
 // The line that shows every argument `tavro` takes.
 std::string_view usage();
 
-// What --help or --version prints on standard output, when it is the only argument: both
-// answer without a display, before the toolkit starts.
-std::optional<std::string> description(std::span<const char* const> arguments);
+// What --help or --version prints on standard output, when it is the only argument beside the
+// toolkit's options: both answer without a display, before the toolkit starts.
+std::optional<std::string> description(const std::vector<std::string>& arguments);
 
 // What standard error says when the command line holds an argument `tavro` does not take, or one
 // of its own after another: that argument named, then the usage line. Nothing when it takes them

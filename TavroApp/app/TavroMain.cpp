@@ -31,20 +31,23 @@
 #include <QApplication>
 #include <QImageReader>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace tavro;
 
 int main(int argc, char** argv) {
     // These need no display: they answer before the toolkit looks for one.
-    const std::span<const char* const> given{argv + 1, size_t(argc > 0 ? argc - 1 : 0)};
+    const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
     if (auto text = AppCommandLine::description(given)) {
         std::fputs(text->c_str(), stdout);
         return 0;
     }
-    if (auto refused = AppCommandLine::refusal({given.begin(), given.end()})) {
+    if (auto refused = AppCommandLine::refusal(given)) {
         std::fputs(refused->c_str(), stderr);
         return 2;
     }

@@ -4,8 +4,6 @@
 #include "library/FailureText.h"
 #include "store/DatabaseError.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 
 namespace tavro {
@@ -26,14 +24,11 @@ LibraryOpenAlert libraryOpenAlert(const std::filesystem::path& database,
         logFailure(error);
         return {*blocked};
     }
-    if (const auto* store = dynamic_cast<const DatabaseError*>(&error)) {
-        const int code = store->resultCode() & 0xff;
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-            logFailure(error);
-            return {"The library is busy: another program is writing to it. Wait a moment, then "
-                    "choose Try Again.",
-                    true};
-        }
+    if (const auto* store = dynamic_cast<const DatabaseError*>(&error); store && store->isBusy()) {
+        logFailure(error);
+        return {"The library is busy: another program is writing to it. Wait a moment, then "
+                "choose Try Again.",
+                true};
     }
     if (const auto* folder = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
         logFailure(error);

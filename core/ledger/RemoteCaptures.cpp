@@ -33,6 +33,25 @@ std::string idTail(std::string_view id) {
     return std::string(id.size() > 8 ? id.substr(id.size() - 8) : id);
 }
 
+// A screenshot of this computer's that the service has not had yet, in the place of the pulled
+// screenshot `id`, moves to its capture's next free place and is pushed there: every other
+// computer has the pulled one in that place already. A drawing kept apart as a push is answered
+// takes a place before the pulled rows of the same reply are read, and so meets one here.
+void makeRoomFor(Database& db, std::string_view id) {
+    const auto crowding = db.query(
+        "SELECT other.id FROM capture_images pulled JOIN capture_images other ON "
+        "other.capture_id = pulled.capture_id AND other.position = pulled.position AND other.id "
+        "!= pulled.id WHERE pulled.id = ? AND pulled.deleted_at IS NULL AND other.deleted_at IS "
+        "NULL AND CASE WHEN json_valid(other.pending) THEN json_extract(other.pending, "
+        "'$.\"*\"') END IS NOT NULL ORDER BY other.created_at, other.id;",
+        {id});
+    for (const auto& row : crowding)
+        db.execute("UPDATE capture_images SET position = (SELECT MAX(position) + 1 FROM "
+                   "capture_images AS mine WHERE mine.capture_id = capture_images.capture_id), "
+                   "dirty = 1 WHERE id = ?;",
+                   {*row.string("id")});
+}
+
 } // namespace
 
 void SyncLedger::applyRemoteCapture(const json& row) {
@@ -179,6 +198,7 @@ void SyncLedger::applyRemoteImage(const json& row) {
                 keepServiceValues("capture_images", *id, existing->captureID, row, pending);
             updatePulledRow(*db_, "capture_images", std::move(columns), *id);
         }
+        makeRoomFor(*db_, *id);
         store_.refreshCover(*captureID);
     });
 }

@@ -421,7 +421,59 @@ private:
     bool donated_ = false;
 };
 
+// The UTF-16 unit of the \u escape at `at`; -1 when none starts there.
+int escapedUnit(std::string_view text, size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// Where the next escape of a lone surrogate half starts, from `from` on. Every backslash starts
+// an escape: outside a string it makes the text no JSON at all.
+size_t loneSurrogate(std::string_view text, size_t from) {
+    for (size_t at = text.find('\\', from); at != std::string_view::npos;
+         at = text.find('\\', at)) {
+        const int unit = escapedUnit(text, at);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            at += 2;
+            continue;
+        }
+        const int low = escapedUnit(text, at + 6);
+        if (unit <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF) {
+            at += 12;
+            continue;
+        }
+        return at;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
+
+bool replaceLoneSurrogates(std::string& text) {
+    bool found = false;
+    for (size_t at = loneSurrogate(text, 0); at != std::string::npos;
+         at = loneSurrogate(text, at + 6)) {
+        text.replace(at + 2, 4, "fffd");
+        found = true;
+    }
+    return found;
+}
+
+bool holdsLoneSurrogate(std::string_view text) {
+    return loneSurrogate(text, 0) != std::string_view::npos;
+}
 
 bool accepts(std::string_view text) {
     return Checker(text).document();

@@ -24,6 +24,13 @@ nlohmann::json parse(std::string_view text);
 // is handed in rather than read.
 nlohmann::json parse(std::string_view text, std::size_t donatedAt, std::string donation);
 
+// Each \u escape of half a surrogate pair whose other half does not follow or precede it (a
+// JavaScript string may hold one) made the escape of U+FFFD, as ill-formed UTF-8 reads: in
+// place, the escapes being of one length. Gives whether there was one.
+bool replaceLoneSurrogates(std::string& text);
+// Whether `text` holds such an escape.
+bool holdsLoneSurrogate(std::string_view text);
+
 // The value of the string that spans [from, to) of `text`, quotes included, which accepts()
 // took: made in `text`'s own memory, which it takes over, so the string is never held twice.
 std::string stringInPlace(std::string text, std::size_t from, std::size_t to);

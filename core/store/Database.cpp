@@ -77,9 +77,14 @@ SQLValue readColumn(sqlite3_stmt* statement, int column) {
     }
 }
 
-// SQLite's own automatic checkpoint runs at this many pages of log (4 MiB of 4 KiB pages).
+// A checkpoint runs at this many pages of log (4 MiB of 4 KiB pages), as SQLite's own would.
 constexpr int walCheckpointPages = 1000;
 constexpr std::int64_t walLimitBytes = std::int64_t(walCheckpointPages) * 4096;
+// A reader kept the log when more than a checkpoint's worth of it could not be copied; once all
+// of it is, it is at least heldLogPages long, unless it started again meanwhile. Writers alone
+// let it grow to crowdedLogPages at most.
+constexpr int heldLogPages = 2 * walCheckpointPages;
+constexpr int crowdedLogPages = 8 * walCheckpointPages;
 
 // Between two tries of the write lock: random, so that the lock, once free, is as likely to go
 // to any waiter; short at first, so that a lock held for a moment costs a moment; longer, up to
@@ -146,15 +151,41 @@ Database::Database(const std::filesystem::path& file)
 int Database::onCommitted(void* database, sqlite3* handle, const char* name, int pages) {
     if (pages < walCheckpointPages)
         return SQLITE_OK;
-    // In place of SQLite's automatic checkpoint, which never shrinks the file: a reader that
-    // held an old snapshot for minutes (a backup, a folder-sync tool) lets the log grow, and it
-    // would stay that size until the last program closed. Truncating needs every reader gone,
-    // so it never waits for them: while one stays, this checkpoints what it can, and the next
-    // commit tries again.
+    // A passive checkpoint copies into the database what no reader still needs, and holds no
+    // writer up; once all of the log is in, the next write starts it again from its beginning,
+    // its file cut to the journal size limit. Truncating at every checkpoint would hold the
+    // other writers up while it copies.
+    // A reader that keeps an old snapshot for long (a backup, a folder-sync tool) lets the log
+    // grow meanwhile: once it is gone and all of such a log is in, the log is cut back to
+    // nothing. Writers that commit while each checkpoint copies never find all of the log in as
+    // they begin, so none starts it again: past crowdedLogPages, a checkpoint takes the write
+    // lock for a moment to copy what came since, and the next write does. Both need the write
+    // lock free and every reader gone, so they never wait for them: the next commit tries again.
     auto* db = static_cast<Database*>(database);
     db->startWaiting(Milliseconds(0));
-    sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (db->logCheckpoint_ == LogCheckpoint::truncating) {
+        sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    int logged = 0;
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) !=
+        SQLITE_OK)
+        return SQLITE_OK;
+    if (logged - copied > walCheckpointPages)
+        db->logKept_ = true;
+    if (copied < logged)
+        return SQLITE_OK;
+    if (std::exchange(db->logKept_, false) && logged >= heldLogPages)
+        sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    else if (logged >= crowdedLogPages)
+        sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
     return SQLITE_OK;
+}
+
+void Database::setLogCheckpoint(LogCheckpoint way) {
+    std::lock_guard lock(mutex_);
+    logCheckpoint_ = way;
 }
 
 Database::~Database() = default;

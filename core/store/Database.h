@@ -87,6 +87,20 @@ public:
     void beginRead();
     void endRead();
 
+    // What a commit that leaves the write-ahead log a checkpoint's worth of pages long does.
+    enum class LogCheckpoint {
+        // Copies into the database what no reader still needs, holding no writer up; the log
+        // then starts again from its beginning, its file cut to the limit. Only a log that a
+        // reader kept past it is cut back to nothing, once all of it is in the database; one
+        // that other writers kept from starting again is started again under the write lock
+        // once it is eight times as long.
+        passive,
+        // Cuts the log back to nothing every time, holding the write lock while it copies: for
+        // benchmarks that compare the two.
+        truncating,
+    };
+    void setLogCheckpoint(LogCheckpoint way);
+
     // How long each statement and transaction of this connection waits for another program's
     // write lock from now on.
     void setLockWait(Milliseconds wait);
@@ -141,6 +155,8 @@ private:
     int depth_ = 0;
     std::vector<std::function<void()>> pendingActions_;
     std::thread::id owner_;
+    LogCheckpoint logCheckpoint_ = LogCheckpoint::passive;
+    bool logKept_ = false; // by a reader, as a checkpoint of this connection found
     Milliseconds lockWait_ = patientLockWait;
     Milliseconds transactionWait_ = patientLockWait; // of the open transaction
     // Of the statement now running.

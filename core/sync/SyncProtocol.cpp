@@ -1,5 +1,6 @@
 #include "sync/SyncProtocol.h"
 
+#include "model/JsonText.h"
 #include "model/Text.h"
 #include "model/TextLimits.h"
 #include "model/Wire.h"
@@ -21,16 +22,56 @@ std::optional<std::string> text(const json& object, std::string_view key) {
     return value->get<std::string>();
 }
 
+// Marks a line shows nothing of but that change how it reads: the Arabic letter mark (a
+// direction control), the byte order mark, and the tag characters.
+bool isInvisibleMark(char32_t c) {
+    return c == 0x061C || c == 0xFEFF || (c >= 0xE0000 && c <= 0xE007F);
+}
+
+// The code point at `at` of well-formed UTF-8, moving `at` past it.
+char32_t nextCodePoint(std::string_view line, size_t& at) {
+    const auto lead = static_cast<unsigned char>(line[at]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length && at + i < line.size(); ++i)
+        c = (c << 6) | (static_cast<unsigned char>(line[at + i]) & 0x3F);
+    at = std::min(line.size(), at + length);
+    return c;
+}
+
+std::string withoutInvisibleMarks(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (size_t at = 0; at < line.size();) {
+        const size_t start = at;
+        const char32_t c = nextCodePoint(line, at);
+        if (!isInvisibleMark(c))
+            out.append(line.substr(start, at - start));
+    }
+    return out;
+}
+
+// Where the first `count` code points of the text end.
+size_t codePointsEnd(std::string_view line, size_t count) {
+    size_t at = 0;
+    for (size_t seen = 0; at < line.size() && seen < count; ++seen)
+        nextCodePoint(line, at);
+    return at;
+}
+
 // The service's own words about an error, as a person reads them in a status line or a menu:
-// on one line, without controls, and cut where a line runs out. Nothing when no word is left.
+// on one line, without controls or invisible marks, and cut where a line runs out, however many
+// marks its letters carry. Nothing when no word is left.
 std::optional<std::string> serviceMessage(const json& object) {
     const auto message = text(object, "message");
     if (!message)
         return std::nullopt;
     constexpr auto spaces = text::Whitespace::Horizontal;
-    std::string line = text::trimmed(text::singleLine(*message), spaces);
-    if (TextLimits::exceeds(line, serviceMessageCharacters))
-        line = text::trimmed(text::prefixCharacters(line, serviceMessageCharacters), spaces) +
+    std::string line = text::trimmed(withoutInvisibleMarks(text::singleLine(*message)), spaces);
+    const size_t bounded = codePointsEnd(line, serviceMessageCodePoints);
+    const std::string_view head = std::string_view(line).substr(0, bounded);
+    if (bounded < line.size() || TextLimits::exceeds(head, serviceMessageCharacters))
+        line = text::trimmed(text::prefixCharacters(head, serviceMessageCharacters), spaces) +
                "\u2026";
     if (line.empty())
         return std::nullopt;
@@ -101,11 +142,17 @@ std::optional<json> object(std::string_view body) {
     // would take one call per level.
     if (Wire::textNestedDeeperThan(body, Wire::maxNesting))
         return std::nullopt;
-    // Bytes that are not UTF-8 read as U+FFFD; a reply without any is parsed where it lies,
-    // not copied first.
+    // Bytes that are not UTF-8, and escapes of lone surrogate halves, read as U+FFFD; a reply
+    // without any is parsed where it lies, not copied first.
     std::string replaced;
     if (!text::isValidUTF8(body)) {
         replaced = text::validUTF8(body);
+        body = replaced;
+    }
+    if (JsonText::holdsLoneSurrogate(body)) {
+        if (replaced.empty())
+            replaced = std::string(body);
+        JsonText::replaceLoneSurrogates(replaced);
         body = replaced;
     }
     auto parsed = json::parse(body.begin(), body.end(), nullptr, false);

@@ -45,13 +45,16 @@ std::string reasonPhrase(long status);
 // value, so a service could not read it back.
 inline constexpr std::int64_t maxCursor = (std::int64_t(1) << 53) - 1;
 
-// The most of the service's message an error shows, in user-perceived characters.
+// The most of the service's message an error shows, in user-perceived characters, and in code
+// points: a letter may carry any number of combining marks.
 inline constexpr std::size_t serviceMessageCharacters = 80;
+inline constexpr std::size_t serviceMessageCodePoints = 4 * serviceMessageCharacters;
 
 // The error of an API reply whose status is outside 200 to 299: 401 is the expired session,
 // an "error" object with the code "uploads_disabled" switched-off uploads, anything else a
-// server error with the body's message (on one line, without controls, cut after
-// serviceMessageCharacters with an ellipsis) or the status's reason phrase.
+// server error with the body's message (on one line, without controls or invisible marks, cut
+// after serviceMessageCharacters or serviceMessageCodePoints with an ellipsis) or the status's
+// reason phrase.
 SyncError errorReply(long status, std::string_view body);
 
 // Readers of the replies; each throws SyncError::decode() where the reply is unusable.

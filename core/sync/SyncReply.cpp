@@ -117,6 +117,7 @@ SyncReply::SyncReply(std::string body)
     : body_(std::move(body)) {
     if (!text::isValidUTF8(body_))
         body_ = text::validUTF8(body_);
+    JsonText::replaceLoneSurrogates(body_);
     const std::string_view text = body_;
     const auto charAt = [&](size_t i) {
         return i < text.size() ? text[i] : '\0';

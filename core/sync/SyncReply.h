@@ -17,7 +17,8 @@ namespace tavro {
 class SyncReply {
 public:
     // Throws SyncError::decode() unless the body is a JSON object nested no deeper than
-    // Wire::maxNesting. Bytes that are not UTF-8 read as U+FFFD.
+    // Wire::maxNesting. Bytes that are not UTF-8, and escapes of surrogate halves standing
+    // alone, read as U+FFFD.
     explicit SyncReply(std::string body);
 
     // The size of the reply's text.

@@ -376,6 +376,9 @@ TEST_F(DatabaseTest, TheLogShrinksBackOnceNoReaderHoldsItOpen) {
         }
         writeMegabytes(1);
         EXPECT_LE(fs::file_size(log), bound);
+        if (c.readerHoldsItOpen) {
+            EXPECT_EQ(fs::file_size(log), 0u) << "all of it in the database, it is cut to nothing";
+        }
         EXPECT_EQ(count(), before + 25);
     }
 }

@@ -52,6 +52,12 @@ TEST(SyncError, TextsAreTheUsersOwn) {
 }
 
 TEST(SyncProtocol, ErrorRepliesAreMappedByStatusAndBody) {
+    const auto marks = [](int count) {
+        std::string out;
+        while (count-- > 0)
+            out += "\u0301";
+        return out;
+    };
     struct Case {
         long status;
         std::string body;
@@ -81,6 +87,11 @@ TEST(SyncProtocol, ErrorRepliesAreMappedByStatusAndBody) {
          SyncError::server(500, std::string(76, 'w') + " end")},
         {502, R"({"error":{"message":"\u001b[2J\u0007\u202e"}})",
          SyncError::server(502, "Bad Gateway")},
+        {500, json{{"message", "a" + marks(3000) + " end"}}.dump(),
+         SyncError::server(500, "a" + marks(319) + "\u2026")},
+        {500, R"({"message":"\u061cin\ufeffvisible\udb40\udc41 marks\udb40\udc7f"})",
+         SyncError::server(500, "invisible marks")},
+        {500, R"({"message":"half \ud800 a pair"})", SyncError::server(500, "half \uFFFD a pair")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(P::errorReply(c.status, c.body), c.expected) << c.status << " " << c.body;

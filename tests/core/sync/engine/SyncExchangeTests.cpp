@@ -1,7 +1,9 @@
 #include "ExchangeFixture.h"
 #include "MemoryPeak.h"
 #include "PullReplies.h"
+#include "model/Paths.h"
 
+#include <map>
 #include <thread>
 
 using namespace tavro;
@@ -166,6 +168,10 @@ TEST_F(SyncExchange, HostileRepliesAreSkippedAndLogged) {
         {R"({"changes": [{"table": "captures", "row": {"id": "0ddba11", "workspace_id": ")" + ws +
              "\", \"note\": \"caf\xE9\"}}]}",
          {}},
+        // A web client's text may hold half a surrogate pair.
+        {R"({"changes": [{"table": "captures", "row": {"id": "0ddba12", "workspace_id": ")" + ws +
+             R"(", "note": "\ud800 \\ud800 \udc00\ud800\u0041 \ud83d\ude00 \ud83d"}}]})",
+         {}},
         {R"({"changes": [{"table": "captures", "row": {"id": "../../etc", "workspace_id": "w"}}],)"
          R"( "dropped_captures": ["../x", "/etc"], "dropped_workspaces": ["a/b"],)"
          R"( "resync_groups": [{"id": "../g"}, {"id": "..", "mode": "drop"}]})",
@@ -190,6 +196,7 @@ TEST_F(SyncExchange, HostileRepliesAreSkippedAndLogged) {
         EXPECT_EQ(takeLog(), logged);
     }
     EXPECT_EQ(store.rawCapture("0ddba11")->note, "caf\uFFFD");
+    EXPECT_EQ(store.rawCapture("0ddba12")->note, "\uFFFD \\ud800 \uFFFD\uFFFDA \U0001F600 \uFFFD");
     EXPECT_EQ(store.syncMeta("cursor"), "0");
     EXPECT_EQ(filesUnder(library.root().parent_path()) - filesUnder(library.root()), outside);
     EXPECT_EQ(syncState("captures", pushed), "pendingPush") << "no result named it";
@@ -424,5 +431,63 @@ TEST_F(SyncExchange, AWorkspaceGoesOnlyWhenTheUserHasLeftIt) {
                       .intValue("n"),
                   c.captures);
         EXPECT_EQ(takeLog(), std::vector<std::string>{c.logged});
+    }
+}
+
+// A screenshot pulled into the place of one of ours that the service has not had yet keeps it,
+// and ours moves on to the next free place, where it is pushed. One the service has already
+// stays: every computer with both would push a move of it.
+TEST_F(SyncExchange, APulledScreenshotKeepsItsPlaceFromOneNotSentYet) {
+    enum class Ours { keptApart, waitingForItsFile, onTheService };
+    const struct {
+        const char* name;
+        Ours ours;
+        std::int64_t place; // of ours afterwards
+    } cases[] = {
+        {"a drawing kept apart from the one the service kept", Ours::keptApart, 2},
+        {"a screenshot waiting for its file", Ours::waitingForItsFile, 2},
+        {"a screenshot the service has", Ours::onTheService, 1},
+    };
+    const auto addShot = [&](const std::string& capture, bool withFile) {
+        const std::string id = makeUUID(), path = "2026/01/" + id + ".png";
+        if (withFile)
+            writeFile(TavroPaths::capturesRoot() / path, "\x89PNG " + id);
+        return store.addImage({.id = id, .captureID = capture, .position = -1, .imagePath = path})
+            .id;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto capture = newCapture("Totals overlap the button");
+        const auto first = addShot(capture, true);
+        syncNow(*engine);
+        std::string ours;
+        if (c.ours == Ours::keptApart) {
+            service.writeAsOtherDevice(
+                "capture_images",
+                {{"id", first}, {"annotation_json", {{"shapes", json::array()}}}});
+            auto drawn = *store.image(first);
+            drawn.annotationJSON = R"({"shapes":[{"kind":"arrow"}]})";
+            store.updateImage(drawn);
+        } else {
+            ours = addShot(capture, c.ours == Ours::onTheService);
+            if (c.ours == Ours::onTheService)
+                syncNow(*engine);
+        }
+        const auto theirs = makeUUID();
+        service.writeAsOtherDevice("capture_images",
+                                   {{"id", theirs}, {"capture_id", capture}, {"position", 1}});
+        syncNow(*engine);
+        std::map<std::string, std::int64_t> places;
+        for (const auto& image : store.images(capture))
+            places[image.id] = image.position;
+        for (const auto& [id, place] : places)
+            if (ours.empty() && id != first && id != theirs)
+                ours = id;
+        EXPECT_EQ(places,
+                  (std::map<std::string, std::int64_t>{{first, 0}, {theirs, 1}, {ours, c.place}}));
+        if (c.ours != Ours::waitingForItsFile) {
+            EXPECT_EQ(serverRow("capture_images", ours).value("position", -1), c.place);
+        }
+        takeLog();
     }
 }
