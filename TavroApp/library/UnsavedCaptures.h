@@ -82,8 +82,8 @@ struct Found {
     // own, is larger than UnsavedRules::maxRecordBytes, or breaks the rules of UnsavedRules.
     bool refused = false;
 };
-// Every capture file, by name; none when the folder is missing. Files are read only up to
-// UnsavedRules::maxRecordBytes.
+// Every capture file, by name; none when the folder is missing or a link (which is not
+// followed). Files are read only up to UnsavedRules::maxRecordBytes.
 std::vector<Found> find();
 
 // The file names the found captures' rows give (under "captures" and under "thumbs"): what the
@@ -113,11 +113,12 @@ Added storeScreenshot(CaptureStore& store, UnsavedScreenshot screenshot);
 void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
                 const std::optional<std::string>& notKept, bool addQueued);
 
-// The start of the app: a write it ended in is taken when whole and removed when not; then
-// every capture and screenshot kept when it last ran is stored. A file refused is moved into the
-// folder's "refused" folder, out of the way of later starts; one that cannot be read or stored
-// yet stays where it is; a screenshot whose capture is no longer on the board goes; the log says
-// which. Answers how many were inserted.
+// The start of the app: a write a process ended in is taken when whole and removed when not,
+// the rooms of live processes (UnsavedRoom) left alone; then every capture and screenshot kept
+// when it last ran is stored. A file refused is moved into the folder's "refused" folder, out of
+// the way of later starts; one that cannot be read or stored yet stays where it is; a screenshot
+// whose capture is no longer on the board goes; the log says which. A folder that is a link is
+// not followed: the log says so, and nothing in it is touched. Answers how many were inserted.
 int storeAll(CaptureStore& store);
 
 } // namespace UnsavedCaptures
