@@ -439,7 +439,7 @@ bool CaptureController::keptAtEnd() const {
     std::vector<std::string> unwritten;
     for (const auto& [id, why] : unwritten_)
         unwritten.push_back(id);
-    return files_.roomHeld(pending_->id, unwritten);
+    return files_.roomHeld(pending_->id, pending_->draft.note, unwritten);
 }
 
 void CaptureController::afterFiles(std::function<void()> step) {
@@ -506,6 +506,11 @@ void CaptureController::presentCompose() {
             self->files_.discard(self->pending_->id);
         self->endFlow();
         self->runHeldRequest();
+    };
+    callbacks.onNoteEdited = [self](const std::string& note) {
+        // What the app's end keeps of the capture grows with its note.
+        if (self && self->pending_)
+            self->files_.holdRoom(self->pending_->id, note);
     };
     callbacks.onAddScreenshot = [self](const ComposeDraft& draft) {
         if (!self || !self->pending_)

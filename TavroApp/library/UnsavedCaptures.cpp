@@ -393,11 +393,27 @@ fs::path folder() {
     return TavroPaths::libraryRoot() / "unsaved";
 }
 
-std::optional<std::string> holdRoom(const std::string& captureID) {
+std::uint64_t recordRoom(std::string_view note) {
+    // As bytesOf() writes it: quotes, backslashes and controls escaped, all else as it is.
+    std::uint64_t written = 0;
+    for (const char c : note) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\' || byte == '\b' || byte == '\f' || byte == '\n' ||
+            byte == '\r' || byte == '\t')
+            written += 2;
+        else if (byte < 0x20)
+            written += 6;
+        else
+            ++written;
+    }
+    return std::max(recordRoomBytes, recordRoomBytes / 2 + written);
+}
+
+std::optional<std::string> holdRoom(const std::string& captureID, std::uint64_t bytes) {
     const auto file = keptFile(captureID);
     if (!file)
         return "the capture's id cannot name a file";
-    return UnsavedRoom::take(*file, recordRoomBytes);
+    return UnsavedRoom::take(*file, bytes);
 }
 
 std::optional<std::string> holdRoomForOriginal(const std::string& screenshotID,

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavro {
@@ -49,10 +50,14 @@ namespace UnsavedCaptures {
 std::filesystem::path folder();
 
 // The room held in the folder for what keep() writes there, taken while there is some, so that
-// the app's end keeps a capture on a full disk too (UnsavedRoom): a capture's own file takes up
-// to recordRoomBytes, far more than a note box's capture needs.
+// the app's end keeps a capture on a full disk too (UnsavedRoom). A capture's own file takes at
+// most recordRoom() of its note: the note as the file writes it, and half of recordRoomBytes for
+// all the rest, far more than a note box's capture needs; never less than recordRoomBytes.
 inline constexpr std::uint64_t recordRoomBytes = std::uint64_t(1) << 20;
-std::optional<std::string> holdRoom(const std::string& captureID);
+std::uint64_t recordRoom(std::string_view note);
+// Room for `bytes` for the capture's own file: a room held already grows to them.
+std::optional<std::string> holdRoom(const std::string& captureID,
+                                    std::uint64_t bytes = recordRoomBytes);
 // For the PNG (`bytes` long) of a screenshot whose original the captures folder may refuse.
 std::optional<std::string> holdRoomForOriginal(const std::string& screenshotID,
                                                std::uint64_t bytes);

@@ -84,6 +84,11 @@ public:
         return open ? std::optional(typed) : std::nullopt;
     }
 
+    // The user edits the note.
+    void type(const std::string& note) {
+        typed.note = note;
+        callbacks.onNoteEdited(note);
+    }
     // The box closes itself before each of these callbacks, as the real one does.
     void save(const std::string& note, std::vector<std::string> tags = {}) {
         open = false;
