@@ -564,12 +564,17 @@ void CaptureController::save(const CaptureRecord::Entry& entry, bool retried) {
     // The pending capture, with its draft and files, stays until the capture has committed.
     setState(FlowState::saving);
     saving_ = UnsavedCapture{capture, entry.tags, rows, {}};
-    library_.add(capture, entry.tags, rows).then(this, [this, entry](const WriteResult<>& added) {
-        saved(entry, added);
-    });
+    QPointer<CaptureController> self(this);
+    const auto waiting = [self, id = capture.id] {
+        if (self && !self->ending_ && self->saving_ && self->saving_->capture.id == id)
+            self->services_.desktop.showSaveWaiting(true);
+    };
+    library_.add(capture, entry.tags, rows, waiting)
+        .then(this, [this, entry](const WriteResult<>& added) { saved(entry, added); });
 }
 
 void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResult<>& added) {
+    services_.desktop.showSaveWaiting(false);
     // An ending has the capture kept already; the flow takes no further step.
     if (!pending_ || state_ != FlowState::saving || ending_)
         return;

@@ -4,6 +4,10 @@
 
 #include "desktop/X11FlowDesktop.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace tavro;
@@ -29,4 +33,31 @@ TEST(SaveFailureAlertTest, SaysWhetherTheNoteAndScreenshotsAreKeptShouldTavroEnd
                                                   "on the disk: if Tavro ends before they are "
                                                   "saved, they are lost.")));
     }
+}
+
+// A save that waits for another program's lock says so in a notice of its own, which holds
+// nothing up, and goes once the save ends.
+TEST(SaveFailureAlertTest, SaysAtOnceThatASaveWaitsForAnotherProgram) {
+    X11FlowDesktop desktop;
+    desktop.showSaveWaiting(true);
+    desktop.showSaveWaiting(true);
+    const auto notices = [] {
+        QList<QMessageBox*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                shown.push_back(box);
+        return shown;
+    };
+    ASSERT_EQ(notices().size(), 1);
+    QMessageBox& notice = *notices()[0];
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(notice.text(), QStringLiteral("Tavro is waiting to save that capture"));
+    EXPECT_EQ(notice.informativeText(),
+              QStringLiteral("The library is busy: another program is writing to it. Tavro saves "
+                             "the capture as soon as it can."));
+    ASSERT_EQ(notice.buttons().size(), 1);
+    EXPECT_EQ(notice.buttons()[0]->text(), QStringLiteral("OK"));
+    savePicture(notice, QStringLiteral("save-waiting"));
+    desktop.showSaveWaiting(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notices().isEmpty(); }));
 }
