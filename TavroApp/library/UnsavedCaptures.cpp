@@ -323,10 +323,10 @@ void settleUnfinishedWrites(const Listing& listing) {
         const auto name = unfinishedWriteOf(hidden);
         if (!name)
             continue;
-        const auto claimed = UnsavedRoom::claim(dir, hidden);
+        const fs::path file = folder() / hidden;
+        const auto claimed = UnsavedRoom::claim(dir, file);
         if (!claimed)
             continue;
-        const fs::path file = folder() / hidden;
         const fs::path target = folder() / *name;
         if (*claimed && isWhole(claimed->get(), *name) &&
             ::renameat(dir, hidden.c_str(), dir, name->c_str()) == 0) {

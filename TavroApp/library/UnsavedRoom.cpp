@@ -167,7 +167,11 @@ void release(const fs::path& file) {
     LibraryFiles::removeFile(room);
 }
 
-std::optional<FileDescriptor> claim(int folder, const std::string& name) {
+std::optional<FileDescriptor> claim(int folder, const fs::path& hidden) {
+    // This process's own rooms whatever the file system makes of locks.
+    if (heldRoom(hidden))
+        return std::nullopt;
+    const std::string name = hidden.filename().string();
     struct stat status {};
     if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;

@@ -30,10 +30,11 @@ std::optional<std::string> write(const std::filesystem::path& file,
 // Best effort: lets the room of `file` go, if there is one.
 void release(const std::filesystem::path& file);
 
-// The hidden file `name` in `folder`, opened and locked as no process's room, for the sweep to
-// settle while it holds it: nothing while a live process holds it as its room, or when it is
-// gone. A link or other file that is no plain file comes without a descriptor: it is no room.
-std::optional<TavroPaths::FileDescriptor> claim(int folder, const std::string& name);
+// The hidden file `hidden`, found in `folder`, opened and locked as no process's room, for the
+// sweep to settle while it holds it: nothing while a live process holds it as its room, or when
+// it is gone. A link or other file that is no plain file comes without a descriptor: it is no
+// room.
+std::optional<TavroPaths::FileDescriptor> claim(int folder, const std::filesystem::path& hidden);
 
 } // namespace UnsavedRoom
 
