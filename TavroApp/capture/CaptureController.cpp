@@ -462,7 +462,7 @@ bool CaptureController::keptAtEnd() const {
     std::vector<std::string> unwritten;
     for (const auto& [id, why] : unwritten_)
         unwritten.push_back(id);
-    return files_.roomHeld(pending_->id, unwritten);
+    return files_.roomHeld(pending_->id, pending_->draft.note, unwritten);
 }
 
 void CaptureController::afterFiles(std::function<void()> step) {
@@ -533,6 +533,11 @@ void CaptureController::presentCompose() {
         self->endFlow();
         self->runHeldRequest();
     };
+    callbacks.onNoteEdited = [self](const std::string& note) {
+        // What the app's end keeps of the capture grows with its note.
+        if (self && self->pending_)
+            self->files_.holdRoom(self->pending_->id, note);
+    };
     callbacks.onAddScreenshot = [self](const ComposeDraft& draft) {
         if (!self || !self->pending_)
             return;
@@ -585,12 +590,17 @@ void CaptureController::save(const CaptureRecord::Entry& entry, bool retried) {
     // The pending capture, with its draft and files, stays until the capture has committed.
     setState(FlowState::saving);
     saving_ = UnsavedCapture{capture, entry.tags, rows, {}};
-    library_.add(capture, entry.tags, rows).then(this, [this, entry](const WriteResult<>& added) {
-        saved(entry, added);
-    });
+    QPointer<CaptureController> self(this);
+    const auto waiting = [self, id = capture.id] {
+        if (self && !self->ending_ && self->saving_ && self->saving_->capture.id == id)
+            self->services_.desktop.showSaveWaiting(true);
+    };
+    library_.add(capture, entry.tags, rows, waiting)
+        .then(this, [this, entry](const WriteResult<>& added) { saved(entry, added); });
 }
 
 void CaptureController::saved(const CaptureRecord::Entry& entry, const WriteResult<>& added) {
+    services_.desktop.showSaveWaiting(false);
     // An ending has the capture kept already; the flow takes no further step.
     if (!pending_ || state_ != FlowState::saving || ending_)
         return;

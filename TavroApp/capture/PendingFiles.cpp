@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -58,23 +57,32 @@ struct PendingFiles::Batch {
     // Originals the loader holds from memory; the GUI thread's alone.
     std::vector<QString> primed;
     // The ids (the capture's own, its screenshots') under which room is held in the library
-    // folder; once the capture is kept or discarded, none is.
-    std::set<std::string> rooms;
+    // folder, with the bytes held; once the capture is kept or discarded, none is.
+    std::map<std::string, std::uint64_t> rooms;
     bool roomsGone = false;
+    // The bytes asked for the capture's own file, held or on their way; a refusal lowers them
+    // back to what is held, and is said in the log once.
+    std::uint64_t recordAsked = 0;
+    bool refusalLogged = false;
 
     bool isDiscarded() {
         std::lock_guard lock(mutex);
         return discarded;
     }
 
-    // Takes the room a job took under `id`; when the capture was kept or discarded meanwhile,
-    // the room goes at once.
-    void adoptRoom(const std::string& id) {
+    // Takes the room of `bytes` a job took under `id`; when the capture was kept or discarded
+    // meanwhile, the room goes at once.
+    void adoptRoom(const std::string& id, std::uint64_t bytes) {
         std::lock_guard lock(mutex);
         if (discarded || roomsGone)
             UnsavedCaptures::releaseRoom(id);
         else
-            rooms.insert(id);
+            rooms[id] = std::max(rooms[id], bytes);
+    }
+
+    std::uint64_t roomOf(const std::string& id) {
+        const auto found = rooms.find(id);
+        return found == rooms.end() ? 0 : found->second;
     }
 
     void releaseRoom(const std::string& id) {
@@ -86,7 +94,7 @@ struct PendingFiles::Batch {
     // Under the lock.
     void releaseRooms() {
         roomsGone = true;
-        for (const std::string& id : rooms)
+        for (const auto& [id, bytes] : rooms)
             UnsavedCaptures::releaseRoom(id);
         rooms.clear();
     }
@@ -206,7 +214,7 @@ void PendingFiles::writeFiles(const std::string& captureID, const PendingImage& 
                 // Room in the library folder first, while there may be some: should the captures
                 // folder refuse the original, the app's end keeps the PNG there.
                 if (!UnsavedCaptures::holdRoomForOriginal(pending.id, png->size()))
-                    batch.adoptRoom(pending.id);
+                    batch.adoptRoom(pending.id, png->size());
                 const auto original = writeOriginal(*pixels, *png, pending.id, date);
                 batch.releaseRoom(pending.id);
                 answer.png = QByteArray(reinterpret_cast<const char*>(original.png.data()),
@@ -296,34 +304,54 @@ void PendingFiles::afterPendingJobs(std::function<void()> done) {
     });
 }
 
-void PendingFiles::holdRoom(const std::string& captureID) {
+void PendingFiles::holdRoom(const std::string& captureID, std::string_view note) {
+    const auto files = batch(captureID);
+    std::uint64_t bytes = 0;
+    {
+        std::lock_guard lock(files->mutex);
+        // Each byte takes at most six in the file: most notes need no count of their own.
+        if (files->recordAsked >= UnsavedCaptures::recordRoomBytes / 2 + 6 * note.size())
+            return;
+        const std::uint64_t needed = UnsavedCaptures::recordRoom(note);
+        if (needed <= files->recordAsked)
+            return;
+        // The first room as it is; a larger one with as much again as the note has grown by.
+        bytes = files->recordAsked == 0 ? needed
+                                        : needed + (needed - UnsavedCaptures::recordRoomBytes) / 2;
+        files->recordAsked = bytes;
+    }
     run(
-        batch(captureID),
-        [captureID](Batch& batch) {
+        files,
+        [captureID, bytes](Batch& batch) {
             if (batch.isDiscarded())
                 return Answer{};
-            if (auto why = UnsavedCaptures::holdRoom(captureID))
+            const auto why = UnsavedCaptures::holdRoom(captureID, bytes);
+            if (!why) {
+                batch.adoptRoom(captureID, bytes);
+                return Answer{};
+            }
+            std::lock_guard lock(batch.mutex);
+            batch.recordAsked = batch.roomOf(captureID);
+            if (!std::exchange(batch.refusalLogged, true))
                 std::fprintf(stderr,
                              "[tavro] no room could be taken in %s for the capture %s, should "
                              "Tavro end before it is saved (%s)\n",
                              UnsavedCaptures::folder().c_str(), captureID.c_str(), why->c_str());
-            else
-                batch.adoptRoom(captureID);
             return Answer{};
         },
         nullptr);
 }
 
-bool PendingFiles::roomHeld(const std::string& captureID,
+bool PendingFiles::roomHeld(const std::string& captureID, std::string_view note,
                             const std::vector<std::string>& unwritten) const {
     const auto found = batches_.find(captureID);
     if (found == batches_.end())
         return false;
-    std::lock_guard lock(found->second->mutex);
-    const auto& rooms = found->second->rooms;
-    return rooms.count(captureID) &&
+    Batch& batch = *found->second;
+    std::lock_guard lock(batch.mutex);
+    return batch.roomOf(captureID) >= UnsavedCaptures::recordRoom(note) &&
            std::all_of(unwritten.begin(), unwritten.end(),
-                       [&](const std::string& id) { return rooms.count(id) > 0; });
+                       [&](const std::string& id) { return batch.rooms.count(id) > 0; });
 }
 
 void PendingFiles::discard(const std::string& captureID) {

@@ -78,12 +78,15 @@ public:
 
     // Takes room in the library folder, in the background, for what the app keeps of the capture
     // should it end before the capture is stored, on a full disk too: for the capture's own file
-    // now, and for each screenshot's PNG as it is written (let go again once its original is in
-    // the captures folder).
-    void holdRoom(const std::string& captureID);
-    // Whether the room is held for the capture and for the screenshots `unwritten`, those whose
-    // original the captures folder refused.
-    bool roomHeld(const std::string& captureID, const std::vector<std::string>& unwritten) const;
+    // with `note` as its note now, and for each screenshot's PNG as it is written (let go again
+    // once its original is in the captures folder). Called again as the note grows, the room
+    // grows ahead of it, so that a note typed on asks for more only once it is half as large
+    // again; room that could not be had is asked for again by the next call.
+    void holdRoom(const std::string& captureID, std::string_view note = {});
+    // Whether the room is held for the capture with `note` as its note, and for the screenshots
+    // `unwritten`, those whose original the captures folder refused.
+    bool roomHeld(const std::string& captureID, std::string_view note,
+                  const std::vector<std::string>& unwritten) const;
 
     // Removes every file the capture's jobs wrote, and those its running jobs write yet; its room
     // goes.

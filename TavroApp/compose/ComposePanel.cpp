@@ -243,6 +243,7 @@ void ComposePanelController::present(const PendingCapture& pending,
             next(image, draft);
     };
     wrapped.onCreateGroup = callbacks.onCreateGroup;
+    wrapped.onNoteEdited = callbacks.onNoteEdited;
 
     auto* view = new ComposeView(
         pending, groups, defaultGroupID_ ? defaultGroupID_() : std::nullopt, loader_, wrapped);

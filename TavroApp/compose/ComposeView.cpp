@@ -149,8 +149,11 @@ QWidget* ComposeView::buildEditor() {
     auto* note = new NoteField(state_.selected() != nullptr, editor);
     noteEditor_ = note->editor();
     noteEditor_->note().load(toQString(state_.note));
-    connect(&noteEditor_->note(), &NoteDocument::edited, this,
-            [this] { state_.note = toStdString(noteEditor_->note().stored()); });
+    connect(&noteEditor_->note(), &NoteDocument::edited, this, [this] {
+        state_.note = toStdString(noteEditor_->note().stored());
+        if (callbacks_.onNoteEdited)
+            callbacks_.onNoteEdited(state_.note);
+    });
     column->addWidget(note);
     fullNote_ = fullNoteLabel(noteEditor_->note(), editor);
     column->addWidget(fullNote_);

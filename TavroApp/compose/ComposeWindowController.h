@@ -19,6 +19,8 @@ struct ComposeCallbacks {
                        const std::vector<std::string>& tags)>
         onSave;
     std::function<void()> onDiscard;
+    // After each edit of the note that changed it, with the note as typed.
+    std::function<void(const std::string& note)> onNoteEdited;
     std::function<void(const ComposeDraft& draft)> onAddScreenshot;
     std::function<void(const PendingImage& image, const ComposeDraft& draft)> onAnnotate;
     // Creates the group and answers, at once or later, with the group to select or why none

@@ -82,6 +82,9 @@ public:
     // "Tavro couldn't save that capture", with `message` as written for the user and whether the
     // note and screenshots are `kept` should the app end (room for them is held on the disk).
     virtual void showSaveFailure(const std::string& message, bool kept) = 0;
+    // "Tavro is waiting to save that capture", while another program holds the library's write
+    // lock: shown with `waiting`, without holding up the flow, and gone without it.
+    virtual void showSaveWaiting(bool waiting) = 0;
     // What the user chose in the alert of a screenshot the library could not add to a capture on
     // the board: to try again now, to leave it for later (the screenshot kept for the next
     // start) or to let it go (the one it could not keep); none when the alert closed without a

@@ -45,6 +45,7 @@ X11FlowDesktop::X11FlowDesktop()
     : sound_(new Sound) {}
 
 X11FlowDesktop::~X11FlowDesktop() {
+    delete saveWaiting_;
     if (sound_->context)
         ca_context_destroy(sound_->context);
     delete sound_;
@@ -175,6 +176,27 @@ void X11FlowDesktop::showSaveFailure(const std::string& message, bool kept) {
                                "they are saved, they are lost.")));
     alert.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     alert.exec();
+}
+
+void X11FlowDesktop::showSaveWaiting(bool waiting) {
+    if (!waiting) {
+        if (saveWaiting_)
+            saveWaiting_->close();
+        return;
+    }
+    if (saveWaiting_)
+        return;
+    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Tavro"),
+                                   QStringLiteral("Tavro is waiting to save that capture"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    bringForward(*notice);
+    notice->setInformativeText(
+        QStringLiteral("The library is busy: another program is writing to it. Tavro saves the "
+                       "capture as soon as it can."));
+    notice->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    notice->setWindowModality(Qt::NonModal);
+    notice->show();
+    saveWaiting_ = notice;
 }
 
 FlowDesktop::RefusalChoice X11FlowDesktop::showAddFailure(const std::string& message, bool kept) {

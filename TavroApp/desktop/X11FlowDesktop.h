@@ -3,7 +3,9 @@
 #include "desktop/CaptureServices.h"
 #include "desktop/X11Departure.h"
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -12,7 +14,7 @@ namespace tavro {
 
 // The capture flow's desktop on X11: EWMH for the active window and to give the focus back,
 // the freedesktop "screen-capture" sound through libcanberra (silent without a sound server),
-// the clipboard, and modal alerts.
+// the clipboard, modal alerts, and the one notice that holds nothing up.
 class X11FlowDesktop final : public FlowDesktop {
 public:
     X11FlowDesktop();
@@ -31,6 +33,7 @@ public:
     void copyPNGToClipboard(const QByteArray& png) override;
     bool showCaptureFailure(const std::string& message, bool offerSettings) override;
     void showSaveFailure(const std::string& message, bool kept) override;
+    void showSaveWaiting(bool waiting) override;
     RefusalChoice showAddFailure(const std::string& message, bool kept) override;
     void hideOtherApplications() override;
     bool compositorRunning() override;
@@ -47,6 +50,7 @@ private:
     QObject earlyExpiry_;
     std::shared_ptr<std::optional<DepartureEnd>> lastDepartureEnd_ =
         std::make_shared<std::optional<DepartureEnd>>();
+    QPointer<QMessageBox> saveWaiting_;
 };
 
 } // namespace tavro

@@ -8,6 +8,7 @@
 #include "model/Paths.h"
 #include "model/Uuid.h"
 #include "store/CaptureStore.h"
+#include "store/DatabaseError.h"
 #include "values/QtImage.h"
 #include "values/Utf8.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <type_traits>
@@ -350,9 +352,24 @@ void Library::readDeleted(const std::string& captureID, QObject* context,
 }
 
 PendingWrite<> Library::add(const Capture& capture, const std::vector<std::string>& tags,
-                            const std::vector<CaptureImage>& images) {
+                            const std::vector<CaptureImage>& images,
+                            std::function<void()> waiting) {
     return perform(
-        [capture, tags, images](CaptureStore& store) { store.insert(capture, tags, images); });
+        [this, capture, tags, images, waiting = std::move(waiting)](CaptureStore& store) {
+            if (waiting) {
+                try {
+                    const auto brief =
+                        std::min(std::chrono::milliseconds(addWaitNoticeMs), store.db().lockWait());
+                    store.db().transaction(brief, [&] { store.insert(capture, tags, images); });
+                    return;
+                } catch (const DatabaseError& error) {
+                    if (!error.isBusy())
+                        throw;
+                }
+                QMetaObject::invokeMethod(this, waiting, Qt::QueuedConnection);
+            }
+            store.insert(capture, tags, images);
+        });
 }
 
 void Library::addScreenshot(const ScreenshotForCapture& screenshot, QObject* context,

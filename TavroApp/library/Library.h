@@ -66,6 +66,8 @@ public:
     // waits while more keep coming.
     static constexpr int reloadDelayMs = 30;
     static constexpr int reloadLongestDelayMs = 200;
+    // A lock held no longer than this is waited out without a word.
+    static constexpr int addWaitNoticeMs = 250;
 
     // Starts reading the board of the library file, opened and brought up to date already, and
     // watching the store; publishes nothing before it returns.
@@ -157,9 +159,12 @@ public:
 
     // The writes. Values a write needs from the published state are taken when it is called.
 
-    // A new capture with its tags and screenshots, all or nothing.
+    // A new capture with its tags and screenshots, all or nothing. When another program holds
+    // the library's write lock past addWaitNoticeMs, `waiting` runs on the GUI thread at once,
+    // and the add waits on.
     [[nodiscard]] PendingWrite<> add(const Capture& capture, const std::vector<std::string>& tags,
-                                     const std::vector<CaptureImage>& images);
+                                     const std::vector<CaptureImage>& images,
+                                     std::function<void()> waiting = {});
     // Writes the image files, then the screenshot row (ScreenshotAdd::add()): one the library
     // refuses is kept in its folder for the next start to add, when it can be, and the answer
     // says why and what became of the grab; nothing when it was added. Tried again under the same

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <stdexcept>
@@ -66,15 +67,9 @@ struct Read {
     bool refused = false;
 };
 
-Read readBounded(const fs::path& file, std::uintmax_t bound) {
-    const auto opened = TavroPaths::openFile(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (!opened.fd) {
-        if (!opened.link.empty())
-            return {std::nullopt, TavroPaths::refusedLinkText(opened.link), true};
-        return {std::nullopt, std::strerror(opened.error)};
-    }
+Read readOpened(int fd, std::uintmax_t bound) {
     struct stat status {};
-    if (::fstat(opened.fd.get(), &status) != 0)
+    if (::fstat(fd, &status) != 0)
         return {std::nullopt, std::strerror(errno)};
     if (!S_ISREG(status.st_mode))
         return {std::nullopt, "it is not a plain file", true};
@@ -84,7 +79,7 @@ Read readBounded(const fs::path& file, std::uintmax_t bound) {
     std::vector<std::uint8_t> bytes(std::size_t(status.st_size) + 1);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::read(opened.fd.get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -97,6 +92,48 @@ Read readBounded(const fs::path& file, std::uintmax_t bound) {
         return {std::nullopt, "it grew while it was read"};
     bytes.resize(done);
     return {std::move(bytes)};
+}
+
+Read readBounded(const fs::path& file, std::uintmax_t bound) {
+    const auto opened = TavroPaths::openFile(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!opened.fd) {
+        if (!opened.link.empty())
+            return {std::nullopt, TavroPaths::refusedLinkText(opened.link), true};
+        return {std::nullopt, std::strerror(opened.error)};
+    }
+    return readOpened(opened.fd.get(), bound);
+}
+
+// The names in the folder, listed through the folder itself, never through a link: none when
+// it is missing, or when it is a link (`link` then names it).
+struct Listing {
+    TavroPaths::FileDescriptor folder;
+    std::vector<std::string> names;
+    std::string link;
+};
+
+Listing list() {
+    auto located = TavroPaths::openFolderOf(folder() / "listed", false);
+    Listing out;
+    out.link = std::move(located.folder.link);
+    if (!located.folder.fd)
+        return out;
+    out.folder = std::move(located.folder.fd);
+    const int listed = ::dup(out.folder.get());
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return out;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            out.names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(out.names.begin(), out.names.end());
+    return out;
 }
 
 void removeFile(const std::optional<fs::path>& file) {
@@ -251,10 +288,11 @@ std::optional<std::string> unfinishedWriteOf(const std::string& fileName) {
     return name;
 }
 
-// Whether the write ended with the whole file: a JSON object, or a PNG up to its end chunk.
-bool isWhole(const fs::path& file, const std::string& name) {
+// Whether the write of `name` (open as `fd`) ended with the whole file: a JSON object, or a PNG
+// up to its end chunk.
+bool isWhole(int fd, const std::string& name) {
     if (name.ends_with(captureExtension)) {
-        const Read read = readBounded(file, UnsavedRules::maxRecordBytes);
+        const Read read = readOpened(fd, UnsavedRules::maxRecordBytes);
         if (!read.bytes)
             return false;
         const json in = json::parse(read.bytes->begin(), read.bytes->end(), nullptr, false);
@@ -262,15 +300,14 @@ bool isWhole(const fs::path& file, const std::string& name) {
     }
     static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     static constexpr std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    const auto opened = TavroPaths::openFile(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
-    if (!opened.fd || ::fstat(opened.fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_size < off_t(sizeof signature + sizeof end))
         return false;
     std::uint8_t head[sizeof signature];
     std::uint8_t tail[sizeof end];
-    return ::pread(opened.fd.get(), head, sizeof head, 0) == ssize_t(sizeof head) &&
-           ::pread(opened.fd.get(), tail, sizeof tail, status.st_size - off_t(sizeof tail)) ==
+    return ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) &&
+           ::pread(fd, tail, sizeof tail, status.st_size - off_t(sizeof tail)) ==
                ssize_t(sizeof tail) &&
            std::equal(head, head + sizeof head, signature) &&
            std::equal(tail, tail + sizeof tail, end);
@@ -278,31 +315,33 @@ bool isWhole(const fs::path& file, const std::string& name) {
 
 // The writes a process ended in (killed between a temporary and its rename, or before its room
 // was written): a whole one takes its place, where it is stored as any other, and a partial one
-// goes. Each is one line in the log.
-void settleUnfinishedWrites() {
-    std::vector<std::pair<fs::path, std::string>> unfinished;
-    std::error_code error;
-    for (fs::directory_iterator it(folder(), error), end; !error && it != end; it.increment(error))
-        if (auto name = unfinishedWriteOf(it->path().filename().string()))
-            unfinished.emplace_back(it->path(), std::move(*name));
-    for (const auto& [file, name] : unfinished) {
-        if (UnsavedRoom::isHeld(file))
+// goes. The room of a live process, this one or another on the same library, stays. Each is one
+// line in the log.
+void settleUnfinishedWrites(const Listing& listing) {
+    const int dir = listing.folder.get();
+    for (const std::string& hidden : listing.names) {
+        const auto name = unfinishedWriteOf(hidden);
+        if (!name)
             continue;
-        const fs::path target = folder() / name;
-        if (isWhole(file, name)) {
-            std::error_code renamed;
-            fs::rename(file, target, renamed);
-            if (!renamed) {
-                std::fprintf(stderr,
-                             "[tavro] %s was written whole before Tavro last ended; it is kept as "
-                             "%s\n",
-                             file.c_str(), target.c_str());
-                continue;
-            }
+        const fs::path file = folder() / hidden;
+        const auto claimed = UnsavedRoom::claim(dir, file);
+        if (!claimed)
+            continue;
+        const fs::path target = folder() / *name;
+        if (*claimed && isWhole(claimed->get(), *name) &&
+            ::renameat(dir, hidden.c_str(), dir, name->c_str()) == 0) {
+            std::fprintf(stderr,
+                         "[tavro] %s was written whole before Tavro last ended; it is kept as %s\n",
+                         file.c_str(), target.c_str());
+            continue;
         }
-        LibraryFiles::removeFile(file);
-        std::fprintf(stderr, "[tavro] %s, a write of %s that never ended, is removed\n",
-                     file.c_str(), name.c_str());
+        if (::unlinkat(dir, hidden.c_str(), 0) == 0)
+            std::fprintf(stderr, "[tavro] %s, a write of %s that never ended, is removed\n",
+                         file.c_str(), name->c_str());
+        else
+            std::fprintf(stderr,
+                         "[tavro] %s, a write of %s that never ended, could not be removed (%s)\n",
+                         file.c_str(), name->c_str(), std::strerror(errno));
     }
 }
 
@@ -354,11 +393,27 @@ fs::path folder() {
     return TavroPaths::libraryRoot() / "unsaved";
 }
 
-std::optional<std::string> holdRoom(const std::string& captureID) {
+std::uint64_t recordRoom(std::string_view note) {
+    // As bytesOf() writes it: quotes, backslashes and controls escaped, all else as it is.
+    std::uint64_t written = 0;
+    for (const char c : note) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\' || byte == '\b' || byte == '\f' || byte == '\n' ||
+            byte == '\r' || byte == '\t')
+            written += 2;
+        else if (byte < 0x20)
+            written += 6;
+        else
+            ++written;
+    }
+    return std::max(recordRoomBytes, recordRoomBytes / 2 + written);
+}
+
+std::optional<std::string> holdRoom(const std::string& captureID, std::uint64_t bytes) {
     const auto file = keptFile(captureID);
     if (!file)
         return "the capture's id cannot name a file";
-    return UnsavedRoom::take(*file, recordRoomBytes);
+    return UnsavedRoom::take(*file, bytes);
 }
 
 std::optional<std::string> holdRoomForOriginal(const std::string& screenshotID,
@@ -420,14 +475,11 @@ void forgetScreenshot(const std::string& id) {
 
 std::vector<Found> find() {
     std::vector<Found> found;
-    std::error_code error;
-    for (fs::directory_iterator it(folder(), error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : list().names) {
         // Hidden names are writes that have not ended.
         if (name.starts_with('.') || !name.ends_with(captureExtension))
             continue;
-        Found entry{it->path(), std::nullopt, {}};
+        Found entry{folder() / name, std::nullopt, {}};
         const Read read = readBounded(entry.file, UnsavedRules::maxRecordBytes);
         if (read.bytes) {
             try {
@@ -442,8 +494,6 @@ std::vector<Found> find() {
         }
         found.push_back(std::move(entry));
     }
-    std::sort(found.begin(), found.end(),
-              [](const Found& a, const Found& b) { return a.file < b.file; });
     return found;
 }
 
@@ -594,7 +644,13 @@ int storeKeptScreenshot(CaptureStore& store, const std::string& file,
 } // namespace
 
 int storeAll(CaptureStore& store) {
-    settleUnfinishedWrites();
+    const Listing listing = list();
+    if (!listing.link.empty()) {
+        std::fprintf(stderr, "[tavro] %s: nothing kept in it is stored or removed\n",
+                     TavroPaths::refusedLinkText(listing.link).c_str());
+        return 0;
+    }
+    settleUnfinishedWrites(listing);
     int inserted = 0;
     for (const Found& found : find()) {
         const std::string file = found.file.string();

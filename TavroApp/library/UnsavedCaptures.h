@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavro {
@@ -49,10 +50,14 @@ namespace UnsavedCaptures {
 std::filesystem::path folder();
 
 // The room held in the folder for what keep() writes there, taken while there is some, so that
-// the app's end keeps a capture on a full disk too (UnsavedRoom): a capture's own file takes up
-// to recordRoomBytes, far more than a note box's capture needs.
+// the app's end keeps a capture on a full disk too (UnsavedRoom). A capture's own file takes at
+// most recordRoom() of its note: the note as the file writes it, and half of recordRoomBytes for
+// all the rest, far more than a note box's capture needs; never less than recordRoomBytes.
 inline constexpr std::uint64_t recordRoomBytes = std::uint64_t(1) << 20;
-std::optional<std::string> holdRoom(const std::string& captureID);
+std::uint64_t recordRoom(std::string_view note);
+// Room for `bytes` for the capture's own file: a room held already grows to them.
+std::optional<std::string> holdRoom(const std::string& captureID,
+                                    std::uint64_t bytes = recordRoomBytes);
 // For the PNG (`bytes` long) of a screenshot whose original the captures folder may refuse.
 std::optional<std::string> holdRoomForOriginal(const std::string& screenshotID,
                                                std::uint64_t bytes);
@@ -82,8 +87,8 @@ struct Found {
     // own, is larger than UnsavedRules::maxRecordBytes, or breaks the rules of UnsavedRules.
     bool refused = false;
 };
-// Every capture file, by name; none when the folder is missing. Files are read only up to
-// UnsavedRules::maxRecordBytes.
+// Every capture file, by name; none when the folder is missing or a link (which is not
+// followed). Files are read only up to UnsavedRules::maxRecordBytes.
 std::vector<Found> find();
 
 // The file names the found captures' rows give (under "captures" and under "thumbs"): what the
@@ -113,11 +118,12 @@ Added storeScreenshot(CaptureStore& store, UnsavedScreenshot screenshot);
 void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
                 const std::optional<std::string>& notKept, bool addQueued);
 
-// The start of the app: a write it ended in is taken when whole and removed when not; then
-// every capture and screenshot kept when it last ran is stored. A file refused is moved into the
-// folder's "refused" folder, out of the way of later starts; one that cannot be read or stored
-// yet stays where it is; a screenshot whose capture is no longer on the board goes; the log says
-// which. Answers how many were inserted.
+// The start of the app: a write a process ended in is taken when whole and removed when not,
+// the rooms of live processes (UnsavedRoom) left alone; then every capture and screenshot kept
+// when it last ran is stored. A file refused is moved into the folder's "refused" folder, out of
+// the way of later starts; one that cannot be read or stored yet stays where it is; a screenshot
+// whose capture is no longer on the board goes; the log says which. A folder that is a link is
+// not followed: the log says so, and nothing in it is touched. Answers how many were inserted.
 int storeAll(CaptureStore& store);
 
 } // namespace UnsavedCaptures

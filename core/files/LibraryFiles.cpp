@@ -56,19 +56,6 @@ std::string relativeToLibrary(const fs::path& file) {
         .string();
 }
 
-bool writeAll(int fd, Bytes data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string originalName(std::string_view imageID, Seconds date) {
@@ -140,6 +127,21 @@ std::optional<WriteFailure> writeFile(const fs::path& file, Bytes data) {
 }
 
 } // namespace
+
+bool writeAll(int fd, Bytes data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
 
 std::optional<std::string> writeAtomically(const fs::path& file, Bytes data) {
     if (auto failed = writeFile(file, data))

@@ -37,6 +37,10 @@ std::string withExtension(std::string_view name, std::string_view ext);
 // Nothing for a name the path guard refuses.
 std::optional<std::filesystem::path> locate(Folder folder, std::string_view name);
 
+// Writes all of `data` at the start of the open file `fd`, through short and interrupted
+// writes. False, with errno set, when it cannot.
+bool writeAll(int fd, Bytes data);
+
 // Writes a temporary file beside `file` and renames it into place, so readers see the old file
 // or the whole new one. Returns the error text; the target is untouched on failure. Inside the
 // library the file is reached without following a symbolic link, and a link in its place is

@@ -337,6 +337,46 @@ TEST(FlowSaveTest, ARequestWhileACaptureIsStoredRunsOnceTheLibraryHasAnswered) {
     }
 }
 
+// A save that finds the library held by another program says at once that it waits, and the
+// word goes as the save ends: stored once the lock is let go, or with the alert once the wait runs
+// out. A save that finds the library free says nothing of waiting.
+TEST(FlowSaveTest, ASaveThatWaitsForAnotherProgramsLockSaysSoAtOnce) {
+    enum class Lock { free, letGo, heldOn };
+    const std::vector<std::pair<const char*, Lock>> cases{
+        {"the library free", Lock::free},
+        {"held, then let go", Lock::letGo},
+        {"held past the wait", Lock::heldOn},
+    };
+    for (const auto& [name, lock] : cases) {
+        SCOPED_TRACE(name);
+        FlowWorld w;
+        w.captureRegion();
+        const std::string id = w.flow.pending()->id;
+        CaptureStore other(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
+        WriteSeams::setWriteLockWait(
+            *w.f.library, std::chrono::milliseconds(lock == Lock::heldOn ? 1500 : 30000));
+        if (lock != Lock::free)
+            other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+        w.desktop.whileAlertIsUp = [&] {
+            EXPECT_FALSE(w.desktop.saveWaiting);
+            EXPECT_EQ(w.desktop.saveWaitings, 1);
+        };
+        w.compose.save("Total overlaps the button");
+        if (lock == Lock::letGo) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.desktop.saveWaiting; }, 10000));
+            EXPECT_EQ(w.flow.state(), FlowState::saving);
+            other.db().executeRaw("ROLLBACK;");
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.flow.state() != FlowState::saving; }, 30000));
+        EXPECT_FALSE(w.desktop.saveWaiting);
+        EXPECT_EQ(w.desktop.saveWaitings, lock == Lock::free ? 0 : 1);
+        EXPECT_EQ(w.f.store().rawCapture(id).has_value(), lock != Lock::heldOn);
+        EXPECT_EQ(w.desktop.saveFailures.size(), lock == Lock::heldOn ? 1u : 0u);
+        if (lock == Lock::heldOn)
+            other.db().executeRaw("ROLLBACK;");
+    }
+}
+
 TEST_F(FlowTest, DiscardRemovesEveryFileItWrote) {
     captureRegion();
     compose.addScreenshot({});

@@ -63,24 +63,35 @@ private:
 } // namespace
 
 // The note box says its note and screenshots are kept only when they survive the app's ending on
-// a full disk: the room they need is taken when it opens, while there is some. After that ending,
-// once some space is free, the next start stores the capture with its note, tags and every
-// screenshot byte for byte. When the disk was full already as
-// the box opened, the alert says they could not be kept.
+// a full disk: the room they need is taken when it opens, while there is some, and grows with the
+// note. After that ending, once some space is free, the next start stores the capture with its
+// note, tags and every screenshot byte for byte. When the disk was full already as the box opened,
+// or as its note outgrew its room, the alert says they could not be kept.
 TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
+    // A note far larger than the first room: 100,000 family emoji, 2.5 MB.
+    std::string large;
+    for (int i = 0; i < 100'000; ++i)
+        large += "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    enum class Large { no, typedFirst, typedOnTheFullDisk };
     struct Case {
         const char* name;
-        bool kept;        // the disk fills once the box is open, not before
+        bool full;        // the disk fills once the box is open, not before
         bool linkedMonth; // the captures folder refuses the screenshot
         bool noteOnly = false;
+        Large note = Large::no;
     };
     const std::vector<Case> cases{
         {"a note only, refused by the database", true, false, true},
         {"the screenshot refused by the captures folder", true, true},
         {"the disk full before the box opens", false, false},
+        {"a large note, typed before the disk fills", true, false, true, Large::typedFirst},
+        {"a large note with a screenshot, typed on the full disk", true, false, false,
+         Large::typedOnTheFullDisk},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool kept = c.full && c.note != Large::typedOnTheFullDisk;
+        const std::string note = c.note == Large::no ? "Total overlaps the button" : large;
         SmallDisk disk(24 << 20);
         FlowWorld w;
         // Another program holds the library's write lock as the app ends: what the end keeps is
@@ -91,7 +102,7 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
         std::function<void()> unlink;
         if (c.linkedMonth)
             unlink = linkMonthFolder(elsewhere);
-        if (!c.kept)
+        if (!c.full)
             disk.fill();
         if (c.noteOnly)
             ASSERT_TRUE(w.flow.request(FlowRequest::note()));
@@ -101,14 +112,18 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
         std::optional<std::vector<std::uint8_t>> png; // the grab's, encoded as one is stored
         if (!c.noteOnly)
             png = QtImage::copyFrom(w.compose.shown.images.at(0).image)->encodePNG();
-        if (c.kept)
+        if (c.note == Large::typedFirst)
+            w.compose.type(note);
+        if (c.full)
             disk.fill();
+        if (c.note == Large::typedOnTheFullDisk)
+            w.compose.type(note);
 
-        w.compose.save("Total overlaps the button", {"ui"});
+        w.compose.save(note, {"ui"});
         w.settleFiles();
         w.f.settle();
         ASSERT_EQ(w.desktop.saveFailures.size(), 1u);
-        EXPECT_EQ(w.desktop.keptOnSaveFailure, std::vector<bool>{c.kept});
+        EXPECT_EQ(w.desktop.keptOnSaveFailure, std::vector<bool>{kept});
         ASSERT_TRUE(w.compose.open);
         w.compose.typed = w.compose.shown.draft;
 
@@ -120,19 +135,19 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
         const std::string log = testing::internal::GetCapturedStderr();
         other.db().executeRaw("ROLLBACK;");
         // The log says where it is.
-        EXPECT_THAT(log, testing::HasSubstr(
-                             c.kept ? "it is kept in " +
-                                          (UnsavedCaptures::folder() / (id + ".json")).string()
-                                    : std::string("it is lost")));
+        EXPECT_THAT(
+            log, testing::HasSubstr(kept ? "it is kept in " +
+                                               (UnsavedCaptures::folder() / (id + ".json")).string()
+                                         : std::string("it is lost")));
 
         disk.free();
         if (unlink)
             unlink();
         startAgainTwice(w);
         const auto stored = w.f.store().rawCapture(id);
-        ASSERT_EQ(stored.has_value(), c.kept);
+        ASSERT_EQ(stored.has_value(), kept);
         if (stored) {
-            EXPECT_EQ(stored->note, "Total overlaps the button");
+            EXPECT_EQ(stored->note, note);
             EXPECT_EQ(w.f.store().tags(id), std::vector<std::string>{"ui"});
             const auto rows = w.f.store().images(id);
             ASSERT_EQ(rows.size(), c.noteOnly ? 0u : 1u);

@@ -78,6 +78,9 @@ struct ComposeFixture {
         made.onAnnotate = [this](const PendingImage& image, const ComposeDraft&) {
             annotated.push_back(image.id);
         };
+        made.onNoteEdited = [this](const std::string& note) {
+            edited = note;
+        };
         made.onCreateGroup = [this](const std::string& name, ComposeCallbacks::GroupAnswer answer) {
             if (groupRefusal) {
                 answer(WriteResult<CaptureGroup>::failure(*groupRefusal));
@@ -107,6 +110,7 @@ struct ComposeFixture {
     int discards = 0;
     std::vector<ComposeDraft> added;
     std::vector<std::string> annotated;
+    std::string edited; // the note as its last edit left it
 };
 
 } // namespace tavro::test

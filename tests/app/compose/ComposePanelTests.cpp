@@ -134,6 +134,7 @@ TEST(ComposePanelTest, CtrlReturnInTheNoteSavesWhatWasTyped) {
     OpenBox box;
     box.view()->noteEditor()->setFocus();
     QTest::keyClicks(box.view()->noteEditor(), QStringLiteral("Button misaligned"));
+    EXPECT_EQ(box.edited, "Button misaligned") << "each edit reaches the flow";
     QTest::keyClicks(box.view()->tagsEditor(), QStringLiteral("ui, Login"));
     box.view()->noteEditor()->setFocus();
     QTest::keyClick(box.view()->noteEditor(), Qt::Key_Return, Qt::ControlModifier);

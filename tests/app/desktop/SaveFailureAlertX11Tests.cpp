@@ -4,6 +4,10 @@
 
 #include "desktop/X11FlowDesktop.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace tavro;
@@ -29,4 +33,25 @@ TEST(SaveFailureAlertTest, SaysWhetherTheNoteAndScreenshotsAreKeptShouldTavroEnd
                                                   "on the disk: if Tavro ends before they are "
                                                   "saved, they are lost.")));
     }
+}
+
+// A save that waits for another program's lock says so in a notice that holds nothing up, and
+// that goes once the save ends.
+TEST(SaveFailureAlertTest, SaysAtOnceThatASaveWaitsForAnotherProgram) {
+    X11FlowDesktop desktop;
+    desktop.showSaveWaiting(true);
+    QPointer<QMessageBox> notice;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+            notice = box;
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("Tavro is waiting to save that capture"));
+    EXPECT_EQ(notice->informativeText(),
+              QStringLiteral("The library is busy: another program is writing to it. Tavro saves "
+                             "the capture as soon as it can."));
+    EXPECT_EQ(notice->buttons().size(), 1);
+    savePicture(*notice, QStringLiteral("save-waiting"));
+    desktop.showSaveWaiting(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice.isNull(); }));
 }

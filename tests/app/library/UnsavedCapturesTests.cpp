@@ -15,10 +15,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -182,8 +185,10 @@ void cutShort(const fs::path& file, double kept) {
 
 // The app is killed while it keeps a capture, between a write's temporary and its rename: at the
 // next start a whole write is taken and stored once, a partial one is removed, and neither is
-// left behind.
+// left behind. The room of a process that still runs, on the same library with a runtime folder
+// of its own, stays; a folder that is a link is not followed, and the log says so, not more.
 TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
+    enum class Room { none, left, heldByAnother };
     struct Case {
         const char* name;
         // What the kill left, as the PNG of the capture's screenshot is written before its own
@@ -192,16 +197,19 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
         std::optional<double> png;
         std::optional<double> record;
         bool stored;
-        // The room a write takes before it begins, left by a kill before the write.
-        bool room = false;
+        // The room a write takes before it begins, left by a kill before the write, or held.
+        Room room = Room::none;
+        bool linkedFolder = false;
     };
     const std::vector<Case> cases{
         {"the record whole, not renamed", std::nullopt, 1, true},
         {"the screenshot and the record whole, neither renamed", 1, 1, true},
         {"the record cut short", std::nullopt, 0.6, false},
         {"the record's temporary made, nothing in it", std::nullopt, 0, false},
-        {"room taken for the record, never written", std::nullopt, std::nullopt, false, true},
+        {"room taken for the record, never written", std::nullopt, std::nullopt, false, Room::left},
         {"the screenshot cut short", 0.5, std::nullopt, false},
+        {"room held by another process", std::nullopt, std::nullopt, false, Room::heldByAnother},
+        {"the folder a link, the record cut short", std::nullopt, 0.6, false, Room::none, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,12 +230,24 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
             cutShort(record, *c.record);
         else
             fs::remove(record);
-        if (c.room) {
-            const fs::path room =
-                record.parent_path() / ("." + record.filename().string() + ".room");
+        const fs::path room = record.parent_path() / ("." + record.filename().string() + ".room");
+        int held = -1;
+        if (c.room != Room::none) {
             writeFile(room, "");
             fs::resize_file(room, UnsavedCaptures::recordRoomBytes);
         }
+        if (c.room == Room::heldByAnother) {
+            // As the other process holds it: locked through a descriptor of its own.
+            held = ::open(room.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        }
+        TempFolder elsewhere;
+        const fs::path behind = elsewhere.path() / "unsaved";
+        if (c.linkedFolder) {
+            fs::rename(UnsavedCaptures::folder(), behind);
+            fs::create_directory_symlink(behind, UnsavedCaptures::folder());
+        }
+        const std::size_t before = filesUnder(behind);
 
         testing::internal::CaptureStderr();
         for (int start = 0; start < 2; ++start) {
@@ -235,10 +255,27 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
             f.settle();
             std::error_code error;
             for (const auto& file : fs::directory_iterator(UnsavedCaptures::folder(), error))
-                EXPECT_FALSE(file.path().filename().string().starts_with('.')) << file.path();
+                EXPECT_TRUE(!file.path().filename().string().starts_with('.') || c.linkedFolder ||
+                            file.path() == room)
+                    << file.path();
         }
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_THAT(log, testing::HasSubstr(c.stored ? "was written whole" : "is removed"));
+        if (c.linkedFolder) {
+            EXPECT_THAT(log, testing::HasSubstr("unsaved is a symbolic link, and links inside the "
+                                                "library are not followed: nothing kept in it is "
+                                                "stored or removed"));
+            EXPECT_THAT(log, testing::Not(testing::HasSubstr("is removed")));
+            EXPECT_EQ(filesUnder(behind), before);
+        } else if (c.room == Room::heldByAnother) {
+            EXPECT_EQ(log, "");
+            EXPECT_TRUE(fs::exists(room));
+            ::close(held);
+            f.library->storeUnsavedCaptures();
+            f.settle();
+            EXPECT_FALSE(fs::exists(room)) << "gone once its process is";
+        } else {
+            EXPECT_THAT(log, testing::HasSubstr(c.stored ? "was written whole" : "is removed"));
+        }
         const auto stored = f.store().rawCapture(kept.capture.id);
         EXPECT_EQ(stored.has_value(), c.stored);
         EXPECT_EQ(f.store().images(kept.capture.id).size(), c.stored ? 1u : 0u);

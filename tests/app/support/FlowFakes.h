@@ -84,6 +84,11 @@ public:
         return open ? std::optional(typed) : std::nullopt;
     }
 
+    // The user edits the note.
+    void type(const std::string& note) {
+        typed.note = note;
+        callbacks.onNoteEdited(note);
+    }
     // The box closes itself before each of these callbacks, as the real one does.
     void save(const std::string& note, std::vector<std::string> tags = {}) {
         open = false;
@@ -211,6 +216,10 @@ public:
         if (whileAlertIsUp)
             whileAlertIsUp();
     }
+    void showSaveWaiting(bool waiting) override {
+        saveWaiting = waiting;
+        saveWaitings += waiting ? 1 : 0;
+    }
     // Answers with the next of `refusalChoices` (none left: later, or let go when not kept).
     RefusalChoice showAddFailure(const std::string& message, bool kept) override {
         addFailures.push_back({message, kept});
@@ -236,6 +245,8 @@ public:
     std::vector<std::string> captureFailures;
     std::vector<std::string> saveFailures;
     std::vector<bool> keptOnSaveFailure; // what each of them said of the note and screenshots
+    bool saveWaiting = false;            // the notice of a save that waits is up
+    int saveWaitings = 0;
     struct AddFailure {
         std::string message;
         bool kept;
