@@ -1,6 +1,7 @@
 #include "ui/NoteDocument.h"
 
 #include "model/Text.h"
+#include "ui/LongParagraphs.h"
 #include "values/Utf8.h"
 
 #include <QTextCursor>
@@ -24,6 +25,7 @@ NoteDocument::NoteDocument(QTextDocument* document, std::size_t limit,
                            std::function<void(const QString&)> show, QObject* parent)
     : QObject(parent)
     , document_(document)
+    , paragraphs_(new LongParagraphs(document))
     , limit_(limit)
     , show_(std::move(show)) {
     text_.follow(document_->toRawText());
@@ -38,6 +40,9 @@ NoteDocument::NoteDocument(QTextDocument* document, std::size_t limit,
 
 void NoteDocument::load(const QString& stored) {
     loading_ = true;
+    // Laid out once, in the wrap mode it needs.
+    document_->clear();
+    paragraphs_->expect(stored);
     show_(stored);
     loading_ = false;
     text_ = StoredText(stored);

@@ -1,6 +1,7 @@
 #include "compose/ComposeView.h"
 #include "detail/NoteSection.h"
 #include "library/Library.h"
+#include "ui/NoteEditors.h"
 
 #include "FakeTimer.h"
 #include "LibraryFixture.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,9 +38,11 @@ const QKeyCombination shiftRight = Qt::ShiftModifier | Qt::Key_Right;
 const QKeyCombination shiftLeft = Qt::ShiftModifier | Qt::Key_Left;
 const QKeyCombination back = QKeyCombination(Qt::Key_Backspace);
 const QKeyCombination enter = QKeyCombination(Qt::Key_Return);
+const QKeyCombination all = Qt::ControlModifier | Qt::Key_A;
 
 // A note editor's note given `note`, with the clipboard holding `clipboard`, edited by `steps`:
-// what it is once the user leaves it (`stored`) and whether the editor says it is full.
+// what it is once the user leaves it (`stored`), whether the editor says it is full, and, where
+// given, whether its lines break anywhere rather than between words.
 struct Case {
     const char* name;
     std::string note;
@@ -46,6 +50,7 @@ struct Case {
     std::string stored;
     QString clipboard = {};
     bool saysFull = false;
+    std::optional<bool> breaksAnywhere = std::nullopt;
 };
 
 void press(QWidget* editor, const std::vector<Step>& steps) {
@@ -57,11 +62,16 @@ void press(QWidget* editor, const std::vector<Step>& steps) {
     }
 }
 
-void check(const Case& c, const char* editorName, QWidget* editor, QLabel* word,
-           const std::function<std::string()>& result) {
+void check(const Case& c, const char* editorName, QWidget* editor, const QTextDocument* document,
+           QLabel* word, const std::function<std::string()>& result) {
     SCOPED_TRACE(editorName);
     QGuiApplication::clipboard()->setText(c.clipboard);
     press(editor, c.steps);
+    if (c.breaksAnywhere) {
+        EXPECT_EQ(document->defaultTextOption().wrapMode(),
+                  *c.breaksAnywhere ? QTextOption::WrapAnywhere
+                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
     EXPECT_EQ((word->isVisibleTo(word->window()) ? word->text() : QString()).toStdString(),
               c.saysFull ? "A note holds at most 100,000 characters." : "");
     const std::string stored = result();
@@ -78,7 +88,7 @@ void onEveryNoteEditor(const std::vector<Case>& cases) {
         ASSERT_TRUE(test::awaitWrite(f.library->add(capture, {}, {})));
         f.settle();
         NoteSection pane(*f.library, capture.id, std::make_unique<test::FakeTimer>());
-        check(c, "the pane's note", pane.editor(), pane.fullNote(), [&] {
+        check(c, "the pane's note", pane.editor(), pane.editor()->document(), pane.fullNote(), [&] {
             pane.flush();
             f.settle();
             return f.store().capture(capture.id)->note;
@@ -87,8 +97,8 @@ void onEveryNoteEditor(const std::vector<Case>& cases) {
         pending.mode = CaptureMode::text;
         pending.draft.note = c.note;
         ComposeView box(pending, {}, std::nullopt, f.thumbnails, {});
-        check(c, "the note box's note", box.noteEditor(), box.fullNote(),
-              [&] { return box.state().note; });
+        check(c, "the note box's note", box.noteEditor(), box.noteEditor()->document(),
+              box.fullNote(), [&] { return box.state().note; });
     }
 }
 
@@ -132,4 +142,49 @@ TEST(NoteEditorsTest, ANoteTakesAtMostItsLimitAndSaysSo) {
         {"a note stored longer before", full + "cc", {toEnd, "x", back}, full + "c", {}, true},
         {"a full note made shorter", full, {toEnd, back}, full.substr(1), {}, false},
     });
+}
+
+// The toolkit lays a word out whole before it breaks it, again for each of its lines: a note
+// holding a word of thousands of characters (a pasted key, a minified line) breaks its lines
+// anywhere instead, and between words again once no such word is left.
+TEST(NoteEditorsTest, ANoteBreaksItsLinesAnywhereOnlyWhileItHoldsAWordLongerThanAThousand) {
+    const std::string word(1000, 'k');
+    const std::string longer = word + "k";
+    onEveryNoteEditor({
+        {"a longer word as it opens",
+         "see " + longer + " end",
+         {},
+         "see " + longer + " end",
+         {},
+         false,
+         true},
+        {"a word of a thousand", word + " end", {}, word + " end", {}, false, false},
+        {"a word typed longer", word, {toEnd, "k"}, longer, {}, false, true},
+        {"a longer word made shorter", longer, {toEnd, back}, word, {}, false, false},
+        {"a longer word pasted",
+         "Pay now",
+         {toEnd, paste},
+         "Pay now" + longer,
+         QString::fromStdString(longer),
+         false,
+         true},
+        {"an edit in another paragraph",
+         longer + "\nPay now",
+         {toEnd, back},
+         longer + "\nPay no",
+         {},
+         false,
+         true},
+        {"the whole note typed over", longer + "\nPay", {all, "ab"}, "ab", {}, false, false},
+        {"the note emptied, then typed", longer, {all, back, "ab"}, "ab", {}, false, false},
+    });
+    // A note changed elsewhere, shown in place of the one the editor holds.
+    NotePlainTextEdit editor(100'000);
+    for (const std::string& note : {longer, std::string("Pay now"), longer + "\nPay", word}) {
+        editor.note().load(QString::fromStdString(note));
+        EXPECT_EQ(editor.document()->defaultTextOption().wrapMode() == QTextOption::WrapAnywhere,
+                  note.size() > 1000)
+            << note.size();
+        EXPECT_EQ(editor.note().stored().toStdString(), note);
+    }
 }
