@@ -1,35 +1,46 @@
 #include "ui/LongParagraphs.h"
 
 #include <QTextBlock>
+#include <QTextBlockUserData>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
-
-#include <algorithm>
 
 namespace tavro {
 
 namespace {
 
-// A block's user state: whether it holds a word longer than LongParagraphs::longRun.
-constexpr int holdsLongRun = 1;
-constexpr int holdsNoLongRun = 0;
+// What a block's long words cost, kept with the block.
+struct BlockCost final : QTextBlockUserData {
+    explicit BlockCost(qint64 cost)
+        : cost(cost) {}
+    qint64 cost;
+};
+
+qint64 costOf(const QTextBlock& block) {
+    const auto* kept = static_cast<const BlockCost*>(block.userData());
+    return kept ? kept->cost : 0;
+}
 
 } // namespace
 
-qsizetype longestUnbrokenRun(QStringView text) {
+qint64 LongParagraphs::costOf(QStringView text) {
+    // A word is never longer than the text.
+    if (text.size() <= longWord)
+        return 0;
     QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
-    qsizetype longest = 0;
+    qint64 cost = 0;
     qsizetype from = 0;
     for (qsizetype at = lines.toNextBoundary(); at != -1; at = lines.toNextBoundary()) {
         // The spaces a word ends with hang past the line's end.
         qsizetype end = at;
         while (end > from && text[end - 1].isSpace())
             --end;
-        longest = std::max(longest, end - from);
+        if (const qint64 length = end - from; length > longWord)
+            cost += length * length;
         from = at;
     }
-    return longest;
+    return cost;
 }
 
 LongParagraphs::LongParagraphs(QTextDocument* document)
@@ -41,35 +52,36 @@ LongParagraphs::LongParagraphs(QTextDocument* document)
 }
 
 void LongParagraphs::expect(QStringView text) {
-    // A paragraph break is a place where a line must break.
-    setBreakAnywhere(text.size() > longRun && longestUnbrokenRun(text) > longRun);
+    // A paragraph break is a place where a line must break: the text's words are its paragraphs'.
+    setBreakAnywhere(costOf(text) > anywhereAbove);
 }
 
-bool LongParagraphs::measure(QTextBlock block) {
-    const bool longBlock = block.length() > longRun;
-    // A word is never longer than its paragraph.
-    const bool holds = longBlock && longestUnbrokenRun(block.text()) > longRun;
-    block.setUserState(holds ? holdsLongRun : holdsNoLongRun);
-    block.layout()->setCacheEnabled(longBlock);
-    return holds;
+qint64 LongParagraphs::measure(QTextBlock block) {
+    const QString text = block.text();
+    const qint64 cost = costOf(text);
+    block.setUserData(cost > 0 ? new BlockCost(cost) : nullptr);
+    block.layout()->setCacheEnabled(text.size() > longParagraph);
+    return cost;
 }
 
-void LongParagraphs::follow(int position, int, int added) {
-    bool found = false;
+void LongParagraphs::follow(int position, int removed, int added) {
     // The blocks the edit touched, and the one it ends at: a paragraph break typed splits one.
+    qint64 was = 0;
+    qint64 is = 0;
     for (QTextBlock block = document_->findBlock(position);
-         block.isValid() && block.position() <= position + added; block = block.next())
-        found = measure(block) || found;
-    if (found || !anywhere_) {
-        setBreakAnywhere(found);
-        return;
+         block.isValid() && block.position() <= position + added; block = block.next()) {
+        was += tavro::costOf(block);
+        is += measure(block);
     }
-    if (document_->isEmpty())
-        return;
-    // The word may have gone, or stand in a paragraph the edit left alone.
-    for (QTextBlock other = document_->begin(); !found && other.isValid(); other = other.next())
-        found = other.userState() == holdsLongRun;
-    setBreakAnywhere(found);
+    cost_ += is - was;
+    if (removed > 0 && cost_ > 0) {
+        // The blocks the edit took away are gone with their measure.
+        cost_ = 0;
+        for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
+            cost_ += tavro::costOf(block);
+    }
+    if (!document_->isEmpty())
+        setBreakAnywhere(cost_ > anywhereAbove);
 }
 
 void LongParagraphs::setBreakAnywhere(bool anywhere) {

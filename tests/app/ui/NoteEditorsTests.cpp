@@ -39,6 +39,9 @@ const QKeyCombination shiftLeft = Qt::ShiftModifier | Qt::Key_Left;
 const QKeyCombination back = QKeyCombination(Qt::Key_Backspace);
 const QKeyCombination enter = QKeyCombination(Qt::Key_Return);
 const QKeyCombination all = Qt::ControlModifier | Qt::Key_A;
+const QKeyCombination nextWord = Qt::ControlModifier | Qt::Key_Right;
+const QKeyCombination lineEnd = QKeyCombination(Qt::Key_End);
+const QKeyCombination selectToEnd = Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_End;
 
 // A note editor's note given `note`, with the clipboard holding `clipboard`, edited by `steps`:
 // what it is once the user leaves it (`stored`), whether the editor says it is full, and, where
@@ -144,12 +147,13 @@ TEST(NoteEditorsTest, ANoteTakesAtMostItsLimitAndSaysSo) {
     });
 }
 
-// The toolkit lays a word out whole before it breaks it, again for each of its lines: a note
-// holding a word of thousands of characters (a pasted key, a minified line) breaks its lines
-// anywhere instead, and between words again once no such word is left.
-TEST(NoteEditorsTest, ANoteBreaksItsLinesAnywhereOnlyWhileItHoldsAWordLongerThanAThousand) {
-    const std::string word(1000, 'k');
+// The toolkit lays a word out whole before it breaks it, again for each of its lines: a note whose
+// words longer than a line take more than one of 5,000 characters (a pasted key, a minified line)
+// breaks its lines anywhere instead, and between words again once they take less.
+TEST(NoteEditorsTest, ANoteBreaksItsLinesAnywhereOnlyWhileItsLongWordsWouldTakeTooLong) {
+    const std::string word(5000, 'k');
     const std::string longer = word + "k";
+    const std::string twoWords = std::string(3600, 'x') + " " + std::string(3600, 'y');
     onEveryNoteEditor({
         {"a longer word as it opens",
          "see " + longer + " end",
@@ -158,7 +162,8 @@ TEST(NoteEditorsTest, ANoteBreaksItsLinesAnywhereOnlyWhileItHoldsAWordLongerThan
          {},
          false,
          true},
-        {"a word of a thousand", word + " end", {}, word + " end", {}, false, false},
+        {"a word of 5,000 characters", word + " end", {}, word + " end", {}, false, false},
+        {"two long words together", twoWords, {}, twoWords, {}, false, true},
         {"a word typed longer", word, {toEnd, "k"}, longer, {}, false, true},
         {"a longer word made shorter", longer, {toEnd, back}, word, {}, false, false},
         {"a longer word pasted",
@@ -168,6 +173,13 @@ TEST(NoteEditorsTest, ANoteBreaksItsLinesAnywhereOnlyWhileItHoldsAWordLongerThan
          QString::fromStdString(longer),
          false,
          true},
+        {"a paragraph break typed into a longer word",
+         "Pay," + longer,
+         {toStart, nextWord, enter},
+         "Pay\n," + longer,
+         {},
+         false,
+         true},
         {"an edit in another paragraph",
          longer + "\nPay now",
          {toEnd, back},
@@ -175,6 +187,13 @@ TEST(NoteEditorsTest, ANoteBreaksItsLinesAnywhereOnlyWhileItHoldsAWordLongerThan
          {},
          false,
          true},
+        {"a longer word's paragraph taken out",
+         "Pay\n" + longer,
+         {toStart, lineEnd, selectToEnd, back},
+         "Pay",
+         {},
+         false,
+         false},
         {"the whole note typed over", longer + "\nPay", {all, "ab"}, "ab", {}, false, false},
         {"the note emptied, then typed", longer, {all, back, "ab"}, "ab", {}, false, false},
     });
@@ -183,7 +202,7 @@ TEST(NoteEditorsTest, ANoteBreaksItsLinesAnywhereOnlyWhileItHoldsAWordLongerThan
     for (const std::string& note : {longer, std::string("Pay now"), longer + "\nPay", word}) {
         editor.note().load(QString::fromStdString(note));
         EXPECT_EQ(editor.document()->defaultTextOption().wrapMode() == QTextOption::WrapAnywhere,
-                  note.size() > 1000)
+                  note.size() > word.size())
             << note.size();
         EXPECT_EQ(editor.note().stored().toStdString(), note);
     }
