@@ -43,7 +43,8 @@ signals:
 
 private:
     void follow();
-    void measure();
+    // `count`: the note's characters, where an edit has just counted them.
+    void measure(std::optional<std::size_t> count = std::nullopt);
 
     QTextDocument* document_;
     LongParagraphs* paragraphs_;
