@@ -606,12 +606,15 @@ TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments
     EXPECT_EQ(tab(Qt::ShiftModifier), tagLine) << "one Tab back leaves it too, for the tag line";
     EXPECT_EQ(tab(), cards[1]) << "Tab from the tag line enters at the card last reached";
 
-    // Read as a list of its cards, each named by its author, with its text.
+    // Read as a list of its cards, each named by its author, its age as the card shows it, and
+    // its text.
     QAccessibleInterface* item = QAccessible::queryAccessibleInterface(cards[1]);
     ASSERT_TRUE(item && item->parent());
     EXPECT_EQ(item->role(), QAccessible::ListItem);
-    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("claude"));
-    EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("Looked at it (1)."));
+    EXPECT_TRUE(cards[1]->ageText().endsWith(QStringLiteral("m ago")));
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("claude, ") + cards[1]->ageText() +
+                                                 QStringLiteral(", Looked at it (1)."));
+    EXPECT_TRUE(item->text(QAccessible::Description).isEmpty());
     EXPECT_EQ(item->parent()->role(), QAccessible::List);
     EXPECT_EQ(item->parent()->text(QAccessible::Name), QStringLiteral("Comments (3)"));
     cards[1]->setFocus(Qt::TabFocusReason);
