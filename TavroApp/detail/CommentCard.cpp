@@ -20,7 +20,7 @@ namespace tavro {
 
 namespace {
 
-// An item of the comment list: read as the author, with the comment's text as its description.
+// An item of the comment list, read as its author, age and text.
 QAccessibleInterface* cardAccessible(const QString&, QObject* object) {
     if (auto* card = qobject_cast<CommentCard*>(object))
         return new QAccessibleWidget(card, QAccessible::ListItem);
@@ -64,8 +64,6 @@ CommentCard::CommentCard(const Comment& comment, QWidget* parent)
     body_->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(body_);
 
-    setAccessibleName(header.author);
-    setAccessibleDescription(toQString(comment.body));
     refreshAge();
 }
 
@@ -75,7 +73,6 @@ bool CommentCard::setComment(const Comment& comment) {
     comment_ = comment;
     ageSettled_ = false;
     body_->setText(toQString(comment.body));
-    setAccessibleDescription(toQString(comment.body));
     refreshAge();
     update();
     return true;
@@ -98,6 +95,10 @@ void CommentCard::refreshAge() {
     const QString age = RelativeTime::string(comment_.createdAt, at);
     if (age_->text() != age)
         age_->setText(age);
+    // A reader is told of a new name: only when it is one.
+    const QString name = commentItemName(author_->text(), age, toQString(comment_.body));
+    if (accessibleName() != name)
+        setAccessibleName(name);
 }
 
 void CommentCard::keyPressEvent(QKeyEvent* event) {

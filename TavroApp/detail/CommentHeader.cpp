@@ -17,4 +17,8 @@ CommentHeader commentHeader(const Comment& comment) {
     return header;
 }
 
+QString commentItemName(const QString& author, const QString& age, const QString& text) {
+    return author + QStringLiteral(", ") + age + QStringLiteral(", ") + text;
+}
+
 } // namespace tavro

@@ -20,4 +20,8 @@ struct CommentHeader {
 
 CommentHeader commentHeader(const Comment& comment);
 
+// What a screen reader reads for a comment's card: who wrote it, its age as the card shows it,
+// and its text.
+QString commentItemName(const QString& author, const QString& age, const QString& text);
+
 } // namespace tavro

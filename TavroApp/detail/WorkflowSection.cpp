@@ -42,14 +42,23 @@ class ChoiceChip : public QAbstractButton {
 public:
     ChoiceChip(const std::string& title, bool current, QWidget* parent)
         : QAbstractButton(parent) {
-        setText(toQString(title));
-        setAccessibleName(text());
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCheckable(true);
-        setChecked(current);
+        setChoice(title, current);
     }
     QSize sizeHint() const override { return chipSize(text()); }
+
+    // Shows the choice in place, so that a reader resting on the chip keeps it.
+    void setChoice(const std::string& title, bool current) {
+        if (const QString shown = toQString(title); shown != text()) {
+            setText(shown);
+            setAccessibleName(shown);
+            updateGeometry();
+        }
+        setChecked(current);
+        update();
+    }
 
 protected:
     void nextCheckState() override {}
@@ -88,33 +97,32 @@ class StatusChip final : public ChoiceChip {
 public:
     StatusChip(const WorkflowChip<CaptureStatus>& chip, QWidget* parent)
         : ChoiceChip(chip.title, chip.current, parent)
-        , chip_(chip) {}
+        , status_(chip.value) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPalette& colours = palette();
-        const QColor fill = chip_.current ? StatusPill::color(chip_.value).resolved(colours)
-                                          : Theme::surfaceSunken.resolved(colours);
+        const QColor fill = isChecked() ? StatusPill::color(status_).resolved(colours)
+                                        : Theme::surfaceSunken.resolved(colours);
         painter.setPen(Qt::NoPen);
         painter.setBrush(isDown() ? fill.darker(110) : fill);
         painter.drawRoundedRect(QRectF(rect()), chipRadius, chipRadius);
         painter.setFont(Theme::Font::caption());
-        painter.setPen(chip_.current ? QColor(Qt::white) : Theme::textSecondary.resolved(colours));
+        painter.setPen(isChecked() ? QColor(Qt::white) : Theme::textSecondary.resolved(colours));
         painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
     }
 
 private:
-    WorkflowChip<CaptureStatus> chip_;
+    CaptureStatus status_;
 };
 
 // A priority choice: the current one outlined on a sunken fill, the others bare.
 class PriorityChip final : public ChoiceChip {
 public:
     PriorityChip(const WorkflowChip<CapturePriority>& chip, QWidget* parent)
-        : ChoiceChip(chip.title, chip.current, parent)
-        , current_(chip.current) {}
+        : ChoiceChip(chip.title, chip.current, parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -122,7 +130,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QPalette& colours = palette();
         const QRectF shape = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-        if (current_) {
+        if (isChecked()) {
             painter.setBrush(Theme::surfaceSunken.resolved(colours));
             painter.setPen(QPen(Theme::border.resolved(colours), 0.5));
             painter.drawRoundedRect(shape, chipRadius, chipRadius);
@@ -132,12 +140,9 @@ protected:
             painter.drawRoundedRect(shape, chipRadius, chipRadius);
         }
         painter.setFont(Theme::Font::caption());
-        painter.setPen((current_ ? Theme::textPrimary : Theme::textTertiary).resolved(colours));
+        painter.setPen((isChecked() ? Theme::textPrimary : Theme::textTertiary).resolved(colours));
         painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
     }
-
-private:
-    bool current_;
 };
 
 // The group menu's face: the group's colour dot and name.
@@ -244,9 +249,30 @@ WorkflowSection::WorkflowSection(Actions actions, QWidget* parent)
     }();
     (void)installed;
     setAccessibleName(QStringLiteral("Workflow"));
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(8);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new SectionLabel(toQString(PaneTexts::status), this));
+    statusRow_ = new QHBoxLayout;
+    statusRow_->setSpacing(4);
+    statusRow_->addStretch(1);
+    column->addLayout(statusRow_);
+
+    details_ = new QWidget(this);
+    detailsColumn_ = new QVBoxLayout(details_);
+    detailsColumn_->setContentsMargins(0, 0, 0, 0);
+    detailsColumn_->setSpacing(column->spacing());
+    details_->hide();
+    column->addWidget(details_);
+
+    auto* priorityLabel = new QHBoxLayout;
+    priorityLabel->setContentsMargins(0, 4, 0, 0);
+    priorityLabel->addWidget(new SectionLabel(toQString(PaneTexts::priority), this));
+    column->addLayout(priorityLabel);
+    priorityRow_ = new QHBoxLayout;
+    priorityRow_->setSpacing(4);
+    priorityRow_->addStretch(1);
+    column->addLayout(priorityRow_);
 }
 
 void WorkflowSection::present(const WorkflowContent& content) {
@@ -254,7 +280,21 @@ void WorkflowSection::present(const WorkflowContent& content) {
         return;
     content_ = content;
     presented_ = true;
-    rebuild();
+    const std::optional<Control> focused = focusedControl();
+    showChips<StatusChip>(content_.statuses, actions_.setStatus, *statusRow_, statusChips_);
+    showChips<PriorityChip>(content_.priorities, actions_.setPriority, *priorityRow_,
+                            priorityChips_);
+    rebuildDetails();
+    rebuildGroupMenu();
+    tabStops_.assign(statusChips_.begin(), statusChips_.end());
+    if (assigneeMenu_)
+        tabStops_.push_back(assigneeMenu_);
+    tabStops_.insert(tabStops_.end(), priorityChips_.begin(), priorityChips_.end());
+    tabStops_.push_back(groupMenu_);
+    restoreTabOrder();
+    if (focused)
+        if (QWidget* again = control(*focused); again && !again->hasFocus())
+            again->setFocus(Qt::OtherFocusReason);
 }
 
 QAbstractButton* WorkflowSection::statusChip(CaptureStatus status) const {
@@ -267,30 +307,36 @@ QAbstractButton* WorkflowSection::priorityChip(CapturePriority priority) const {
     return index < priorityChips_.size() ? priorityChips_[index] : nullptr;
 }
 
-// A row of choices, each calling `choose` with its value.
+// A menu of the old rows may still be open in its own event loop: their widgets go later, and
+// out of sight at once.
+static void discard(QWidget* widget) {
+    widget->hide();
+    widget->deleteLater();
+}
+
+// The row's choices, each calling `choose` with its value. The same choices, in the same order,
+// are shown again in place.
 template <class Chip, class Value>
-QHBoxLayout* WorkflowSection::chipRow(const std::vector<WorkflowChip<Value>>& chips,
-                                      const std::function<void(Value)>& choose,
-                                      std::vector<QAbstractButton*>& buttons) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
+void WorkflowSection::showChips(const std::vector<WorkflowChip<Value>>& chips,
+                                const std::function<void(Value)>& choose, QHBoxLayout& row,
+                                std::vector<QAbstractButton*>& buttons) {
+    if (buttons.size() == chips.size()) {
+        for (std::size_t i = 0; i < chips.size(); ++i)
+            static_cast<ChoiceChip*>(buttons[i])->setChoice(chips[i].title, chips[i].current);
+        return;
+    }
+    for (QAbstractButton* button : buttons)
+        discard(button);
+    buttons.clear();
     for (const auto& chip : chips) {
         auto* button = new Chip(chip, this);
         connect(button, &QAbstractButton::clicked, this, [choose, value = chip.value] {
             if (choose)
                 choose(value);
         });
+        row.insertWidget(int(buttons.size()), button);
         buttons.push_back(button);
-        row->addWidget(button);
     }
-    return row;
-}
-
-// A menu of the old rows may still be open in its own event loop: their widgets go later, and
-// out of sight at once.
-static void discard(QWidget* widget) {
-    widget->hide();
-    widget->deleteLater();
 }
 
 // Which of the section's controls has the keyboard focus, by what it stands for, so that the
@@ -331,17 +377,8 @@ void WorkflowSection::restoreTabOrder() {
     placeTabStops(*this, tabStops_);
 }
 
-void WorkflowSection::rebuild() {
-    const std::optional<Control> focused = focusedControl();
-    build();
-    restoreTabOrder();
-    if (focused)
-        if (QWidget* again = control(*focused))
-            again->setFocus(Qt::OtherFocusReason);
-}
-
-void WorkflowSection::build() {
-    while (QLayoutItem* item = column_->takeAt(0)) {
+void WorkflowSection::rebuildDetails() {
+    while (QLayoutItem* item = detailsColumn_->takeAt(0)) {
         if (QWidget* widget = item->widget())
             discard(widget);
         else if (QLayout* layout = item->layout())
@@ -352,63 +389,53 @@ void WorkflowSection::build() {
             }
         delete item;
     }
-    statusChips_.clear();
-    priorityChips_.clear();
-    tabStops_.clear();
     assigneeMenu_ = nullptr;
-
-    column_->addWidget(new SectionLabel(toQString(PaneTexts::status), this));
-    QHBoxLayout* statuses =
-        chipRow<StatusChip>(content_.statuses, actions_.setStatus, statusChips_);
-    tabStops_.insert(tabStops_.end(), statusChips_.begin(), statusChips_.end());
-    statuses->addStretch(1);
-    column_->addLayout(statuses);
 
     if (content_.showsAssignee) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 4, 0, 0);
         row->setSpacing(8);
-        row->addWidget(new SectionLabel(toQString(PaneTexts::assignee), this), 0, Qt::AlignVCenter);
+        row->addWidget(new SectionLabel(toQString(PaneTexts::assignee), details_), 0,
+                       Qt::AlignVCenter);
         auto* menu = new AssigneeMenu(
             content_.people, content_.assignee,
             [this](const std::optional<std::string>& id) {
                 if (actions_.assign)
                     actions_.assign(id);
             },
-            false, this);
+            false, details_);
         assigneeMenu_ = menu;
-        tabStops_.push_back(menu);
         row->addWidget(menu, 0, Qt::AlignVCenter);
         row->addStretch(1);
         if (content_.filedBy) {
-            row->addWidget(new PersonAvatar(content_.filedBy, 14, this), 0, Qt::AlignVCenter);
+            row->addWidget(new PersonAvatar(content_.filedBy, 14, details_), 0, Qt::AlignVCenter);
             auto* filed =
                 new ElidedLabel(toQString(std::string(PaneTexts::filedBy) + content_.filedBy->name),
-                                Theme::textTertiary, this, Qt::ElideRight);
+                                Theme::textTertiary, details_, Qt::ElideRight);
             row->addSpacing(4 - row->spacing());
             row->addWidget(filed, 0, Qt::AlignVCenter);
         }
-        column_->addLayout(row);
+        detailsColumn_->addLayout(row);
     }
     if (content_.claim)
-        column_->addWidget(new Badge(Icon::sparkles, toQString(*content_.claim),
-                                     Theme::Font::caption(), Theme::agentTint, true, this),
-                           0, Qt::AlignLeft);
+        detailsColumn_->addWidget(new Badge(Icon::sparkles, toQString(*content_.claim),
+                                            Theme::Font::caption(), Theme::agentTint, true,
+                                            details_),
+                                  0, Qt::AlignLeft);
     if (content_.resolution)
-        column_->addWidget(new Badge(Icon::checkmarkSealFill, toQString(*content_.resolution),
-                                     Theme::Font::mono(), Theme::statusResolved, false, this),
-                           0, Qt::AlignLeft);
+        detailsColumn_->addWidget(new Badge(Icon::checkmarkSealFill,
+                                            toQString(*content_.resolution), Theme::Font::mono(),
+                                            Theme::statusResolved, false, details_),
+                                  0, Qt::AlignLeft);
+    details_->setVisible(detailsColumn_->count() > 0);
+}
 
-    auto* priorityLabel = new QHBoxLayout;
-    priorityLabel->setContentsMargins(0, 4, 0, 0);
-    priorityLabel->addWidget(new SectionLabel(toQString(PaneTexts::priority), this));
-    column_->addLayout(priorityLabel);
-    QHBoxLayout* priorities =
-        chipRow<PriorityChip>(content_.priorities, actions_.setPriority, priorityChips_);
-    tabStops_.insert(tabStops_.end(), priorityChips_.begin(), priorityChips_.end());
-    priorities->addStretch(1);
+void WorkflowSection::rebuildGroupMenu() {
+    if (groupMenu_) {
+        priorityRow_->removeWidget(groupMenu_);
+        discard(groupMenu_);
+    }
     groupMenu_ = new GroupMenuButton(content_, this);
-    tabStops_.push_back(groupMenu_);
     auto* menu = new QMenu(groupMenu_);
     for (const GroupMenuItem& item : content_.groupItems) {
         if (item.divider) {
@@ -421,8 +448,7 @@ void WorkflowSection::build() {
         });
     }
     groupMenu_->setMenu(menu);
-    priorities->addWidget(groupMenu_);
-    column_->addLayout(priorities);
+    priorityRow_->addWidget(groupMenu_);
 }
 
 } // namespace tavro

@@ -17,7 +17,9 @@ class QVBoxLayout;
 namespace tavro {
 
 // The first section of the detail pane's side column: status, assignee, claim and resolution,
-// priority and group. Shows what it is given and reports choices; keeps no state of its own.
+// priority and group. Shows what it is given and reports choices; keeps no state of its own. The
+// status and priority chips stay the same controls across changes, so that a screen reader
+// resting on one keeps it.
 class WorkflowSection final : public QWidget {
     Q_OBJECT
 
@@ -46,22 +48,26 @@ private:
         std::size_t index = 0;
     };
 
-    // Builds the rows anew, keeping the keyboard focus on the control that had it and the Tab
-    // order the order they are drawn in.
-    void rebuild();
-    void build();
+    template <class Chip, class Value>
+    void showChips(const std::vector<WorkflowChip<Value>>& chips,
+                   const std::function<void(Value)>& choose, QHBoxLayout& row,
+                   std::vector<QAbstractButton*>& buttons);
+    // The assignee row, claim and resolution, and the group menu are made anew; the keyboard
+    // focus goes back to the control of the same kind, the Tab order to the order drawn.
+    void rebuildDetails();
+    void rebuildGroupMenu();
     std::optional<Control> focusedControl() const;
     QWidget* control(const Control& control) const;
     void restoreTabOrder();
-    template <class Chip, class Value>
-    QHBoxLayout* chipRow(const std::vector<WorkflowChip<Value>>& chips,
-                         const std::function<void(Value)>& choose,
-                         std::vector<QAbstractButton*>& buttons);
 
     Actions actions_;
     WorkflowContent content_;
     bool presented_ = false;
-    QVBoxLayout* column_ = nullptr;
+    QHBoxLayout* statusRow_ = nullptr;
+    QWidget* details_ = nullptr;
+    QVBoxLayout* detailsColumn_ = nullptr;
+    QHBoxLayout* priorityRow_ = nullptr;
+    // Kept across changes, shown in place.
     std::vector<QAbstractButton*> statusChips_;
     std::vector<QAbstractButton*> priorityChips_;
     QToolButton* groupMenu_ = nullptr;

@@ -1,11 +1,15 @@
 #include "ui/Labels.h"
 
+#include "ui/PastedText.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavro {
@@ -20,6 +24,17 @@ QFont sectionFont() {
 
 QSize ceilSize(double width, double height) {
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+// A long text's leading part that is already wider than `width`, or else the whole text: what
+// fits in `width` is in that part, and measuring or eliding it costs what the part does, not what
+// a note of 100,000 characters does.
+QString overflowing(const QString& text, const QFontMetricsF& metrics, double width) {
+    constexpr qsizetype leadingPart = 2000;
+    if (text.size() <= leadingPart)
+        return text;
+    QString leading = leadingUnits(text, leadingPart);
+    return metrics.horizontalAdvance(leading) > width ? leading : text;
 }
 
 // Fonts draw ␣ and ⎋ thin and low: alone in a cap at the caption's size and colour they all but
@@ -142,7 +157,12 @@ void ElidedLabel::setText(const QString& text) {
 
 QSize ElidedLabel::sizeHint() const {
     const QFontMetricsF metrics(font());
-    return ceilSize(metrics.horizontalAdvance(text_), metrics.height());
+    // Past the widest screen, the hint's width gives the label no more room.
+    int widest = 0;
+    for (const QScreen* screen : QGuiApplication::screens())
+        widest = std::max(widest, screen->geometry().width());
+    return ceilSize(metrics.horizontalAdvance(overflowing(text_, metrics, widest)),
+                    metrics.height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
@@ -153,7 +173,10 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(color_.resolved(palette()));
-    const QString shown = QFontMetricsF(font()).elidedText(text_, mode_, width());
+    const QFontMetricsF metrics(font());
+    // Only the end gives way: the leading part of a long text is elided as the whole would be.
+    const QString shown = metrics.elidedText(
+        mode_ == Qt::ElideRight ? overflowing(text_, metrics, width()) : text_, mode_, width());
     painter.drawText(QRectF(rect()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 

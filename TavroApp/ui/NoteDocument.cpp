@@ -1,6 +1,7 @@
 #include "ui/NoteDocument.h"
 
 #include "model/Text.h"
+#include "ui/LongParagraphs.h"
 #include "values/Utf8.h"
 
 #include <QTextCursor>
@@ -24,6 +25,7 @@ NoteDocument::NoteDocument(QTextDocument* document, std::size_t limit,
                            std::function<void(const QString&)> show, QObject* parent)
     : QObject(parent)
     , document_(document)
+    , paragraphs_(new LongParagraphs(document))
     , limit_(limit)
     , show_(std::move(show)) {
     text_.follow(document_->toRawText());
@@ -38,6 +40,9 @@ NoteDocument::NoteDocument(QTextDocument* document, std::size_t limit,
 
 void NoteDocument::load(const QString& stored) {
     loading_ = true;
+    // Laid out once, in the wrap mode it needs.
+    document_->clear();
+    paragraphs_->expect(stored);
     show_(stored);
     loading_ = false;
     text_ = StoredText(stored);
@@ -61,12 +66,13 @@ void NoteDocument::follow() {
     const StoredText::Change change = text_.follow(now, reports_ == 1 ? reported_ : std::nullopt);
     reported_.reset();
     reports_ = 0;
+    std::optional<std::size_t> count;
     if (change.added > 0) {
-        const std::size_t count = characters(now, limit_);
-        if (count > limit_) {
+        count = characters(now, limit_);
+        if (*count > limit_) {
             const QString added = now.mid(change.position, change.added);
             const std::size_t addedCount = characters(added, 0);
-            const std::size_t excess = count - limit_;
+            const std::size_t excess = *count - limit_;
             const qsizetype kept =
                 addedCount > excess
                     ? toQString(text::prefixCharacters(toStdString(added), addedCount - excess))
@@ -82,13 +88,13 @@ void NoteDocument::follow() {
             return;
         }
     }
-    measure();
+    measure(count);
     if (change.removed > 0 || change.added > 0)
         emit edited();
 }
 
-void NoteDocument::measure() {
-    const bool full = characters(text_.document(), limit_) >= limit_;
+void NoteDocument::measure(std::optional<std::size_t> count) {
+    const bool full = (count ? *count : characters(text_.document(), limit_)) >= limit_;
     if (full == full_)
         return;
     full_ = full;

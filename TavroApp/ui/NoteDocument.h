@@ -13,6 +13,8 @@ class QTextDocument;
 
 namespace tavro {
 
+class LongParagraphs;
+
 // The note a plain-text editor edits, kept beside its document: stored character for character
 // (StoredText), and never made longer than `limit` user-perceived characters by an edit: what
 // an edit would add beyond the limit is left out, within the same undo step. A note stored longer
@@ -41,9 +43,11 @@ signals:
 
 private:
     void follow();
-    void measure();
+    // `count`: the note's characters, where an edit has just counted them.
+    void measure(std::optional<std::size_t> count = std::nullopt);
 
     QTextDocument* document_;
+    LongParagraphs* paragraphs_;
     std::size_t limit_;
     std::function<void(const QString&)> show_;
     StoredText text_;

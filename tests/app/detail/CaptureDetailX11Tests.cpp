@@ -42,6 +42,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace tavro;
 using tavro::test::LibraryFixture;
@@ -376,7 +379,8 @@ TEST(CaptureDetailPaneTest, ACaptureDeletedWhileOpenTurnsIntoTheNotice) {
 
 // By keyboard: a status chosen with Space keeps the focus on its chip, Tab walks the controls in
 // the order they are drawn (the status and priority rows before the note and the comment
-// field), and a screen reader hears which choice is current as a checked radio button.
+// field), and a screen reader hears which choice is current as a checked radio button, on the
+// same chips whoever changes the capture.
 TEST(CaptureDetailPaneTest, TheKeyboardAndScreenReadersFindTheWorkflowChipsInPlace) {
     Window w;
     w.dashboard.openCapture(w.seeded.screenshotID);
@@ -406,6 +410,20 @@ TEST(CaptureDetailPaneTest, TheKeyboardAndScreenReadersFindTheWorkflowChipsInPla
                   position(stops, pane.comments()->field()));
     };
     expectDrawnOrder();
+    // The chips, with the interfaces a screen reader holds them by.
+    const auto chips = [&] {
+        std::vector<std::pair<QObject*, QAccessible::Id>> all;
+        const auto add = [&](QAbstractButton* chip) {
+            all.emplace_back(chip,
+                             QAccessible::uniqueId(QAccessible::queryAccessibleInterface(chip)));
+        };
+        for (const CaptureStatus status : allCases<CaptureStatus>())
+            add(workflow.statusChip(status));
+        for (const CapturePriority priority : allCases<CapturePriority>())
+            add(workflow.priorityChip(priority));
+        return all;
+    };
+    const auto shown = chips();
 
     QAbstractButton* resolved = workflow.statusChip(CaptureStatus::resolved);
     resolved->setFocus(Qt::TabFocusReason);
@@ -431,6 +449,26 @@ TEST(CaptureDetailPaneTest, TheKeyboardAndScreenReadersFindTheWorkflowChipsInPla
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(workflow.priorityChip(CapturePriority::low))
                      ->state()
                      .checked);
+
+    // An agent's change too leaves the chips, and the focus on one, in place; what they say
+    // follows.
+    Capture changed = *w.seeded.f.store().capture(w.seeded.screenshotID);
+    changed.status = CaptureStatus::inProgress;
+    changed.priority = CapturePriority::low;
+    w.seeded.f.store().update(changed);
+    w.seeded.f.reloadAndWait();
+    ASSERT_EQ(workflow.content().statuses[std::size_t(CaptureStatus::inProgress)].current, true);
+    EXPECT_EQ(chips(), shown);
+    EXPECT_EQ(QApplication::focusWidget(), resolved);
+    for (const auto& [chip, name, checked] :
+         {std::tuple{workflow.statusChip(CaptureStatus::inProgress), "In Progress", true},
+          std::tuple{resolved, "Resolved", false},
+          std::tuple{workflow.priorityChip(CapturePriority::low), "Low", true},
+          std::tuple{workflow.priorityChip(CapturePriority::high), "High", false}}) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(chip);
+        EXPECT_EQ(reader->text(QAccessible::Name), QString::fromUtf8(name));
+        EXPECT_EQ(bool(reader->state().checked), checked) << name;
+    }
 }
 
 // While an agent comments on the open capture, the comment field stays where the user is typing:
@@ -606,12 +644,15 @@ TEST(CaptureDetailPaneTest, TabFollowsTheDrawnOrderThroughTheStripAndTheComments
     EXPECT_EQ(tab(Qt::ShiftModifier), tagLine) << "one Tab back leaves it too, for the tag line";
     EXPECT_EQ(tab(), cards[1]) << "Tab from the tag line enters at the card last reached";
 
-    // Read as a list of its cards, each named by its author, with its text.
+    // Read as a list of its cards, each named by its author, its age as the card shows it, and
+    // its text.
     QAccessibleInterface* item = QAccessible::queryAccessibleInterface(cards[1]);
     ASSERT_TRUE(item && item->parent());
     EXPECT_EQ(item->role(), QAccessible::ListItem);
-    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("claude"));
-    EXPECT_EQ(item->text(QAccessible::Description), QStringLiteral("Looked at it (1)."));
+    EXPECT_TRUE(cards[1]->ageText().endsWith(QStringLiteral("m ago")));
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("claude, ") + cards[1]->ageText() +
+                                                 QStringLiteral(", Looked at it (1)."));
+    EXPECT_TRUE(item->text(QAccessible::Description).isEmpty());
     EXPECT_EQ(item->parent()->role(), QAccessible::List);
     EXPECT_EQ(item->parent()->text(QAccessible::Name), QStringLiteral("Comments (3)"));
     cards[1]->setFocus(Qt::TabFocusReason);

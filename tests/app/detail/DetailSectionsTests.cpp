@@ -441,7 +441,14 @@ TEST(CommentSectionTest, ShowsCommentsWrittenElsewhereAfterTheBoardIsReadAgain) 
     EXPECT_TRUE(section.cards().empty());
     pane.f.reloadAndWait();
     ASSERT_EQ(section.cards().size(), 1u);
-    EXPECT_EQ(section.cards()[0]->authorText(), QStringLiteral("claude"));
+    CommentCard& card = *section.cards()[0];
+    EXPECT_EQ(card.authorText(), QStringLiteral("claude"));
+    // A screen reader hears who wrote it, when, and what, also once it is edited.
+    EXPECT_EQ(card.accessibleName(), QStringLiteral("claude, just now, On it"));
+    Comment edited = card.comment();
+    edited.body = "Done";
+    ASSERT_TRUE(card.setComment(edited));
+    EXPECT_EQ(card.accessibleName(), QStringLiteral("claude, just now, Done"));
 }
 
 TEST(CommentHeaderTest, MarksAgentsAndKeptConflicts) {

@@ -1,6 +1,7 @@
 #include "compose/ComposeView.h"
 #include "detail/NoteSection.h"
 #include "library/Library.h"
+#include "ui/NoteEditors.h"
 
 #include "FakeTimer.h"
 #include "LibraryFixture.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,9 +39,14 @@ const QKeyCombination shiftLeft = Qt::ShiftModifier | Qt::Key_Left;
 const QKeyCombination back = QKeyCombination(Qt::Key_Backspace);
 const QKeyCombination enter = QKeyCombination(Qt::Key_Return);
 const QKeyCombination shiftEnter = Qt::ShiftModifier | Qt::Key_Return;
+const QKeyCombination all = Qt::ControlModifier | Qt::Key_A;
+const QKeyCombination nextWord = Qt::ControlModifier | Qt::Key_Right;
+const QKeyCombination lineEnd = QKeyCombination(Qt::Key_End);
+const QKeyCombination selectToEnd = Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_End;
 
 // A note editor's note given `note`, with the clipboard holding `clipboard`, edited by `steps`:
-// what it is once the user leaves it (`stored`) and whether the editor says it is full.
+// what it is once the user leaves it (`stored`), whether the editor says it is full, and, where
+// given, whether its lines break anywhere rather than between words.
 struct Case {
     const char* name;
     std::string note;
@@ -47,6 +54,7 @@ struct Case {
     std::string stored;
     QString clipboard = {};
     bool saysFull = false;
+    std::optional<bool> breaksAnywhere = std::nullopt;
 };
 
 void press(QWidget* editor, const std::vector<Step>& steps) {
@@ -58,11 +66,16 @@ void press(QWidget* editor, const std::vector<Step>& steps) {
     }
 }
 
-void check(const Case& c, const char* editorName, QWidget* editor, QLabel* word,
-           const std::function<std::string()>& result) {
+void check(const Case& c, const char* editorName, QWidget* editor, const QTextDocument* document,
+           QLabel* word, const std::function<std::string()>& result) {
     SCOPED_TRACE(editorName);
     QGuiApplication::clipboard()->setText(c.clipboard);
     press(editor, c.steps);
+    if (c.breaksAnywhere) {
+        EXPECT_EQ(document->defaultTextOption().wrapMode(),
+                  *c.breaksAnywhere ? QTextOption::WrapAnywhere
+                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
     EXPECT_EQ((word->isVisibleTo(word->window()) ? word->text() : QString()).toStdString(),
               c.saysFull ? "A note holds at most 100,000 characters." : "");
     const std::string stored = result();
@@ -79,7 +92,7 @@ void onEveryNoteEditor(const std::vector<Case>& cases) {
         ASSERT_TRUE(test::awaitWrite(f.library->add(capture, {}, {})));
         f.settle();
         NoteSection pane(*f.library, capture.id, std::make_unique<test::FakeTimer>());
-        check(c, "the pane's note", pane.editor(), pane.fullNote(), [&] {
+        check(c, "the pane's note", pane.editor(), pane.editor()->document(), pane.fullNote(), [&] {
             pane.flush();
             f.settle();
             return f.store().capture(capture.id)->note;
@@ -88,8 +101,8 @@ void onEveryNoteEditor(const std::vector<Case>& cases) {
         pending.mode = CaptureMode::text;
         pending.draft.note = c.note;
         ComposeView box(pending, {}, std::nullopt, f.thumbnails, {});
-        check(c, "the note box's note", box.noteEditor(), box.fullNote(),
-              [&] { return box.state().note; });
+        check(c, "the note box's note", box.noteEditor(), box.noteEditor()->document(),
+              box.fullNote(), [&] { return box.state().note; });
     }
 }
 
@@ -137,4 +150,65 @@ TEST(NoteEditorsTest, ANoteTakesAtMostItsLimitAndSaysSo) {
         {"a note stored longer before", full + "cc", {toEnd, "x", back}, full + "c", {}, true},
         {"a full note made shorter", full, {toEnd, back}, full.substr(1), {}, false},
     });
+}
+
+// The toolkit lays a word out whole before it breaks it, again for each of its lines: a note whose
+// words longer than a line take more than one of 5,000 characters (a pasted key, a minified line)
+// breaks its lines anywhere instead, and between words again once they take less.
+TEST(NoteEditorsTest, ANoteBreaksItsLinesAnywhereOnlyWhileItsLongWordsWouldTakeTooLong) {
+    const std::string word(5000, 'k');
+    const std::string longer = word + "k";
+    const std::string twoWords = std::string(3600, 'x') + " " + std::string(3600, 'y');
+    onEveryNoteEditor({
+        {"a longer word as it opens",
+         "see " + longer + " end",
+         {},
+         "see " + longer + " end",
+         {},
+         false,
+         true},
+        {"a word of 5,000 characters", word + " end", {}, word + " end", {}, false, false},
+        {"two long words together", twoWords, {}, twoWords, {}, false, true},
+        {"a word typed longer", word, {toEnd, "k"}, longer, {}, false, true},
+        {"a longer word made shorter", longer, {toEnd, back}, word, {}, false, false},
+        {"a longer word pasted",
+         "Pay now",
+         {toEnd, paste},
+         "Pay now" + longer,
+         QString::fromStdString(longer),
+         false,
+         true},
+        {"a paragraph break typed into a longer word",
+         "Pay," + longer,
+         {toStart, nextWord, enter},
+         "Pay\n," + longer,
+         {},
+         false,
+         true},
+        {"an edit in another paragraph",
+         longer + "\nPay now",
+         {toEnd, back},
+         longer + "\nPay no",
+         {},
+         false,
+         true},
+        {"a longer word's paragraph taken out",
+         "Pay\n" + longer,
+         {toStart, lineEnd, selectToEnd, back},
+         "Pay",
+         {},
+         false,
+         false},
+        {"the whole note typed over", longer + "\nPay", {all, "ab"}, "ab", {}, false, false},
+        {"the note emptied, then typed", longer, {all, back, "ab"}, "ab", {}, false, false},
+    });
+    // A note changed elsewhere, shown in place of the one the editor holds.
+    NotePlainTextEdit editor(100'000);
+    for (const std::string& note : {longer, std::string("Pay now"), longer + "\nPay", word}) {
+        editor.note().load(QString::fromStdString(note));
+        EXPECT_EQ(editor.document()->defaultTextOption().wrapMode() == QTextOption::WrapAnywhere,
+                  note.size() > word.size())
+            << note.size();
+        EXPECT_EQ(editor.note().stored().toStdString(), note);
+    }
 }
