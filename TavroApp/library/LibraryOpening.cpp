@@ -28,6 +28,13 @@ std::unique_ptr<Library> openLibrary(ThumbnailLoader& thumbnails,
     // until they are stored: their names are read first, and a capture stored meanwhile has its
     // rows read by the sweep.
     QThreadPool::globalInstance()->start([store = std::move(store)] {
+        // Another Tavro on this library composing a capture holds its screenshots under no row
+        // for as long as its box is open: the files wait for a start when none does.
+        if (UnsavedCaptures::roomHeldByALiveProcess()) {
+            qInfo("[tavro] another Tavro is saving a capture to this library: files no capture "
+                  "names are left for a later start to remove");
+            return;
+        }
         auto kept = UnsavedCaptures::namedFiles(UnsavedCaptures::find());
         LibrarySweep::run(*store, now(), {std::move(kept.captures), std::move(kept.thumbs)});
     });
