@@ -34,6 +34,17 @@ QKeyEvent asReturn(const QKeyEvent& event) {
                      event.isAutoRepeat(), static_cast<quint16>(event.count()));
 }
 
+// Hands `event` to the editor's own handling (`press`), a line separator's key as Return.
+template <typename Press> void pressBreakingLinesAsReturn(QKeyEvent* event, Press press) {
+    if (!event->matches(QKeySequence::InsertLineSeparator)) {
+        press(event);
+        return;
+    }
+    QKeyEvent breakLine = asReturn(*event);
+    press(&breakLine);
+    event->setAccepted(breakLine.isAccepted());
+}
+
 } // namespace
 
 NoteTextEdit::NoteTextEdit(std::size_t limit, QWidget* parent)
@@ -52,13 +63,7 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
 }
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
-    if (!event->matches(QKeySequence::InsertLineSeparator)) {
-        QTextEdit::keyPressEvent(event);
-        return;
-    }
-    QKeyEvent breakLine = asReturn(*event);
-    QTextEdit::keyPressEvent(&breakLine);
-    event->setAccepted(breakLine.isAccepted());
+    pressBreakingLinesAsReturn(event, [this](QKeyEvent* key) { QTextEdit::keyPressEvent(key); });
 }
 
 NotePlainTextEdit::NotePlainTextEdit(std::size_t limit, QWidget* parent)
@@ -75,13 +80,8 @@ void NotePlainTextEdit::insertFromMimeData(const QMimeData* source) {
 }
 
 void NotePlainTextEdit::keyPressEvent(QKeyEvent* event) {
-    if (!event->matches(QKeySequence::InsertLineSeparator)) {
-        QPlainTextEdit::keyPressEvent(event);
-        return;
-    }
-    QKeyEvent breakLine = asReturn(*event);
-    QPlainTextEdit::keyPressEvent(&breakLine);
-    event->setAccepted(breakLine.isAccepted());
+    pressBreakingLinesAsReturn(event,
+                               [this](QKeyEvent* key) { QPlainTextEdit::keyPressEvent(key); });
 }
 
 QLabel* fullNoteLabel(const NoteDocument& note, QWidget* parent) {
