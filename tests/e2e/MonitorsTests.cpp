@@ -8,20 +8,28 @@ using namespace std::chrono_literals;
 using tavro::test::DesktopSession;
 using tavro::test::Monitor;
 
-TEST(MonitorsTest, TheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenItGoes) {
-    // The monitor that stays, then the one that goes. 1600 by 1200 at scale 2 is a small screen of
-    // 800 by 600.
-    const std::vector<Monitor> cases[] = {
-        {{1280, 800, 1}, {1600, 1200, 2}},
-        {{1920, 1200, 2}, {1600, 1200, 1}},
+TEST(MonitorsTest, TheBoardTheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenItGoes) {
+    // The monitor that stays, then the one that goes, and the least the board and the editor are
+    // on the first. 1600 by 1200 at scale 2 is a small screen of 800 by 600; 1920 by 1200 at
+    // scale 2 is smaller than the board's smallest size, 1280 by 800 at scale 2 than the editor's.
+    struct Case {
+        std::vector<Monitor> monitors;
+        std::array<int, 2> board, editor;
     };
-    for (const auto& monitors : cases) {
-        const std::string name = "scale" + std::to_string(int(monitors[0].scale));
+    const Case cases[] = {
+        {{{1280, 800, 1}, {1600, 1200, 2}}, {1010, 620}, {640, 480}},
+        {{{1920, 1200, 2}, {1600, 1200, 1}}, {900, 540}, {640, 480}},
+        {{{1280, 800, 2}, {1600, 1200, 1}}, {600, 360}, {600, 360}},
+    };
+    for (const auto& [monitors, board, editor] : cases) {
+        const std::string name =
+            std::to_string(monitors[0].width) + "-scale" + std::to_string(int(monitors[0].scale));
         SCOPED_TRACE(name);
         DesktopSession session({}, monitors);
-        // The one window titled `title` shows whole on monitor `index` within seconds, at least
-        // `points` wide and high at its scale, its shape cut to none of it: a window handed from
-        // a screen of another scale keeps its pixels, and its shape, until given them again.
+        // The one window titled `title` shows whole on monitor `index` within seconds, title bar
+        // included, at least `points` wide and high at its scale, its shape cut to none of it: a
+        // window handed from a screen of another scale keeps its pixels, and its shape, until
+        // given them again.
         const auto wholeOn = [&](const std::string& title, size_t index,
                                  std::array<int, 2> points) {
             const auto [x, y, width, height] = session.monitorFrame(index);
@@ -32,17 +40,25 @@ TEST(MonitorsTest, TheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenI
                     const auto frame =
                         windows.size() == 1 ? session.windowFrame(windows[0]) : std::nullopt;
                     const auto shown = frame ? session.shownSize(windows[0]) : std::nullopt;
-                    if (!shown)
+                    const auto outer = shown ? session.outerFrame(windows[0]) : std::nullopt;
+                    if (!outer)
                         return false;
-                    const auto [left, top, wide, high] = *frame;
+                    const auto [left, top, wide, high] = *outer;
+                    const int innerWide = (*frame)[2], innerHigh = (*frame)[3];
                     return left >= x && top >= y && left + wide <= x + width &&
-                           top + high <= y + height && wide >= points[0] * scale &&
-                           high >= points[1] * scale && *shown == std::array<int, 2>{wide, high};
+                           top + high <= y + height && innerWide >= points[0] * scale &&
+                           innerHigh >= points[1] * scale &&
+                           *shown == std::array<int, 2>{innerWide, innerHigh};
                 },
                 10s);
         };
         const int second = session.monitorFrame(1)[0];
-        ASSERT_TRUE(session.startRegionCapture());
+        session.completeOnboarding();
+        session.launchTavro();
+        EXPECT_TRUE(wholeOn("Tavro", 0, board));
+        ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
+        ASSERT_EQ(session.runTavro({"--capture-region"}), 0);
+        ASSERT_TRUE(session.waitForKeyboardGrab());
         session.drag(second + 200, 200, second + 600, 500);
 
         // The box opens whole on the monitor of the capture, and the editor on the box's.
@@ -53,7 +69,7 @@ TEST(MonitorsTest, TheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenI
 
         // Its monitor switched off, the editor comes back whole on the one that stays.
         ASSERT_TRUE(session.switchMonitor(1, false));
-        EXPECT_TRUE(wholeOn("Mark up screenshot", 0, {640, 480}));
+        EXPECT_TRUE(wholeOn("Mark up screenshot", 0, editor));
         session.screenshot("monitor-off-editor-" + name);
         session.key("Escape");
         ASSERT_TRUE(wholeOn("Tavro Note", 0, {460, 300}));
