@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <optional>
+#include <utility>
 
 namespace tavro {
 
@@ -93,7 +94,7 @@ QSize leastOf(const QWidget* window) {
 }
 
 // Kept with a window: its size limits as they were before a screen too small for them lowered
-// them.
+// them, and the place a minimised window takes once it is brought back.
 class WindowFit final : public QObject {
 public:
     struct Limits {
@@ -116,6 +117,7 @@ public:
     }
 
     std::optional<Limits> usual;
+    std::optional<QRect> pending;
     bool awaitingFrame = false;
 
 protected:
@@ -139,6 +141,9 @@ private:
             // too.
             awaitingFrame = false;
             keepWholeOnItsScreen(window_);
+        } else if ((type == QEvent::WindowStateChange || type == QEvent::Hide) && pending &&
+                   !(window_->isVisible() && window_->isMinimized())) {
+            placeWindow(window_, *std::exchange(pending, std::nullopt));
         }
     }
 
@@ -190,19 +195,29 @@ WindowPlacement::Screen placementScreen(const QScreen* screen) {
 
 WindowPlacement::Window placementOf(const QWidget* window) {
     const WindowFit* fit = WindowFit::find(window);
-    return {shownOf(window), fit && fit->usual ? fit->usual->smallest : smallestNow(window),
+    return {fit && fit->pending ? *fit->pending : shownOf(window),
+            fit && fit->usual ? fit->usual->smallest : smallestNow(window),
             frameless(window) ? Keep::bottom : Keep::top, leastOf(window)};
 }
 
 void placeWindow(QWidget* window, const QRect& shown) {
+    // A new size or place given to a minimised window brings it back, and the window manager
+    // gives it the keyboard: it takes them once the user brings it back.
+    if (window->isVisible() && window->isMinimized()) {
+        WindowFit::of(window).pending = shown;
+        return;
+    }
     const QMargins frame = frameOf(window);
     const QSize size = shown.size().shrunkBy(frame);
     allowSize(window, size, shown.size() - size);
     // Handed to a screen of another scale, the native window keeps its pixels: the size the
     // toolkit then reads back is the old one in the new screen's units, which its widget does
-    // not know of yet, so the widget's own resize would change nothing.
-    if (QWindow* native = window->windowHandle())
-        native->resize(size);
+    // not know of yet, so the widget's own resize would change nothing. A hidden window is left
+    // to its widget, which gives the native window its size as it shows: resizing the native
+    // window of a hidden one maps it.
+    if (window->isVisible())
+        if (QWindow* native = window->windowHandle())
+            native->resize(size);
     window->resize(size);
     // A top-level's position is its frame's, as the toolkit last knew the frame: that may be
     // the frame of the screen the window has left.

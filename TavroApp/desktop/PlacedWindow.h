@@ -18,11 +18,12 @@ namespace tavro {
 WindowPlacement::Screen placementScreen(const QScreen* screen);
 
 // The window as it shows, with the smallest size it usually takes and the least it can be
-// packed to.
+// packed to; a minimised window where it is to come back.
 WindowPlacement::Window placementOf(const QWidget* window);
 
 // Puts the window where it shows as `shown`, below its usual smallest size where `shown` is
-// smaller, and back to that size on a screen that holds it.
+// smaller, and back to that size on a screen that holds it. A window off the screen stays off
+// it: a hidden one takes its place at its next show, a minimised one once it is brought back.
 void placeWindow(QWidget* window, const QRect& shown);
 
 // Places a new framed window on `screen`: its size cut to the screen, centred; once the window

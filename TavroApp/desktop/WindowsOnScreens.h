@@ -17,7 +17,7 @@ namespace tavro {
 // Keeps the app's windows where a screen shows them. A window whose screen goes (a laptop
 // leaving its dock) comes back whole on a screen that stays, and one whose screen shrinks or
 // loses room to a panel is kept whole on it; windows on the other screens stay as the user put
-// them.
+// them. A minimised or hidden window stays off the screen, its place mended for when it shows.
 class WindowsOnScreens final : public QObject {
     Q_OBJECT
 

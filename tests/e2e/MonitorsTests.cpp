@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 using namespace std::chrono_literals;
 using tavro::test::DesktopSession;
 using tavro::test::Monitor;
@@ -91,5 +94,93 @@ TEST(MonitorsTest, TheBoardTheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeB
         const auto stored = session.waitForOneCapture(10s);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->note, "Seen on the second monitor");
+    }
+}
+
+// A monitor that goes or comes while the note box is typed into leaves the board as it was and
+// the keys with the box; a minimised board, brought back, shows whole where its monitor went.
+TEST(MonitorsTest, AMonitorThatGoesOrComesLeavesTheBoardAsItWasAndTheKeysWithTheNoteBox) {
+    enum class Board { hidden, shown, minimised };
+    // A laptop leaving its dock and docked again, then its own screen switched off. A hidden or
+    // minimised board is on the monitor that goes.
+    const struct {
+        const char* name;
+        Board board;
+        size_t monitor;
+        bool on;
+    } rows[] = {
+        {"minimised, so hidden by the capture; the second monitor goes", Board::hidden, 1, false},
+        {"shown; the second monitor comes", Board::shown, 1, true},
+        {"minimised; the first monitor goes", Board::minimised, 0, false},
+    };
+    for (const auto& monitors : {std::vector<Monitor>{{1280, 800, 1}, {1600, 1200, 2}},
+                                 std::vector<Monitor>{{1920, 1200, 2}, {1600, 1200, 1}}}) {
+        SCOPED_TRACE("scale" + std::to_string(int(monitors[0].scale)));
+        DesktopSession session({}, monitors);
+        session.completeOnboarding();
+        session.launchTavro();
+        ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
+        const std::string board = session.windowsNamed("^Tavro$").at(0);
+        const auto boardShows = [&] {
+            const auto shown = session.windowsNamed("");
+            return std::find(shown.begin(), shown.end(), board) != shown.end();
+        };
+        for (size_t saved = 0; const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            if (row.board == Board::hidden) {
+                // Most of it, where the monitor is narrower than the board.
+                const int to = session.monitorFrame(row.monitor)[0];
+                session.xdotool({"windowmove", board, std::to_string(to), "100"});
+                ASSERT_TRUE(DesktopSession::waitUntil(
+                    [&] {
+                        const auto frame = session.windowFrame(board);
+                        return frame && (*frame)[0] + (*frame)[2] / 2 >= to;
+                    },
+                    5s));
+                ASSERT_TRUE(session.minimise(board));
+            }
+            // The box opens on the monitor that goes, or beside the one that comes.
+            const int left = session.monitorFrame(row.on ? 1 - row.monitor : row.monitor)[0];
+            ASSERT_EQ(session.runTavro({"--capture-region"}), 0);
+            ASSERT_TRUE(session.waitForKeyboardGrab());
+            session.drag(left + 200, 200, left + 600, 500);
+            ASSERT_TRUE(session.waitForWindow("^Tavro Note$"));
+            const std::string box = session.windowsNamed("^Tavro Note$").at(0);
+            if (row.board != Board::hidden) {
+                // Brought forward by starting the app again, then left for the box.
+                ASSERT_EQ(session.runTavro({}), 0);
+                ASSERT_TRUE(DesktopSession::waitUntil(boardShows, 5s));
+                if (row.board == Board::minimised) {
+                    ASSERT_TRUE(session.minimise(board));
+                }
+                ASSERT_TRUE(session.activate(box));
+            }
+            ASSERT_TRUE(session.waitForFocus(box));
+            session.type("before ");
+            ASSERT_TRUE(session.switchMonitor(row.monitor, row.on));
+            EXPECT_TRUE(DesktopSession::holdsFor(
+                [&] {
+                    return session.activeWindow() == box &&
+                           boardShows() == (row.board == Board::shown);
+                },
+                2s));
+            session.type("after");
+            session.key("ctrl+Return");
+            ASSERT_TRUE(DesktopSession::waitUntil(
+                [&, stored = ++saved] { return session.storedCaptures().size() == stored; }, 10s));
+            EXPECT_EQ(session.storedCaptures().front().note, "before after");
+        }
+        // Brought back, the board shows whole, title bar included, on the monitor that stays,
+        // all the screen there is now.
+        ASSERT_EQ(session.runTavro({}), 0);
+        int width = 0, height = 0;
+        std::istringstream(session.xdotool({"getdisplaygeometry"})) >> width >> height;
+        EXPECT_TRUE(DesktopSession::waitUntil(
+            [&] {
+                const auto frame = session.outerFrame(board);
+                return boardShows() && frame && (*frame)[0] >= 0 && (*frame)[1] >= 0 &&
+                       (*frame)[0] + (*frame)[2] <= width && (*frame)[1] + (*frame)[3] <= height;
+            },
+            10s));
     }
 }
