@@ -9,6 +9,7 @@
 #include "desktop/AppWindows.h"
 #include "desktop/ContextCollector.h"
 #include "desktop/ExitKeeper.h"
+#include "desktop/PlacedWindow.h"
 #include "detail/CaptureDetailView.h"
 #include "library/Library.h"
 #include "library/LibraryOpenAlert.h"
@@ -25,7 +26,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 namespace tavro {
@@ -33,13 +33,6 @@ namespace tavro {
 namespace {
 
 constexpr auto dashboardFrameKey = "windows/dev.tavro.dashboard";
-
-void centre(QWidget* window) {
-    if (QScreen* screen = window->screen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
-}
 
 } // namespace
 
@@ -188,7 +181,7 @@ QWidget* AppDelegate::makeWindow(QWidget* content, const QString& title, QSize s
     content->setFixedSize(size);
     window->layout()->setSizeConstraint(QLayout::SetFixedSize);
     window->layout()->activate();
-    centre(window);
+    openOn(window, window->screen());
     return window;
 }
 
@@ -203,7 +196,7 @@ void AppDelegate::showBoard() {
                                  QStringLiteral("Tavro"), QSize(1180, 760),
                                  QString::fromLatin1(dashboardFrameKey));
     window->setMenuBar(buildMainMenu(*this, services_.capture.desktop, window));
-    centre(window);
+    openOn(window, window->screen());
     window->restoreFrame();
     boardWindow_ = window;
     bringForward(window);

@@ -160,7 +160,8 @@ void TextOnlyHeader::paintEvent(QPaintEvent*) {
 
 PreviewArea::PreviewArea(ThumbnailLoader& loader, QWidget* parent)
     : QAbstractButton(parent) {
-    setFixedHeight(height);
+    setMinimumHeight(leastHeight);
+    setMaximumHeight(height);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(ComposeTexts::clickToMarkUp());
     image_ = new CaptureImageView(loader, ContentMode::fit, this);

@@ -32,14 +32,18 @@ private:
 };
 
 // The large picture of the selected screenshot with its size badge and mark-up hint; a click
-// anywhere on it asks for the mark-up.
+// anywhere on it asks for the mark-up. On a screen too short for the box it gives way, down to
+// `leastHeight`.
 class PreviewArea final : public QAbstractButton {
     Q_OBJECT
 
 public:
     static constexpr int height = 200;
+    static constexpr int leastHeight = 40;
 
     explicit PreviewArea(ThumbnailLoader& loader, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {0, height}; }
 
     void setImage(const PendingImage& image);
     // "1280 × 720".

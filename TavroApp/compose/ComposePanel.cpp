@@ -4,6 +4,7 @@
 #include "compose/ComposeView.h"
 #include "compose/EscapeKeyFilter.h"
 #include "desktop/CaptureServices.h"
+#include "desktop/PlacedWindow.h"
 #include "desktop/WindowPlacement.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
@@ -262,9 +263,9 @@ void ComposePanelController::present(const PendingCapture& pending,
     QScreen* screen = screenFor(pending.context.displayName);
     if (screen) {
         panel->setScreen(screen);
-        const QRect box = WindowPlacement::noteBox(
-            {screen->geometry(), screen->availableGeometry()}, panel->boxRect().size());
-        panel->move(box.topLeft() - panel->boxRect().topLeft());
+        const WindowPlacement::Window box = placementOf(panel);
+        placeWindow(panel,
+                    WindowPlacement::noteBox(placementScreen(screen), box.shown.size(), box.least));
     }
     // The note is the window's focus widget from the start, so keys typed the moment the box
     // shows land in it; the later move keeps it there once the window manager has settled.

@@ -2,8 +2,7 @@
 
 #include "compose/MarkupEditorView.h"
 #include "compose/MarkupTexts.h"
-#include "desktop/WindowPlacement.h"
-#include "desktop/WindowsOnScreens.h"
+#include "desktop/PlacedWindow.h"
 #include "model/Image.h"
 #include "model/Paths.h"
 #include "values/Preferences.h"
@@ -36,15 +35,6 @@ void MarkupEditorWindow::closeQuietly() {
     hide();
     close();
     deleteLater();
-}
-
-void MarkupEditorWindow::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    // The window manager's frame comes once the window shows: it must fit on the screen too.
-    if (!framed_ && isVisible() && frameGeometry() != geometry()) {
-        framed_ = true;
-        keepWholeOnItsScreen(this);
-    }
 }
 
 void MarkupEditorWindow::closeEvent(QCloseEvent* event) {
@@ -191,14 +181,7 @@ void MarkupEditorController::open(const CaptureImage& image, std::optional<Image
         });
     });
     window_ = window;
-    if (QScreen* screen = screenToOpenOn()) {
-        window->setScreen(screen);
-        const QRect frame =
-            WindowPlacement::opened({screen->geometry(), screen->availableGeometry()},
-                                    window->frameGeometry().size(), window->minimumSize());
-        window->resize(frame.size() - (window->frameGeometry().size() - window->size()));
-        window->move(frame.topLeft());
-    }
+    openOn(window, screenToOpenOn());
     window->show();
     window->raise();
     window->activateWindow();

@@ -40,12 +40,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     MarkupEditorView* view_;
     bool closingQuietly_ = false;
-    bool framed_ = false;
 };
 
 // Opens the editor on one screenshot in its own window, at most one at a time, and hands the

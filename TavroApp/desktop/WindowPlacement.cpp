@@ -7,8 +7,8 @@ namespace tavro::WindowPlacement {
 
 namespace {
 
-int fittedLength(int length, int smallest, int room) {
-    return length <= room ? length : std::max(std::min(length, smallest), room);
+int fittedLength(int length, int least, int room) {
+    return std::max(least, std::min(length, room));
 }
 
 // The start of a span of `length` on [start, start + room): moved the least to lie inside, or at
@@ -19,10 +19,11 @@ int keptInside(int at, int length, int start, int room, bool fromEnd) {
     return std::clamp(at, start, start + room - length);
 }
 
-QRect keptWholeIn(const Window& window, const QRect& area) {
+// Moved the least into `area`, and cut to it, though not below `least`.
+QRect keptWholeIn(const Window& window, const QSize& least, const QRect& area) {
     const QRect& shown = window.shown;
-    const int width = fittedLength(shown.width(), window.smallest.width(), area.width());
-    const int height = fittedLength(shown.height(), window.smallest.height(), area.height());
+    const int width = fittedLength(shown.width(), least.width(), area.width());
+    const int height = fittedLength(shown.height(), least.height(), area.height());
     return QRect(
         keptInside(shown.x(), width, area.x(), area.width(), false),
         keptInside(shown.y(), height, area.y(), area.height(), window.keep == Keep::bottom), width,
@@ -33,27 +34,52 @@ bool fitsIn(const QSize& size, const QRect& area) {
     return size.width() <= area.width() && size.height() <= area.height();
 }
 
+// A window made smaller than its smallest for a smaller screen, now on one that holds it.
+bool keptSmallOn(const Window& window, const Screen& screen) {
+    const QSize shown = window.shown.size();
+    return (shown.width() < window.smallest.width() || shown.height() < window.smallest.height()) &&
+           fitsIn(window.smallest, screen.geometry);
+}
+
 } // namespace
 
-bool showsWhole(const QRect& shown, const Screen& screen) {
+QRect inWorkArea(const QRect& geometry, double scale, const QRect& workArea) {
+    const QPointF corner = geometry.topLeft();
+    const QRectF shared =
+        QRectF(corner, QSizeF(geometry.size()) * scale).intersected(QRectF(workArea));
+    if (shared.isEmpty())
+        return {};
+    // Whole logical points inside the shared pixels.
+    const QPointF from = corner + (shared.topLeft() - corner) / scale;
+    const QPointF to = corner + (shared.bottomRight() - corner) / scale;
+    return QRect(QPoint(int(std::ceil(from.x())), int(std::ceil(from.y()))),
+                 QPoint(int(std::floor(to.x())) - 1, int(std::floor(to.y())) - 1));
+}
+
+bool showsWhole(const Window& window, const Screen& screen) {
+    const QRect& shown = window.shown;
     return screen.available.contains(shown) ||
-           (!fitsIn(shown.size(), screen.available) && screen.geometry.contains(shown));
+           (!fitsIn(shown.size(), screen.available) && fitsIn(window.smallest, screen.geometry) &&
+            screen.geometry.contains(shown));
 }
 
 QRect keptWhole(const Window& window, const Screen& screen) {
-    if (fitsIn(window.smallest.boundedTo(window.shown.size()), screen.available))
-        return keptWholeIn(window, screen.available);
-    return keptWholeIn(window, screen.geometry);
+    const QSize& smallest = window.smallest;
+    if (fitsIn(smallest, screen.available))
+        return keptWholeIn(window, smallest, screen.available);
+    if (fitsIn(smallest, screen.geometry))
+        return keptWholeIn(window, smallest, screen.geometry);
+    return keptWholeIn(window, window.least.boundedTo(smallest), screen.available);
 }
 
-QRect noteBox(const Screen& screen, const QSize& box) {
+QRect noteBox(const Screen& screen, const QSize& box, const QSize& least) {
     const QRect& area = screen.available;
     const double midX = area.x() + area.width() / 2.0;
     const double midY = area.y() + area.height() / 2.0;
     const QPoint corner(
         static_cast<int>(std::lround(midX - box.width() / 2.0)),
         static_cast<int>(std::lround(midY - box.height() / 2.0 - 0.08 * area.height())));
-    return keptWhole({QRect(corner, box), box, Keep::bottom}, screen);
+    return keptWhole({QRect(corner, box), box, Keep::bottom, least}, screen);
 }
 
 QRect opened(const Screen& screen, const QSize& wanted, const QSize& smallest) {
@@ -79,7 +105,7 @@ std::optional<size_t> screenOf(const QRect& rect, std::span<const Screen> screen
 std::optional<QRect> afterScreensChanged(const Window& window, const QRect& former,
                                          std::span<const Screen> screens, size_t fallback) {
     for (const Screen& screen : screens)
-        if (showsWhole(window.shown, screen))
+        if (showsWhole(window, screen) && !keptSmallOn(window, screen))
             return std::nullopt;
     if (auto holder = screenOf(window.shown, screens))
         return keptWhole(window, screens[*holder]);
@@ -96,7 +122,7 @@ std::optional<QRect> afterScreensChanged(const Window& window, const QRect& form
         moved.moveCenter(QPoint(static_cast<int>(std::lround(area.x() + across * area.width())),
                                 static_cast<int>(std::lround(area.y() + down * area.height()))));
     }
-    return keptWhole({moved, window.smallest, window.keep}, screens[fallback]);
+    return keptWhole({moved, window.smallest, window.keep, window.least}, screens[fallback]);
 }
 
 } // namespace tavro::WindowPlacement

@@ -27,26 +27,37 @@ enum class Keep { top, bottom };
 struct Window {
     // What must show: a framed window's frame, a panel's box without its shadow.
     QRect shown;
-    // The smallest size `shown` can take; its own size where the window cannot be resized.
+    // The smallest size `shown` usually takes; its own size where the window cannot be resized.
     QSize smallest;
     Keep keep = Keep::top;
+    // The least it can be made on a screen smaller than `smallest`, its contents packed: none for
+    // a window whose contents can be squeezed.
+    QSize least;
 };
 
+// The part of a screen at `geometry` and `scale` that lies in the desktop's work area, given in
+// pixels over all the screens; nothing where it has none. A screen's corner is the same in
+// pixels and in logical units.
+QRect inWorkArea(const QRect& geometry, double scale, const QRect& workArea);
+
 // Whether the window shows whole on the screen: on its available area, or where it is too large
-// for that, on the screen.
-bool showsWhole(const QRect& shown, const Screen& screen);
+// for that, on the screen, if the screen holds it at its smallest size. (Where it does not, the
+// window is cut to the available area, out of the panels' way.)
+bool showsWhole(const Window& window, const Screen& screen);
 
 // The window moved the least, and made smaller (down to its smallest) where it is too large, so
-// that it shows whole on the available area, else on the screen. Where it cannot, its left and
-// `keep` edges show.
+// that it shows whole on the available area, else on the screen; one kept below its smallest
+// size grows back to it there. On a screen smaller than its smallest size it is made to fit the
+// available area, down to its least; where even that is too large, its left and `keep` edges
+// show.
 QRect keptWhole(const Window& window, const Screen& screen);
 
-// A new note box of `box` size: centred on the available area, its centre 8% of the area's
-// height above the middle, then kept whole.
-QRect noteBox(const Screen& screen, const QSize& box);
+// A new note box of `box` size, which can be packed down to `least`: centred on the available
+// area, its centre 8% of the area's height above the middle, then kept whole.
+QRect noteBox(const Screen& screen, const QSize& box, const QSize& least);
 
-// A window opened on the screen: `wanted` cut to the available area (not below `smallest`),
-// centred on it.
+// A window opened on the screen: `wanted` cut to the available area (not below `smallest` where
+// the screen holds that), centred on it.
 QRect opened(const Screen& screen, const QSize& wanted, const QSize& smallest);
 
 // The index of the screen whose frame holds most of `rect`; nothing when it lies on none.
@@ -54,9 +65,9 @@ std::optional<size_t> screenOf(const QRect& rect, std::span<const Screen> screen
 
 // Where a window goes once the screens have changed. `former` is the available area of the screen
 // it was on, which has gone or changed since. Nothing when the window shows whole on a screen as
-// they are now. Otherwise it is kept whole on the screen that holds most of it; where it lies on
-// none, it comes to `fallback` (the primary screen's index), at the place on its available area
-// that it had on `former`.
+// they are now, unless it is kept below its smallest size on one that holds that. Otherwise it is
+// kept whole on the screen that holds most of it; where it lies on none, it comes to `fallback`
+// (the primary screen's index), at the place on its available area that it had on `former`.
 std::optional<QRect> afterScreensChanged(const Window& window, const QRect& former,
                                          std::span<const Screen> screens, size_t fallback);
 

@@ -1,12 +1,12 @@
 #include "desktop/WindowsOnScreens.h"
 
 #include "desktop/AppWindows.h"
+#include "desktop/PlacedWindow.h"
 #include "desktop/WindowPlacement.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <iterator>
@@ -16,52 +16,6 @@ namespace tavro {
 
 namespace {
 
-using WindowPlacement::Keep;
-
-bool frameless(const QWidget* window) {
-    return window->windowFlags().testFlag(Qt::FramelessWindowHint);
-}
-
-Keep keepOf(const QWidget* window) {
-    return frameless(window) ? Keep::bottom : Keep::top;
-}
-
-// What must show of the window: a framed window's frame, a frameless one's contents.
-QRect shownOf(const QWidget* window) {
-    return frameless(window) ? window->geometry().marginsRemoved(window->contentsMargins())
-                             : window->frameGeometry();
-}
-
-// What the frame adds to the window's size (a frameless window's contents margins take away).
-QSize decorationOf(const QWidget* window) {
-    return shownOf(window).size() - window->size();
-}
-
-QSize smallestOf(const QWidget* window) {
-    const QSize shown = shownOf(window).size();
-    if (frameless(window) || window->minimumSize() == window->maximumSize())
-        return shown;
-    return (window->minimumSize().expandedTo(window->minimumSizeHint()) + decorationOf(window))
-        .boundedTo(shown);
-}
-
-void placeWindow(QWidget* window, const QRect& shown, const QSize& decoration) {
-    const QSize size = shown.size() - decoration;
-    // Handed to a screen of another scale, the native window keeps its pixels: the size the
-    // toolkit then reads back is the old one in the new screen's units, which its widget does
-    // not know of yet, so the widget's own resize would change nothing.
-    if (QWindow* native = window->windowHandle())
-        native->resize(size);
-    window->resize(size);
-    if (frameless(window)) {
-        const QMargins margins = window->contentsMargins();
-        window->move(shown.topLeft() - QPoint(margins.left(), margins.top()));
-    } else {
-        // A top-level's position is its frame's.
-        window->move(shown.topLeft());
-    }
-}
-
 // The capture overlay's windows cover their screens, and are laid on them each time they open.
 bool overlay(const QWidget* window) {
     return window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint);
@@ -70,7 +24,7 @@ bool overlay(const QWidget* window) {
 std::vector<WindowPlacement::Screen> screensNow() {
     std::vector<WindowPlacement::Screen> screens;
     for (QScreen* screen : QGuiApplication::screens())
-        screens.push_back({screen->geometry(), screen->availableGeometry()});
+        screens.push_back(placementScreen(screen));
     return screens;
 }
 
@@ -109,8 +63,7 @@ void WindowsOnScreens::noteWindowsOn(QScreen* screen, const QRect& former) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (isAppWindow(window) && window->testAttribute(Qt::WA_WState_Created) &&
             window->screen() == screen && !overlay(window) && !noted(window))
-            moved_.push_back(
-                {window, former, shownOf(window), smallestOf(window), decorationOf(window)});
+            moved_.push_back({window, former, placementOf(window)});
     // Once the toolkit has given the windows of a screen that went to another.
     if (!waiting && !moved_.empty())
         QTimer::singleShot(0, this, &WindowsOnScreens::placeAgain);
@@ -131,21 +84,10 @@ void WindowsOnScreens::placeAgain() {
         QWidget* window = entry.window;
         if (!window)
             continue;
-        const WindowPlacement::Window placement{entry.shown, entry.smallest, keepOf(window)};
-        if (auto to =
-                WindowPlacement::afterScreensChanged(placement, entry.former, screens, fallback))
-            placeWindow(window, *to, entry.decoration);
+        if (auto to = WindowPlacement::afterScreensChanged(entry.placement, entry.former, screens,
+                                                           fallback))
+            placeWindow(window, *to);
     }
-}
-
-void keepWholeOnItsScreen(QWidget* window) {
-    QScreen* screen = window ? window->screen() : nullptr;
-    if (!screen)
-        return;
-    const WindowPlacement::Screen on{screen->geometry(), screen->availableGeometry()};
-    const WindowPlacement::Window placement{shownOf(window), smallestOf(window), keepOf(window)};
-    if (!WindowPlacement::showsWhole(placement.shown, on))
-        placeWindow(window, WindowPlacement::keptWhole(placement, on), decorationOf(window));
 }
 
 } // namespace tavro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/WindowPlacement.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -15,7 +17,7 @@ namespace tavro {
 // Keeps the app's windows where a screen shows them. A window whose screen goes (a laptop
 // leaving its dock) comes back whole on a screen that stays, and one whose screen shrinks or
 // loses room to a panel is kept whole on it; windows on the other screens stay as the user put
-// them. A frameless window counts without its contents margins, where a panel's shadow lies.
+// them. A minimised or hidden window stays off the screen, its place mended for when it shows.
 class WindowsOnScreens final : public QObject {
     Q_OBJECT
 
@@ -40,17 +42,11 @@ private:
     struct Moved {
         QPointer<QWidget> window;
         QRect former;
-        QRect shown;
-        QSize smallest;
-        QSize decoration;
+        WindowPlacement::Window placement;
     };
     // The available area each screen had when last seen.
     std::map<QScreen*, QRect> areas_;
     std::vector<Moved> moved_;
 };
-
-// Moves `window` onto the screen it is on, whole, where it is not: for a window that has just
-// been given its frame by the window manager.
-void keepWholeOnItsScreen(QWidget* window);
 
 } // namespace tavro

@@ -4,24 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 using namespace std::chrono_literals;
 using tavro::test::DesktopSession;
 using tavro::test::Monitor;
 
-TEST(MonitorsTest, TheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenItGoes) {
-    // The monitor that stays, then the one that goes. 1600 by 1200 at scale 2 is a small screen of
-    // 800 by 600.
-    const std::vector<Monitor> cases[] = {
-        {{1280, 800, 1}, {1600, 1200, 2}},
-        {{1920, 1200, 2}, {1600, 1200, 1}},
+TEST(MonitorsTest, TheBoardTheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenItGoes) {
+    // The monitor that stays, then the one that goes, and the least the board and the editor are
+    // on the first. 1600 by 1200 at scale 2 is a small screen of 800 by 600; 1920 by 1200 at
+    // scale 2 is smaller than the board's smallest size, 1280 by 800 at scale 2 than the editor's.
+    struct Case {
+        std::vector<Monitor> monitors;
+        std::array<int, 2> board, editor;
     };
-    for (const auto& monitors : cases) {
-        const std::string name = "scale" + std::to_string(int(monitors[0].scale));
+    const Case cases[] = {
+        {{{1280, 800, 1}, {1600, 1200, 2}}, {1010, 620}, {640, 480}},
+        {{{1920, 1200, 2}, {1600, 1200, 1}}, {900, 540}, {640, 480}},
+        {{{1280, 800, 2}, {1600, 1200, 1}}, {600, 360}, {600, 360}},
+    };
+    for (const auto& [monitors, board, editor] : cases) {
+        const std::string name =
+            std::to_string(monitors[0].width) + "-scale" + std::to_string(int(monitors[0].scale));
         SCOPED_TRACE(name);
         DesktopSession session({}, monitors);
-        // The one window titled `title` shows whole on monitor `index` within seconds, at least
-        // `points` wide and high at its scale, its shape cut to none of it: a window handed from
-        // a screen of another scale keeps its pixels, and its shape, until given them again.
+        // The one window titled `title` shows whole on monitor `index` within seconds, title bar
+        // included, at least `points` wide and high at its scale, its shape cut to none of it: a
+        // window handed from a screen of another scale keeps its pixels, and its shape, until
+        // given them again.
         const auto wholeOn = [&](const std::string& title, size_t index,
                                  std::array<int, 2> points) {
             const auto [x, y, width, height] = session.monitorFrame(index);
@@ -32,17 +43,25 @@ TEST(MonitorsTest, TheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenI
                     const auto frame =
                         windows.size() == 1 ? session.windowFrame(windows[0]) : std::nullopt;
                     const auto shown = frame ? session.shownSize(windows[0]) : std::nullopt;
-                    if (!shown)
+                    const auto outer = shown ? session.outerFrame(windows[0]) : std::nullopt;
+                    if (!outer)
                         return false;
-                    const auto [left, top, wide, high] = *frame;
+                    const auto [left, top, wide, high] = *outer;
+                    const int innerWide = (*frame)[2], innerHigh = (*frame)[3];
                     return left >= x && top >= y && left + wide <= x + width &&
-                           top + high <= y + height && wide >= points[0] * scale &&
-                           high >= points[1] * scale && *shown == std::array<int, 2>{wide, high};
+                           top + high <= y + height && innerWide >= points[0] * scale &&
+                           innerHigh >= points[1] * scale &&
+                           *shown == std::array<int, 2>{innerWide, innerHigh};
                 },
                 10s);
         };
         const int second = session.monitorFrame(1)[0];
-        ASSERT_TRUE(session.startRegionCapture());
+        session.completeOnboarding();
+        session.launchTavro();
+        EXPECT_TRUE(wholeOn("Tavro", 0, board));
+        ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
+        ASSERT_EQ(session.runTavro({"--capture-region"}), 0);
+        ASSERT_TRUE(session.waitForKeyboardGrab());
         session.drag(second + 200, 200, second + 600, 500);
 
         // The box opens whole on the monitor of the capture, and the editor on the box's.
@@ -53,7 +72,7 @@ TEST(MonitorsTest, TheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenI
 
         // Its monitor switched off, the editor comes back whole on the one that stays.
         ASSERT_TRUE(session.switchMonitor(1, false));
-        EXPECT_TRUE(wholeOn("Mark up screenshot", 0, {640, 480}));
+        EXPECT_TRUE(wholeOn("Mark up screenshot", 0, editor));
         session.screenshot("monitor-off-editor-" + name);
         session.key("Escape");
         ASSERT_TRUE(wholeOn("Tavro Note", 0, {460, 300}));
@@ -75,5 +94,93 @@ TEST(MonitorsTest, TheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenI
         const auto stored = session.waitForOneCapture(10s);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->note, "Seen on the second monitor");
+    }
+}
+
+// A monitor that goes or comes while the note box is typed into leaves the board as it was and
+// the keys with the box; a minimised board, brought back, shows whole where its monitor went.
+TEST(MonitorsTest, AMonitorThatGoesOrComesLeavesTheBoardAsItWasAndTheKeysWithTheNoteBox) {
+    enum class Board { hidden, shown, minimised };
+    // A laptop leaving its dock and docked again, then its own screen switched off. A hidden or
+    // minimised board is on the monitor that goes.
+    const struct {
+        const char* name;
+        Board board;
+        size_t monitor;
+        bool on;
+    } rows[] = {
+        {"minimised, so hidden by the capture; the second monitor goes", Board::hidden, 1, false},
+        {"shown; the second monitor comes", Board::shown, 1, true},
+        {"minimised; the first monitor goes", Board::minimised, 0, false},
+    };
+    for (const auto& monitors : {std::vector<Monitor>{{1280, 800, 1}, {1600, 1200, 2}},
+                                 std::vector<Monitor>{{1920, 1200, 2}, {1600, 1200, 1}}}) {
+        SCOPED_TRACE("scale" + std::to_string(int(monitors[0].scale)));
+        DesktopSession session({}, monitors);
+        session.completeOnboarding();
+        session.launchTavro();
+        ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
+        const std::string board = session.windowsNamed("^Tavro$").at(0);
+        const auto boardShows = [&] {
+            const auto shown = session.windowsNamed("");
+            return std::find(shown.begin(), shown.end(), board) != shown.end();
+        };
+        for (size_t saved = 0; const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            if (row.board == Board::hidden) {
+                // Most of it, where the monitor is narrower than the board.
+                const int to = session.monitorFrame(row.monitor)[0];
+                session.xdotool({"windowmove", board, std::to_string(to), "100"});
+                ASSERT_TRUE(DesktopSession::waitUntil(
+                    [&] {
+                        const auto frame = session.windowFrame(board);
+                        return frame && (*frame)[0] + (*frame)[2] / 2 >= to;
+                    },
+                    5s));
+                ASSERT_TRUE(session.minimise(board));
+            }
+            // The box opens on the monitor that goes, or beside the one that comes.
+            const int left = session.monitorFrame(row.on ? 1 - row.monitor : row.monitor)[0];
+            ASSERT_EQ(session.runTavro({"--capture-region"}), 0);
+            ASSERT_TRUE(session.waitForKeyboardGrab());
+            session.drag(left + 200, 200, left + 600, 500);
+            ASSERT_TRUE(session.waitForWindow("^Tavro Note$"));
+            const std::string box = session.windowsNamed("^Tavro Note$").at(0);
+            if (row.board != Board::hidden) {
+                // Brought forward by starting the app again, then left for the box.
+                ASSERT_EQ(session.runTavro({}), 0);
+                ASSERT_TRUE(DesktopSession::waitUntil(boardShows, 5s));
+                if (row.board == Board::minimised) {
+                    ASSERT_TRUE(session.minimise(board));
+                }
+                ASSERT_TRUE(session.activate(box));
+            }
+            ASSERT_TRUE(session.waitForFocus(box));
+            session.type("before ");
+            ASSERT_TRUE(session.switchMonitor(row.monitor, row.on));
+            EXPECT_TRUE(DesktopSession::holdsFor(
+                [&] {
+                    return session.activeWindow() == box &&
+                           boardShows() == (row.board == Board::shown);
+                },
+                2s));
+            session.type("after");
+            session.key("ctrl+Return");
+            ASSERT_TRUE(DesktopSession::waitUntil(
+                [&, stored = ++saved] { return session.storedCaptures().size() == stored; }, 10s));
+            EXPECT_EQ(session.storedCaptures().front().note, "before after");
+        }
+        // Brought back, the board shows whole, title bar included, on the monitor that stays,
+        // all the screen there is now.
+        ASSERT_EQ(session.runTavro({}), 0);
+        int width = 0, height = 0;
+        std::istringstream(session.xdotool({"getdisplaygeometry"})) >> width >> height;
+        EXPECT_TRUE(DesktopSession::waitUntil(
+            [&] {
+                const auto frame = session.outerFrame(board);
+                return boardShows() && frame && (*frame)[0] >= 0 && (*frame)[1] >= 0 &&
+                       (*frame)[0] + (*frame)[2] <= width && (*frame)[1] + (*frame)[3] <= height;
+            },
+            10s));
     }
 }

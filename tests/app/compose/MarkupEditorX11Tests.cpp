@@ -21,6 +21,11 @@ TEST(MarkupEditorPictures, EachToolDrawnOnceAndABlurBeingDragged) {
     ASSERT_TRUE(f.controller.hasWindow());
     QWidget& window = *f.controller.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Points of the canvas the editor has on a large screen, taken to the one it has here: on a
+    // screen smaller than the editor's usual size, the editor is made to fit it.
+    const auto on = [&](QPoint point) {
+        return QPoint(point.x() * f.canvas().width() / 940, point.y() * f.canvas().height() / 598);
+    };
 
     const struct {
         AnnotationTool tool;
@@ -37,20 +42,20 @@ TEST(MarkupEditorPictures, EachToolDrawnOnceAndABlurBeingDragged) {
     for (const auto& s : strokes) {
         f.view().chooseTool(s.tool);
         f.view().chooseColor(s.color);
-        f.drag(s.from, s.to, s.tool == AnnotationTool::pen ? 12 : 4);
+        f.drag(on(s.from), on(s.to), s.tool == AnnotationTool::pen ? 12 : 4);
     }
     ASSERT_EQ(f.view().state().shapes().size(), 6u);
     save(window, QStringLiteral("markup-editor"));
 
     // The blur chosen: colour and width dimmed, a frame being dragged.
     f.view().chooseTool(AnnotationTool::blur);
-    QTest::mousePress(&f.canvas(), Qt::LeftButton, {}, {600, 140});
-    QMouseEvent move(QEvent::MouseMove, QPointF(780, 240),
-                     f.canvas().mapToGlobal(QPointF(780, 240)), Qt::NoButton, Qt::LeftButton,
+    QTest::mousePress(&f.canvas(), Qt::LeftButton, {}, on({600, 140}));
+    QMouseEvent move(QEvent::MouseMove, QPointF(on({780, 240})),
+                     f.canvas().mapToGlobal(QPointF(on({780, 240}))), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(&f.canvas(), &move);
     save(window, QStringLiteral("markup-editor-blur-drag"));
-    QTest::mouseRelease(&f.canvas(), Qt::LeftButton, {}, {780, 240});
+    QTest::mouseRelease(&f.canvas(), Qt::LeftButton, {}, on({780, 240}));
 }
 
 TEST(MarkupEditorPictures, ASaveThatFailedSaysWhatFailedOverWhy) {

@@ -20,11 +20,15 @@ const Screen laptopAtScale2{{0, 0, 640, 400}, {0, 0, 640, 387}};
 const Screen small{{1280, 0, 800, 600}, {1280, 0, 800, 600}};
 const Screen smallBesidePanel{{1280, 0, 800, 600}, {1280, 0, 800, 387}};
 const Screen big{{1280, 0, 1920, 1200}, {1280, 0, 1920, 1200}};
+const Screen narrow{{0, 0, 400, 300}, {0, 0, 400, 287}};
+// The note box packs down to 300 by 384, its preview given way.
+const QSize boxLeast{300, 384};
 
 } // namespace
 
 // A new note box shows whole above the middle of its screen, and the mark-up editor opens whole,
-// made smaller where it must; where neither can, the box's buttons and the editor's title bar show.
+// made smaller where it must, below its smallest size on a screen smaller than that; where even
+// the packed box cannot show whole, its buttons show.
 TEST(WindowPlacement, ANewWindowShowsWholeOnItsScreen) {
     struct Case {
         const char* name;
@@ -37,10 +41,11 @@ TEST(WindowPlacement, ANewWindowShowsWholeOnItsScreen) {
         {"a small screen", small, {1450, 0, 460, 544}, {1280, 0, 800, 600}},
         // Too tall for the work area, they show whole on the screen, under no panel.
         {"beside a panel", smallBesidePanel, {1450, 0, 460, 544}, {1280, 0, 800, 520}},
-        {"a screen smaller than either", laptopAtScale2, {90, -144, 460, 544}, {0, 0, 660, 520}},
+        {"a screen smaller than either", laptopAtScale2, {90, 0, 460, 387}, {0, 0, 640, 387}},
+        {"a screen narrower than the box", narrow, {0, -97, 400, 384}, {0, 0, 400, 287}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WindowPlacement::noteBox(c.screen, {460, 544}), c.box) << c.name;
+        EXPECT_EQ(WindowPlacement::noteBox(c.screen, {460, 544}, boxLeast), c.box) << c.name;
         EXPECT_EQ(WindowPlacement::opened(c.screen, {960, 740}, {660, 520}), c.editor) << c.name;
     }
 }
@@ -56,14 +61,19 @@ TEST(WindowPlacement, AWindowWhoseScreenGoesComesBackWholeOnOneThatStays) {
         std::optional<QRect> placed;
         size_t primary = 0;
     };
-    const Window box{{1450, 0, 460, 544}, {460, 544}, Keep::bottom};
+    const Window box{{1450, 0, 460, 544}, {460, 544}, Keep::bottom, boxLeast};
     const Window editor{{1290, 10, 780, 580}, {660, 520}, Keep::top};
+    const Window keptSmall{{0, 0, 640, 387}, {1020, 668}, Keep::top};
+    const Window underPanel{{0, 0, 640, 400}, {1020, 668}, Keep::top};
     const Window framed{{100, 100, 600, 400}, {300, 200}, Keep::top};
     const Window lowRight{{900, 500, 600, 400}, {300, 200}, Keep::top};
     const Case cases[] = {
         {"the box, to its place", box, small, {laptop}, QRect(411, 80, 460, 544)},
-        {"the box, its buttons showing", box, big, {laptopAtScale2}, QRect(0, -144, 460, 544)},
-        {"the editor, made smaller", editor, big, {laptopAtScale2}, QRect(0, 0, 660, 520)},
+        {"the box, packed", box, big, {laptopAtScale2}, QRect(0, 0, 460, 387)},
+        {"the editor, made smaller", editor, big, {laptopAtScale2}, QRect(0, 0, 640, 387)},
+        {"given back its size", keptSmall, laptopAtScale2, {laptop}, QRect(0, 0, 1020, 668)},
+        {"kept small where it must", keptSmall, laptopAtScale2, {laptopAtScale2}, std::nullopt},
+        {"out of its panel", underPanel, laptopAtScale2, {laptopAtScale2}, QRect(0, 0, 640, 387)},
         {"wherever the primary lies", framed, laptop, {small, big}, QRect(1581, 266, 600, 400), 1},
         // Moved the least, and out of the panel.
         {"partly on a screen that stays", lowRight, laptop, {laptop}, QRect(680, 374, 600, 400)},
@@ -74,5 +84,25 @@ TEST(WindowPlacement, AWindowWhoseScreenGoesComesBackWholeOnOneThatStays) {
         EXPECT_EQ(WindowPlacement::afterScreensChanged(c.window, c.former.available, c.screens,
                                                        c.primary),
                   c.placed)
+            << c.name;
+}
+
+// A screen's part of the desktop's work area, which the desktop gives in pixels over all screens.
+TEST(WindowPlacement, EachScreenLosesWhatThePanelsTakeOfTheWorkArea) {
+    struct Case {
+        const char* name;
+        QRect geometry;
+        double scale;
+        QRect workArea;
+        QRect available;
+    };
+    const Case cases[] = {
+        {"the panel's, at scale 2", {0, 0, 640, 400}, 2, {0, 0, 2080, 774}, {0, 0, 640, 387}},
+        {"beside it, at scale 2", {1280, 0, 800, 600}, 2, {0, 0, 2880, 1174}, {1280, 0, 800, 587}},
+        {"at scale 1.5", {0, 0, 853, 533}, 1.5, {0, 0, 1280, 774}, {0, 0, 853, 516}},
+        {"outside it", {2080, 0, 800, 600}, 1, {0, 0, 2080, 774}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowPlacement::inWorkArea(c.geometry, c.scale, c.workArea), c.available)
             << c.name;
 }

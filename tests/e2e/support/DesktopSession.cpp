@@ -468,6 +468,20 @@ std::optional<std::array<int, 4>> DesktopSession::windowFrame(const std::string&
     return frame;
 }
 
+std::optional<std::array<int, 4>> DesktopSession::outerFrame(const std::string& window) const {
+    auto frame = windowFrame(window);
+    // "_NET_FRAME_EXTENTS(CARDINAL) = 5, 5, 24, 5": left, right, top, bottom.
+    const std::string out =
+        runWith({"xprop", "-id", window, "_NET_FRAME_EXTENTS"}, environment()).out;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const auto at = out.find(" = ");
+    if (frame && at != std::string::npos &&
+        std::sscanf(out.c_str() + at, " = %d, %d, %d, %d", &left, &right, &top, &bottom) == 4)
+        *frame = {(*frame)[0] - left, (*frame)[1] - top, (*frame)[2] + left + right,
+                  (*frame)[3] + top + bottom};
+    return frame;
+}
+
 std::optional<std::array<int, 2>> DesktopSession::shownSize(const std::string& window) const {
     // "Window shape extents:  920x1088+0+0", or "No window shape defined": the whole frame shows.
     const std::string out = runWith({"xwininfo", "-shape", "-id", window}, environment()).out;

@@ -82,6 +82,8 @@ public:
                        std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
     // Where a window is and how big: x, y, width, height, as xdotool reports them.
     std::optional<std::array<int, 4>> windowFrame(const std::string& window) const;
+    // The same grown by the window manager's frame around the window, title bar included.
+    std::optional<std::array<int, 4>> outerFrame(const std::string& window) const;
     // The size of what shows of a window: the extents of its shape, where it has one.
     std::optional<std::array<int, 2>> shownSize(const std::string& window) const;
     std::string activeWindow() const;
