@@ -250,4 +250,10 @@ TEST_F(SessionMethodsTest, AReplyLongerThanClientsReadIsSentAsAnError) {
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0]["error"]["code"], -32603);
     EXPECT_EQ(replies[0]["id"], 1);
+
+    // An id that nearly fills a line by itself is left out of the error.
+    replies = served(R"({"id":")" + std::string((8u << 20) - 40, 'x') + R"(","method":"x"})");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0]["error"]["code"], -32603);
+    EXPECT_FALSE(replies[0].contains("id"));
 }
