@@ -11,6 +11,8 @@ namespace {
 
 // Long enough to recognise what was sent, short enough for one line of a reply.
 constexpr size_t shownCharacters = 60;
+// Refused arguments named one by one; the rest are counted.
+constexpr size_t namedProblems = 5;
 
 std::string shown(const JSON& value) {
     auto text = value.dump(-1, ' ', false, JSON::error_handler_t::replace);
@@ -144,28 +146,38 @@ Checked check(std::string_view tool, const JSON& inputSchema, const JSON& argume
     const auto properties = inputSchema.find("properties");
     const JSON& listed = properties != inputSchema.end() ? *properties : none;
     const bool closed = inputSchema.value("additionalProperties", true) == false;
+    size_t unnamed = 0;
     for (auto it = arguments.begin(); it != arguments.end(); ++it) {
         if (it.value().is_null())
             continue;
-        const std::string name = "`" + text::prefixCharacters(it.key(), shownCharacters) + "`";
         const auto schema = listed.find(it.key());
+        if (schema == listed.end() && !closed) {
+            checked.arguments[it.key()] = it.value();
+            continue;
+        }
+        JSON value;
+        if (schema != listed.end()) {
+            value = it.value();
+            if (schema->value("type", "") == "array" && !value.is_array())
+                value = JSON::array({std::move(value)});
+            if (fits(value, *schema)) {
+                checked.arguments[it.key()] = normalised(std::move(value), *schema);
+                continue;
+            }
+        }
+        // A call with thousands of wrong members is answered in a few sentences.
+        if (checked.problems.size() == namedProblems) {
+            ++unnamed;
+            continue;
+        }
+        const std::string name = "`" + text::prefixCharacters(it.key(), shownCharacters) + "`";
         if (schema == listed.end()) {
-            if (closed)
-                checked.problems.push_back(
-                    "Unknown argument " + text::withoutControlCharacters(name) + " for " +
-                    std::string(tool) + "; it takes " + propertyNames(listed) + ".");
-            else
-                checked.arguments[it.key()] = it.value();
+            checked.problems.push_back("Unknown argument " + text::withoutControlCharacters(name) +
+                                       " for " + std::string(tool) + "; it takes " +
+                                       propertyNames(listed) + ".");
             continue;
         }
-        JSON value = it.value();
         const auto items = schema->find("items");
-        if (schema->value("type", "") == "array" && !value.is_array())
-            value = JSON::array({std::move(value)});
-        if (fits(value, *schema)) {
-            checked.arguments[it.key()] = normalised(std::move(value), *schema);
-            continue;
-        }
         const bool elementsRefused =
             value.is_array() && items != schema->end() && schema->value("type", "") == "array";
         checked.problems.push_back(
@@ -173,6 +185,8 @@ Checked check(std::string_view tool, const JSON& inputSchema, const JSON& argume
             (elementsRefused ? "list only " + allowedElements(*items) : "be " + allowed(*schema)) +
             "; got " + shown(it.value()) + ".");
     }
+    if (unnamed > 0)
+        checked.problems.push_back("And " + std::to_string(unnamed) + " more argument(s) refused.");
     return checked;
 }
 

@@ -20,7 +20,8 @@ struct Checked {
     // where a list is taken is a list of one, a whole number written 5.0 is 5, and a number past a
     // bound is that bound.
     JSON arguments;
-    // One sentence per argument refused, naming it, what was sent and what it takes.
+    // One sentence per argument refused, naming it, what was sent and what it takes; past the
+    // first few, one sentence counts the rest.
     std::vector<std::string> problems;
 };
 

@@ -93,10 +93,12 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
         closing = ToolResult::textBlock("Could not resolve: " + Format::join(unresolved, ", ") +
                                         ". Call list_captures for current ids.");
 
-    // The texts come first; the screenshots share what they leave of the reply, each taking
-    // no more than an equal part of what is still left when its turn comes.
+    // The texts come first, a caption for every screenshot among them; the screenshots share
+    // what they leave of the reply, each taking no more than an equal part of what is still left
+    // when its turn comes. A screenshot whose file cannot be read takes no part.
     size_t planned = 0;
     size_t plannedRows = 0;
+    size_t untried = 0;
     for (const auto& capture : shown) {
         budget.spend(ReplyBudget::blockBytes(capture.detail));
         if (!includeImage)
@@ -106,28 +108,34 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
                                     : std::min(n, maxImages - plannedRows);
         plannedRows += n == 0 ? 0 : slots;
         planned += slots;
+        untried += n == 0 ? slots : n;
         budget.spend(ReplyBudget::blockBytes(notAttached(n)));
         if (n >= 2)
-            budget.spend(slots * ReplyBudget::blockBytes(caption(n, n, true)));
+            budget.spend(n * ReplyBudget::blockBytes(caption(n, n, true)));
     }
     if (closing)
         budget.spend(ReplyBudget::blockBytes(*closing));
     const size_t imageOverhead = ReplyBudget::blockBytes(ToolResult::imageBlock(""));
-    size_t remaining = planned;
+    size_t attached = 0;
     auto prepareWithin = [&](const std::filesystem::path& file) {
-        const size_t share = budget.share(remaining);
-        if (remaining > 0)
-            --remaining;
+        const size_t open = planned > attached ? planned - attached : 0;
+        const size_t share = budget.share(std::min(untried, open));
+        if (untried > 0)
+            --untried;
         return ImageEncoder::prepare(file, edge, share > imageOverhead ? share - imageOverhead : 0);
     };
 
     using Status = ImageEncoder::Prepared::Status;
-    size_t attached = 0;
     bool full = false;
     ToolResult result;
     auto add = [&](JSON block) {
         budget.spend(ReplyBudget::blockBytes(block));
         result.content.push_back(std::move(block));
+    };
+    auto attach = [&](std::string base64PNG) {
+        budget.spend(imageOverhead + base64PNG.size());
+        result.content.push_back(ToolResult::imageBlock(std::move(base64PNG)));
+        ++attached;
     };
     for (auto& [capture, images, detail] : shown) {
         result.content.push_back(std::move(detail));
@@ -163,8 +171,7 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
                 add(ToolResult::textBlock(missingFile(path)));
                 continue;
             }
-            add(ToolResult::imageBlock(std::move(prepared.base64PNG)));
-            ++attached;
+            attach(std::move(prepared.base64PNG));
         }
         if (n == 0 && !capture.imagePath.empty()) {
             // A capture from before screenshot rows existed: its cover is its only image.
@@ -183,10 +190,8 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
                 diagnostics::log(ImageEncoder::refusedDiagnostic(path, prepared.link));
             if (prepared.status == Status::tooLarge)
                 diagnostics::log(ImageEncoder::tooLargeDiagnostic(path, prepared.declared));
-            if (prepared.status == Status::ready) {
-                add(ToolResult::imageBlock(std::move(prepared.base64PNG)));
-                ++attached;
-            }
+            if (prepared.status == Status::ready)
+                attach(std::move(prepared.base64PNG));
         }
     }
     if (closing)

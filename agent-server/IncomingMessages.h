@@ -24,7 +24,8 @@ public:
     bool cancelled(const JSON& id);
 
 private:
-    // At most this many messages, of at most one line's limit in all, wait read ahead.
+    // At most this many messages, of at most one line's limit in all, wait read ahead; at most
+    // this many lines are read ahead at a time.
     static constexpr size_t maxAhead = 64;
 
     struct Ahead {

@@ -1,5 +1,6 @@
 #include "JSONRPC.h"
 
+#include "model/JsonText.h"
 #include "model/Text.h"
 #include "model/Wire.h"
 
@@ -149,10 +150,12 @@ std::optional<std::string> overflowingNumbersAsNull(const std::string& text) {
 
 Message parse(std::string_view line) {
     const Refusal malformed{ErrorCode::parseError, std::nullopt, "Malformed JSON-RPC message."};
-    // Bytes that are not UTF-8 are read as U+FFFD, as a text reader of the line would.
+    // Bytes that are not UTF-8, and escapes of half a surrogate pair (a JavaScript string may
+    // hold one), are read as U+FFFD, as a text reader of the line would.
     JSON message;
     try {
-        const std::string decoded = text::validUTF8(line);
+        std::string decoded = text::validUTF8(line);
+        JsonText::replaceLoneSurrogates(decoded);
         message = parseJSON(decoded);
         if (message.is_discarded())
             if (auto readable = overflowingNumbersAsNull(decoded))

@@ -23,10 +23,6 @@ size_t ReplyBudget::blockBytes(const JSON& block) {
     return serializedSize(block) + 1;
 }
 
-size_t ReplyBudget::blockBytes(const JSON& emptyBlock, size_t base64Bytes) {
-    return blockBytes(emptyBlock) + base64Bytes;
-}
-
 std::optional<int> ReplyBudget::smallerEdge(int edge, size_t bytes, size_t room) {
     if (bytes == 0)
         return std::nullopt;

@@ -26,12 +26,8 @@ public:
 
     // Bytes a block adds to a list of blocks, its comma included.
     static size_t blockBytes(const JSON& block);
-    // The same for `emptyBlock` once `base64Bytes` of Base64 fill its empty data: a
-    // screenshot's block measured without copying the screenshot.
-    static size_t blockBytes(const JSON& emptyBlock, size_t base64Bytes);
 
     size_t left() const { return left_; }
-    bool fits(size_t bytes) const { return bytes <= left_; }
     // Takes what fits; more than is left leaves nothing.
     void spend(size_t bytes) { left_ -= bytes < left_ ? bytes : left_; }
     // What one of `images` screenshots still to come may take, leaving the others as much.

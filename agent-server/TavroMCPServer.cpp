@@ -100,13 +100,19 @@ void TavroMCPServer::answer(JSON message) {
         // Longer than a client reads, it would end the client's whole connection.
         diagnostics::log("a reply of " + std::to_string(line->size()) +
                          " bytes was too long to send");
+        auto tooLong = [](std::optional<JSON> id) {
+            return JSONRPC::serialize(JSONRPC::error(
+                id, JSONRPC::ErrorCode::internalError,
+                "The reply would be longer than " + std::to_string(ReplyBudget::lineBytes >> 20) +
+                    " MiB, more than agent clients read. Ask for less at a time."));
+        };
         std::optional<JSON> id;
         if (auto found = message.find("id"); found != message.end())
-            id = *found;
-        line = JSONRPC::serialize(JSONRPC::error(
-            id, JSONRPC::ErrorCode::internalError,
-            "The reply would be longer than " + std::to_string(ReplyBudget::lineBytes >> 20) +
-                " MiB, more than agent clients read. Ask for less at a time."));
+            id = std::move(*found);
+        line = tooLong(std::move(id));
+        // An id nearly a line long by itself cannot go back in one: the error goes without it.
+        if (line && line->size() >= ReplyBudget::lineBytes)
+            line = tooLong(std::nullopt);
     }
     if (!line) {
         diagnostics::log("failed to serialize outgoing message");

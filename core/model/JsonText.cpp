@@ -20,6 +20,24 @@ double cNumber(const std::string& token) {
     return strtod_l(token.c_str(), nullptr, c);
 }
 
+// The UTF-16 unit that the four hex digits at `at` spell; -1 when there are no four.
+int hexUnit(std::string_view text, size_t at) {
+    if (at + 4 > text.size())
+        return -1;
+    int unit = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
 class Checker {
 public:
     explicit Checker(std::string_view text)
@@ -114,22 +132,9 @@ private:
     }
 
     int hex4() {
-        if (at_ + 4 > text_.size())
-            return -1;
-        int value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = text_[at_++];
-            value <<= 4;
-            if (c >= '0' && c <= '9')
-                value |= c - '0';
-            else if (c >= 'a' && c <= 'f')
-                value |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                value |= c - 'A' + 10;
-            else
-                return -1;
-        }
-        return value;
+        const int unit = hexUnit(text_, at_);
+        at_ += 4;
+        return unit;
     }
 
     bool string() {
@@ -423,20 +428,9 @@ private:
 
 // The UTF-16 unit of the \u escape at `at`; -1 when none starts there.
 int escapedUnit(std::string_view text, size_t at) {
-    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+    if (at + 2 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
         return -1;
-    int unit = 0;
-    for (size_t i = at + 2; i < at + 6; ++i) {
-        const char c = text[i];
-        const int digit = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
-        if (digit < 0)
-            return -1;
-        unit = unit * 16 + digit;
-    }
-    return unit;
+    return hexUnit(text, at + 2);
 }
 
 // Where the next escape of a lone surrogate half starts, from `from` on. Every backslash starts

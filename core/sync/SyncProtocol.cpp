@@ -5,9 +5,13 @@
 #include "model/TextLimits.h"
 #include "model/Wire.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace tavro::SyncProtocol {
 
@@ -28,35 +32,27 @@ bool isInvisibleMark(char32_t c) {
     return c == 0x061C || c == 0xFEFF || (c >= 0xE0000 && c <= 0xE007F);
 }
 
-// The code point at `at` of well-formed UTF-8, moving `at` past it.
-char32_t nextCodePoint(std::string_view line, size_t& at) {
-    const auto lead = static_cast<unsigned char>(line[at]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length && at + i < line.size(); ++i)
-        c = (c << 6) | (static_cast<unsigned char>(line[at + i]) & 0x3F);
-    at = std::min(line.size(), at + length);
-    return c;
-}
-
 std::string withoutInvisibleMarks(std::string_view line) {
     std::string out;
     out.reserve(line.size());
-    for (size_t at = 0; at < line.size();) {
-        const size_t start = at;
-        const char32_t c = nextCodePoint(line, at);
-        if (!isInvisibleMark(c))
-            out.append(line.substr(start, at - start));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
+    const auto length = int32_t(std::min<size_t>(line.size(), INT32_MAX));
+    for (int32_t at = 0; at < length;) {
+        const int32_t start = at;
+        UChar32 c;
+        U8_NEXT(bytes, at, length, c);
+        if (!isInvisibleMark(char32_t(c)))
+            out.append(line.substr(size_t(start), size_t(at - start)));
     }
     return out;
 }
 
 // Where the first `count` code points of the text end.
 size_t codePointsEnd(std::string_view line, size_t count) {
-    size_t at = 0;
-    for (size_t seen = 0; at < line.size() && seen < count; ++seen)
-        nextCodePoint(line, at);
-    return at;
+    int32_t at = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
+    U8_FWD_N(bytes, at, int32_t(std::min<size_t>(line.size(), INT32_MAX)), int32_t(count));
+    return size_t(at);
 }
 
 // The service's own words about an error, as a person reads them in a status line or a menu:

@@ -299,16 +299,18 @@ TEST_F(CaptureDetailToolTest, StoredControlCharactersNeverReachTheAgent) {
 TEST_F(CaptureDetailToolTest, ScreenshotsStayWithinTheReplyBudget) {
     auto capture = add(1, "Three shots");
     std::uint32_t seed = 1;
-    for (int i = 0; i < 3; ++i) {
+    auto addPhoto = [&](const std::string& captureID) {
         // Photo-like: noise compresses no better when scaled down.
         auto image = Image::create({600, 400});
         for (int y = 0; y < 400; ++y)
             for (int x = 0; x < 600; ++x)
                 image->setPixel(x, y, 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8));
         auto png = image->encodePNG();
-        writeFile(*addScreenshot(capture.id, 600, 400).displayFilePath(),
+        writeFile(*addScreenshot(captureID, 600, 400).displayFilePath(),
                   std::string(png->begin(), png->end()));
-    }
+    };
+    for (int i = 0; i < 3; ++i)
+        addPhoto(capture.id);
     const JSON arguments{{"id", capture.id}, {"max_image_edge", 600}};
     auto bytes = [](const ToolResult& result) {
         return JSONRPC::serialize(JSON(result.content))->size();
@@ -339,4 +341,17 @@ TEST_F(CaptureDetailToolTest, ScreenshotsStayWithinTheReplyBudget) {
         tools.call("get_capture", arguments, ReplyBudget(text + 1000)).content.back()["text"],
         "(3 more screenshot(s) on this capture not attached \u2014 ask for this capture on its "
         "own to see them.)");
+
+    // Screenshots whose files are gone are captioned too, and take no share.
+    auto gaps = add(2, "Seventeen gone, three shots");
+    for (int i = 0; i < 20; ++i)
+        i < 17 ? void(std::filesystem::remove(*addScreenshot(gaps.id, 600, 400).displayFilePath()))
+               : addPhoto(gaps.id);
+    const JSON gapped{{"id", gaps.id}, {"max_image_edge", 600}};
+    const auto gappedWhole = bytes(call("get_capture", gapped));
+    for (size_t budget : {gappedWhole - 1, gappedWhole / 2}) {
+        auto result = tools.call("get_capture", gapped, ReplyBudget(budget));
+        EXPECT_LE(bytes(result), budget);
+        EXPECT_TRUE(shape(result).ends_with("tititi")) << budget;
+    }
 }

@@ -49,6 +49,9 @@ TEST(JSONRPC, ParsesRequestsAndRefusesEverythingElse) {
          JSONRPC::Request{JSON(nullptr), "x",
                           JSON{{"s", "1E400 \"9e999\""}, {"n", {nullptr, -0.0, 7}}}}},
         {R"({"method":"x","params":{"limit":1E400})", malformed},
+        // A JavaScript string may hold half a surrogate pair.
+        {R"({"id":3,"method":"x","params":{"s":"a\ud83d \\ud800"}})",
+         JSONRPC::Request{JSON(3), "x", JSON{{"s", "a\uFFFD \\ud800"}}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(JSONRPC::parse(c.line), c.expected) << c.line;

@@ -238,6 +238,33 @@ TEST_F(SessionMethodsTest, ACancelledRequestIsNotRunOrNotAnswered) {
     }
 }
 
+// Blank lines that keep coming, one by one, while a request runs hold its reply back no longer
+// than the read-ahead's few lines.
+TEST_F(SessionMethodsTest, BlankLinesThatKeepComingHoldNoReplyBack) {
+    struct Blanks : std::streambuf {
+        std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                           "\n";
+        char blank = '\n';
+        int out = -1;
+        size_t served = 0, answeredAt = SIZE_MAX;
+        Blanks() { setg(ping.data(), ping.data(), ping.data() + ping.size()); }
+        int_type underflow() override {
+            if (answeredAt == SIZE_MAX && ::lseek(out, 0, SEEK_END) > 0)
+                answeredAt = served;
+            if (++served > 100000)
+                return traits_type::eof();
+            setg(&blank, &blank, &blank + 1);
+            return blank;
+        }
+        std::streamsize showmanyc() override { return served < 100000 ? 1 : -1; }
+    } blanks;
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::tmpfile(), std::fclose);
+    blanks.out = fileno(out.get());
+    std::istream stream(&blanks);
+    TavroMCPServer(blanks.out, store, "claude", [] { return T; }).run(stream);
+    EXPECT_LT(blanks.answeredAt, 1000u);
+}
+
 TEST_F(SessionMethodsTest, AReplyLongerThanClientsReadIsSentAsAnError) {
     add(1, "Title");
     std::string body;
@@ -250,4 +277,10 @@ TEST_F(SessionMethodsTest, AReplyLongerThanClientsReadIsSentAsAnError) {
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0]["error"]["code"], -32603);
     EXPECT_EQ(replies[0]["id"], 1);
+
+    // An id that nearly fills a line by itself is left out of the error.
+    replies = served(R"({"id":")" + std::string((8u << 20) - 40, 'x') + R"(","method":"x"})");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0]["error"]["code"], -32603);
+    EXPECT_FALSE(replies[0].contains("id"));
 }

@@ -160,6 +160,16 @@ TEST_F(ToolRegistryTest, ABusyLibraryIsSaidInPlainWords) {
 TEST_F(ToolRegistryTest, ArgumentsOutsideTheSchemaAreRefused) {
     auto capture = add(1, "Title");
     const std::string statuses = "open, in_progress, resolved, archived";
+    // Many unknown members: the first few are named, the rest counted.
+    JSON unknown = JSON::object();
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g"})
+        unknown[name] = 1;
+    std::string unknownReply;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        unknownReply +=
+            "Unknown argument `" + std::string(name) +
+            "` for list_captures; it takes group, limit, priority, search, status, tag. ";
+    unknownReply += "And 2 more argument(s) refused.";
     struct Case {
         std::string tool;
         JSON arguments;
@@ -191,6 +201,7 @@ TEST_F(ToolRegistryTest, ArgumentsOutsideTheSchemaAreRefused) {
          {{"state", "open"}},
          "Unknown argument `state` for list_captures; it takes group, limit, priority, search, "
          "status, tag."},
+        {"list_captures", unknown, unknownReply},
         {"list_groups",
          {{"all", true}},
          "Unknown argument `all` for list_groups; it takes no arguments."},
