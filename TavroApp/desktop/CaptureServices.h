@@ -83,7 +83,8 @@ public:
     // note and screenshots are `kept` should the app end (room for them is held on the disk).
     virtual void showSaveFailure(const std::string& message, bool kept) = 0;
     // "Tavro is waiting to save that capture", while another program holds the library's write
-    // lock: shown with `waiting`, without holding up the flow, and gone without it.
+    // lock: shown with `waiting`, without holding up the flow or taking the keyboard, and gone
+    // without it.
     virtual void showSaveWaiting(bool waiting) = 0;
     // What the user chose in the alert of a screenshot the library could not add to a capture on
     // the board: to try again now, to leave it for later (the screenshot kept for the next

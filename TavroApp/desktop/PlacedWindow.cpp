@@ -1,6 +1,6 @@
 #include "desktop/PlacedWindow.h"
 
-#include "desktop/X11WorkArea.h"
+#include "desktop/X11Desktop.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -184,7 +184,7 @@ void allowSize(QWidget* window, const QSize& size, const QSize& decoration) {
 WindowPlacement::Screen placementScreen(const QScreen* screen) {
     const QRect geometry = screen->geometry();
     QRect available = screen->availableGeometry();
-    if (const auto workArea = x11WorkArea())
+    if (const auto workArea = X11Desktop::workArea())
         if (const QRect shown =
                 WindowPlacement::inWorkArea(geometry, screen->devicePixelRatio(), *workArea)
                     .intersected(available);

@@ -54,6 +54,8 @@ struct Atoms {
     xcb_atom_t dockType;
     xcb_atom_t desktopType;
     xcb_atom_t changeState;
+    xcb_atom_t workArea;
+    xcb_atom_t currentDesktop;
 };
 
 const Atoms& atoms(xcb_connection_t* c) {
@@ -61,7 +63,7 @@ const Atoms& atoms(xcb_connection_t* c) {
     static Atoms interned{};
     if (internedOn == c)
         return interned;
-    constexpr std::array<const char*, 10> names{"_NET_ACTIVE_WINDOW",
+    constexpr std::array<const char*, 12> names{"_NET_ACTIVE_WINDOW",
                                                 "_NET_CLIENT_LIST",
                                                 "_NET_CLIENT_LIST_STACKING",
                                                 "_NET_WM_PID",
@@ -70,7 +72,9 @@ const Atoms& atoms(xcb_connection_t* c) {
                                                 "_NET_WM_WINDOW_TYPE",
                                                 "_NET_WM_WINDOW_TYPE_DOCK",
                                                 "_NET_WM_WINDOW_TYPE_DESKTOP",
-                                                "WM_CHANGE_STATE"};
+                                                "WM_CHANGE_STATE",
+                                                "_NET_WORKAREA",
+                                                "_NET_CURRENT_DESKTOP"};
     std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
     for (size_t i = 0; i < names.size(); ++i)
         cookies[i] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[i])), names[i]);
@@ -80,8 +84,8 @@ const Atoms& atoms(xcb_connection_t* c) {
             xcb_intern_atom_reply(c, cookies[i], nullptr), &std::free);
         values[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
-    interned = {values[0], values[1], values[2], values[3], values[4],
-                values[5], values[6], values[7], values[8], values[9]};
+    interned = {values[0], values[1], values[2], values[3], values[4],  values[5],
+                values[6], values[7], values[8], values[9], values[10], values[11]};
     internedOn = c;
     return interned;
 }
@@ -494,6 +498,29 @@ bool X11Desktop::compositorRunning() {
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
         xcb_get_selection_owner_reply(c, cookie, nullptr), &std::free);
     return reply && reply->owner != XCB_NONE;
+}
+
+std::optional<QRect> X11Desktop::workArea() {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    const Atoms& a = atoms(c);
+    const xcb_window_t root = rootWindow(c);
+    const auto areasCookie = ask(c, root, a.workArea, XCB_ATOM_CARDINAL);
+    const auto currentCookie = ask(c, root, a.currentDesktop, XCB_ATOM_CARDINAL, 1);
+    const auto areas = cardinals(answer(c, areasCookie));
+    const auto current = cardinals(answer(c, currentCookie));
+    // Four numbers a desktop.
+    std::size_t desktop = current.empty() ? 0 : current[0];
+    if (4 * desktop + 4 > areas.size())
+        desktop = 0;
+    if (areas.size() < 4)
+        return std::nullopt;
+    const std::uint32_t* area = areas.data() + 4 * desktop;
+    const QRect rect{int(area[0]), int(area[1]), int(area[2]), int(area[3])};
+    if (rect.isEmpty())
+        return std::nullopt;
+    return rect;
 }
 
 void X11Desktop::stickOnEveryDesktop(std::uint32_t window) {

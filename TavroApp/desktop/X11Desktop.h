@@ -2,6 +2,8 @@
 
 #include "desktop/ContextCollector.h"
 
+#include <QRect>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +58,10 @@ public:
     // Asks that a window not yet shown appear on every desktop (_NET_WM_STATE_STICKY, and
     // _NET_WM_DESKTOP 0xFFFFFFFF for window managers that only read that).
     static void stickOnEveryDesktop(std::uint32_t window);
+    // The work area of the current desktop (_NET_WORKAREA): the root window without its panels,
+    // in pixels. The toolkit leaves it out of its screens' available areas once there is more
+    // than one screen. Nothing where the window manager states none.
+    static std::optional<QRect> workArea();
 };
 
 // The desktop entry for a WM_CLASS: its id without ".desktop" and its name.

@@ -195,6 +195,8 @@ void X11FlowDesktop::showSaveWaiting(bool waiting) {
                        "capture as soon as it can."));
     notice->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     notice->setWindowModality(Qt::NonModal);
+    // It only tells: the keys stay with the window the user works in.
+    notice->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     notice->show();
     saveWaiting_ = notice;
 }

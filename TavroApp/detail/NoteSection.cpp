@@ -53,11 +53,17 @@ int keptPosition(QStringView before, QStringView after, int position) {
     qsizetype start = 0;
     while (start < common && before[start] == after[start])
         ++start;
+    // A character of two UTF-16 units is changed whole: a cursor between its units would split
+    // it at the next key.
+    if (start > 0 && before[start - 1].isHighSurrogate())
+        --start;
     if (position <= start)
         return position;
     qsizetype end = 0;
     while (end < common - start && before[before.size() - 1 - end] == after[after.size() - 1 - end])
         ++end;
+    if (end > 0 && after[after.size() - end].isLowSurrogate())
+        --end;
     return static_cast<int>(after.size() - std::min<qsizetype>(end, before.size() - position));
 }
 

@@ -377,3 +377,26 @@ TEST(NoteBoxTest, ARegionAskedForWhileASaveAlertIsUpWaitsForTheBoxItBringsBack) 
     session.key("Escape");
     EXPECT_TRUE(session.waitForKeyboardGrab()) << "the region asked for";
 }
+
+// A box saved while another program holds the library's write lock says at once that the save
+// waits, and leaves the keys with the window the user went back to; the word goes once the
+// capture is stored.
+TEST(NoteBoxTest, ASaveThatWaitsForAnotherProgramSaysSoAndLeavesTheKeysWhereTheyAre) {
+    DesktopSession session;
+    RunningApp app(session);
+    app.regionCapture(100, 100, 400, 300);
+    NoteBox box(session);
+    session.type("Waited for");
+    const auto other = openStore(session);
+    other->db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+    session.key("ctrl+Return");
+    ASSERT_TRUE(session.waitForControl("Tavro", "push button", "OK"));
+    EXPECT_TRUE(DesktopSession::holdsFor(
+        [&] { return session.activeWindow() == session.xtermWindow(); }, 500ms));
+    other->db().executeRaw("ROLLBACK;");
+    const auto stored = session.waitForOneCapture(10s);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->note, "Waited for");
+    EXPECT_TRUE(DesktopSession::waitUntil(
+        [&] { return !session.control("Tavro", "push button", "OK"); }, 5s));
+}

@@ -216,6 +216,32 @@ TEST(NoteSectionTest, WhatTheUserTypedIsNotReplacedByANewerNote) {
     }
 }
 
+// An agent's edit around the resting cursor leaves it between whole characters: typed on, an
+// emoji beside it stays whole.
+TEST(NoteSectionTest, TheCursorAcrossAnAgentsEditStaysBetweenWholeCharacters) {
+    const struct {
+        const char* name;
+        const char* shown;
+        int cursor; // in UTF-16 units
+        std::string agent;
+        const char* next;
+    } cases[] = {
+        {"the emoji before it taken out", "\U0001F534\U0001F7E2", 2, "\U0001F7E2", "!\U0001F7E2"},
+        {"the text up to the next emoji changed", "ab\U0001F525", 2, "a\U0001F925", "a\U0001F925!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenNote pane(c.shown);
+        QTextEdit* editor = pane.section().editor();
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(c.cursor);
+        editor->setTextCursor(cursor);
+        pane.writeElsewhere([&](Capture& capture) { capture.note = c.agent; });
+        QTest::keyClicks(editor, QStringLiteral("!"));
+        EXPECT_EQ(editor->toPlainText(), QString::fromUtf8(c.next));
+    }
+}
+
 TEST(ClampedTextTest, KeepsToItsLinesAndGivesUpTheEndOrTheMiddle) {
     const QFont font = Theme::Font::caption();
     const QFontMetricsF metrics(font);
