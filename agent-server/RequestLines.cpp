@@ -108,61 +108,80 @@ RequestLines::RequestLines(std::istream& input, size_t limit, Wait wait,
     , wait_(std::move(wait))
     , ready_(std::move(ready)) {}
 
-bool RequestLines::ready() const {
+RequestLines::Read RequestLines::read(bool mayWait) {
     std::streambuf* buffer = input_.rdbuf();
-    if (!buffer || stopped_)
-        return false;
-    return buffer->in_avail() > 0 || (ready_ && ready_());
-}
-
-std::optional<RequestLines::Line> RequestLines::next() {
-    std::streambuf* buffer = input_.rdbuf();
-    if (!buffer || stopped_)
-        return std::nullopt;
     using Traits = std::streambuf::traits_type;
-    Line line;
-    std::string head;
-    std::string tail;
-    bool sawAny = false;
     for (;;) {
-        if (wait_ && buffer->in_avail() <= 0 && !wait_()) {
-            stopped_ = true;
-            return std::nullopt;
+        if (buffer->in_avail() <= 0) {
+            if (!mayWait) {
+                // A read now would wait for the rest of the line, unless input has come that the
+                // stream has not taken in yet (or the input has ended).
+                if (!ready_ || !ready_())
+                    return Read::more;
+            } else if (wait_ && !wait_()) {
+                stopped_ = true;
+                return Read::end;
+            }
         }
         const Traits::int_type c = buffer->sbumpc();
         if (Traits::eq_int_type(c, Traits::eof())) {
             input_.setstate(std::ios::eofbit);
-            if (!sawAny)
-                return std::nullopt;
-            break;
+            return begun_ ? Read::line : Read::end;
         }
-        sawAny = true;
+        begun_ = true;
         const char ch = Traits::to_char_type(c);
         if (ch == '\n')
-            break;
-        if (line.overlong) {
-            tail.push_back(ch);
-            if (tail.size() >= 2 * tailBytes)
-                tail.erase(0, tail.size() - tailBytes);
-            continue;
-        }
-        if (line.text.size() == limit_) {
-            line.overlong = true;
-            head = line.text.substr(0, headBytes);
-            tail = line.text.substr(line.text.size() - std::min(line.text.size(), tailBytes));
-            tail.push_back(ch);
-            std::string().swap(line.text);
-            continue;
-        }
-        line.text.push_back(ch);
+            return Read::line;
+        append(ch);
     }
+}
+
+void RequestLines::append(char ch) {
+    if (line_.overlong) {
+        tail_.push_back(ch);
+        if (tail_.size() >= 2 * tailBytes)
+            tail_.erase(0, tail_.size() - tailBytes);
+        return;
+    }
+    if (line_.text.size() == limit_) {
+        line_.overlong = true;
+        head_ = line_.text.substr(0, headBytes);
+        tail_ = line_.text.substr(line_.text.size() - std::min(line_.text.size(), tailBytes));
+        tail_.push_back(ch);
+        std::string().swap(line_.text);
+        return;
+    }
+    line_.text.push_back(ch);
+}
+
+RequestLines::Line RequestLines::take() {
+    Line line = std::exchange(line_, Line{});
+    begun_ = false;
     if (line.overlong) {
-        line.id = plainID(head);
+        line.id = plainID(head_);
         if (!line.id)
-            line.id = lastMemberID(tail);
+            line.id = lastMemberID(tail_);
+        head_.clear();
+        tail_.clear();
     } else if (!line.text.empty() && line.text.back() == '\r')
         line.text.pop_back();
     return line;
+}
+
+std::optional<RequestLines::Line> RequestLines::next() {
+    if (!input_.rdbuf() || stopped_)
+        return std::nullopt;
+    if (read(true) == Read::line)
+        return take();
+    return std::nullopt;
+}
+
+std::optional<RequestLines::Line> RequestLines::arrived() {
+    if (!input_.rdbuf() || stopped_)
+        return std::nullopt;
+    if (read(false) == Read::line)
+        return take();
+    return std::nullopt;
 }
 
 } // namespace tavro

@@ -36,20 +36,33 @@ public:
     // The next line without its line feed (and a CR before it), or nothing once the input ends.
     std::optional<Line> next();
 
-    // True when input has arrived that next() reads without waiting for more (but for the rest
-    // of a line that has begun to arrive).
-    bool ready() const;
+    // The next line when all of it has already arrived, else nothing; never waits. What has come
+    // of a line still arriving is kept for the call that takes the line.
+    std::optional<Line> arrived();
 
     size_t limit() const { return limit_; }
     // True once the wait ended the input.
     bool stopped() const { return stopped_; }
 
 private:
+    enum class Read { line, more, end };
+
+    // Takes input into the line being read until it ends; without `mayWait`, only as far as input
+    // has arrived.
+    Read read(bool mayWait);
+    void append(char c);
+    Line take();
+
     std::istream& input_;
     size_t limit_;
     Wait wait_;
     std::function<bool()> ready_;
     bool stopped_ = false;
+    Line line_;
+    bool begun_ = false;
+    // Each end of the line being read, once it is over-long: where its id is looked for.
+    std::string head_;
+    std::string tail_;
 };
 
 } // namespace tavro

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -458,6 +459,42 @@ TEST(AgentServerProcess, AClientThatClosesTheRepliesWhileIdleEndsTheServer) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(readFile(errFile).ends_with("[tavro-mcp] stdout closed \u2014 exiting\n"))
         << readFile(errFile);
+}
+
+// The request ahead of a line still arriving runs and is answered while the rest of that line has
+// not come.
+TEST(AgentServerProcess, ALineStillArrivingHoldsUpNoRequestAheadOfIt) {
+    TempLibrary library;
+    auto id = addCapture("Login button is cut off");
+    TempFolder errFolder;
+    auto server = startServer(errFolder.path() / "err");
+    // The next reply line, or what came of it within 10 s.
+    auto nextReply = [&] {
+        std::string line;
+        pollfd out{.fd = server.output, .events = POLLIN, .revents = 0};
+        for (char byte; !line.ends_with('\n') && ::poll(&out, 1, 10000) > 0 &&
+                        read(server.output, &byte, 1) == 1;)
+            line += byte;
+        return line;
+    };
+    auto send = [&](const std::string& bytes) {
+        ASSERT_EQ(write(server.input, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    };
+    const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
+                             "\n";
+    for (size_t cut : {size_t(1), ping.size() / 2, ping.size() - 1}) {
+        send(toolCall("comment_on_capture", {{"id", id}, {"body", "Looked"}}) +
+             ping.substr(0, cut));
+        EXPECT_NE(nextReply().find("Comment added to"), std::string::npos) << cut;
+        send(ping.substr(cut));
+        EXPECT_EQ(nextReply(), R"({"id":2,"jsonrpc":"2.0","result":{}})"
+                               "\n")
+            << cut;
+    }
+    close(server.input);
+    int status = 0;
+    waitpid(server.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The program takes no arguments but the two that describe it; anything else is refused before
