@@ -14,7 +14,8 @@ std::optional<IncomingMessages::Ahead> IncomingMessages::message(const RequestLi
                          " bytes");
         return Ahead{JSONRPC::Refusal{JSONRPC::ErrorCode::invalidRequest, line.id,
                                       "Message too long: a request takes at most " +
-                                          std::to_string(lines_.limit() >> 20) + " MiB."},
+                                          std::to_string(lines_.limit() >> 20) + " MiB.",
+                                      !line.notification},
                      0};
     }
     if (text::isBlank(text::validUTF8(line.text), text::Whitespace::AndNewlines))

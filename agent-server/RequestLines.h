@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JSONRPC.h"
+#include "RequestIDFinder.h"
 
 #include <cstddef>
 #include <functional>
@@ -20,9 +21,9 @@ public:
     struct Line {
         std::string text; // empty when over-long
         bool overlong = false;
-        // For an over-long line: its "id" when the line's start, or its last member, names one
-        // plainly.
+        // For an over-long line: the id a reply to it carries, and whether it is a notification.
         std::optional<JSON> id;
+        bool notification = false;
     };
 
     // Runs before every read that would wait for more input; false ends the input there, as if
@@ -60,9 +61,7 @@ private:
     bool stopped_ = false;
     Line line_;
     bool begun_ = false;
-    // Each end of the line being read, once it is over-long: where its id is looked for.
-    std::string head_;
-    std::string tail_;
+    RequestIDFinder idFinder_;
 };
 
 } // namespace tavro

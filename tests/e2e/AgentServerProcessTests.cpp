@@ -160,24 +160,24 @@ TEST(AgentServerProcess, AnswersLineByLineAndExitsAtTheEndOfInput) {
     const std::string malformed =
         R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"jsonrpc":"2.0"})"
         "\n";
+    const std::string badID = R"({"error":{"code":-32600,"message":"Invalid request: \"id\" )"
+                              R"(must be a text or a whole number."},"jsonrpc":"2.0"})"
+                              "\n";
     const std::string noMethod = R"({"error":{"code":-32600,"message":"Invalid request: a )"
                                  R"(request needs a text \"method\"."})";
     auto result = serve(input);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(
         result.out,
-        malformed + malformed + malformed +
+        R"({"error":{"code":-32600,"message":"Batches are not supported"},"jsonrpc":"2.0"})"
+        "\n" +
+            malformed + malformed +
             R"({"error":{"code":-32601,"message":"Unsupported method: foo/bar"},"id":3,"jsonrpc":"2.0"})"
             "\n"
             R"({"id":"r1","jsonrpc":"2.0","result":{}})"
-            "\n"
-            R"({"id":null,"jsonrpc":"2.0","result":{}})"
-            "\n"
-            R"({"id":1.5,"jsonrpc":"2.0","result":{}})"
-            "\n"
-            R"({"id":{"x":1},"jsonrpc":"2.0","result":{}})"
             "\n" +
-            noMethod + R"(,"jsonrpc":"2.0"})" + "\n" + noMethod + R"(,"id":1,"jsonrpc":"2.0"})" +
+            badID + badID + badID + noMethod + R"(,"jsonrpc":"2.0"})" + "\n" + noMethod +
+            R"(,"id":1,"jsonrpc":"2.0"})" +
             "\n"
             R"({"id":9,"jsonrpc":"2.0","result":{"prompts":[]}})"
             "\n"
@@ -279,13 +279,17 @@ TEST(AgentServerProcess, DeeplyNestedInputIsAMalformedMessage) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string malformed =
         R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"jsonrpc":"2.0"})";
+    auto withID = [](int id) {
+        return R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"id":)" +
+               std::to_string(id) + R"(,"jsonrpc":"2.0"})";
+    };
     auto replies = lines(result.out);
     ASSERT_EQ(replies.size(), 6u);
     EXPECT_EQ(replies[0], malformed);
-    EXPECT_EQ(replies[1], malformed);
+    EXPECT_EQ(replies[1], withID(2));
     EXPECT_EQ(firstText(replies[2]), "Unknown argument `x` for list_captures; it takes group, "
                                      "limit, priority, search, status, tag.");
-    EXPECT_EQ(replies[3], malformed);
+    EXPECT_EQ(replies[3], withID(4));
     EXPECT_EQ(replies[4], malformed);
     EXPECT_EQ(replies[5], R"({"id":5,"jsonrpc":"2.0","result":{}})");
 }
@@ -542,7 +546,11 @@ TEST(AgentServerProcess, RefusesAnOverlongMessageAndServesTheNextOne) {
         R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"comment_on_capture",)"
         R"("arguments":{"body":")" +
         body + "\"}}}\n";
-    auto result = serve(overlong +
+    // A notification too long is not answered either.
+    const std::string notification =
+        R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"note":")" + body +
+        "\"}}\n";
+    auto result = serve(overlong + notification +
                         R"({"jsonrpc":"2.0","id":6,"method":"ping"})"
                         "\n" +
                         body);
