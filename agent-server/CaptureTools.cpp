@@ -1,6 +1,7 @@
 #include "Formatting.h"
 #include "ToolArguments.h"
 #include "ToolRegistry.h"
+#include "model/TagNames.h"
 #include "model/Text.h"
 #include "model/TextLimits.h"
 #include "model/Uuid.h"
@@ -18,6 +19,16 @@ std::string quotedTitle(const Capture& capture) {
 
 ToolResult refused(const std::string& reason) {
     return ToolResult::failure(reason + " Nothing was changed.");
+}
+
+// Each name quoted, so that one name holding a comma never reads as two.
+std::string quotedNames(const std::vector<std::string>& names) {
+    if (names.empty())
+        return "(none)";
+    std::vector<std::string> quoted;
+    for (const auto& name : names)
+        quoted.push_back(JSON(name).dump(-1, ' ', false, JSON::error_handler_t::replace));
+    return Format::join(quoted, ", ");
 }
 
 } // namespace
@@ -214,8 +225,7 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
     }
     if (tags) {
         store_->setTags(*tags, capture.id);
-        labels.push_back("tags \u2192 " +
-                         (tags->empty() ? std::string("(none)") : Format::join(*tags, ", ")));
+        labels.push_back("tags \u2192 " + quotedNames(normalizedTagNames(*tags)));
     }
 
     if (labels.empty())

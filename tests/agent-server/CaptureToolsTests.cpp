@@ -128,7 +128,7 @@ TEST_F(CaptureToolsTest, UpdateChangesFieldsInItsFixedOrder) {
                                       {"priority", "high"},
                                       {"note", ""}}),
               "Updated [c0000001]: note, priority \u2192 High, group \u2192 Checkout Flow, status "
-              "\u2192 Resolved, tags \u2192  UI , ui, Layout.");
+              "\u2192 Resolved, tags \u2192 \"layout\", \"ui\".");
     auto updated = *store->capture(capture.id);
     EXPECT_EQ(updated.note, "");
     EXPECT_EQ(updated.priority, CapturePriority::high);
@@ -143,7 +143,7 @@ TEST_F(CaptureToolsTest, UpdateChangesFieldsInItsFixedOrder) {
     EXPECT_EQ(events[events.size() - 2], "status_changed|Open \u2192 Resolved|claude");
     EXPECT_EQ(events.back(),
               "updated|note, priority \u2192 High, group \u2192 Checkout Flow, status \u2192 "
-              "Resolved, tags \u2192  UI , ui, Layout|claude");
+              "Resolved, tags \u2192 \"layout\", \"ui\"|claude");
 
     EXPECT_EQ(text("update_capture", {{"id", capture.id}, {"tags", JSON::array()}}),
               "Updated [c0000001]: tags \u2192 (none).");
@@ -403,7 +403,7 @@ TEST_F(CaptureToolsTest, NamesAreStoredWithoutControlCharacters) {
                                       {"group", "\x1B[31mDesign\x1B[0m\u202E\a"},
                                       {"tags", {"\x1B]0;x\aui", "Bug\u2066\x7F"}},
                                       {"agent", "\x1B[2Jcursor"}}),
-              "Updated [c0000001]: group \u2192 Design, tags \u2192 ui, Bug.");
+              "Updated [c0000001]: group \u2192 Design, tags \u2192 \"bug\", \"ui\".");
     EXPECT_EQ(store->groups().at(0).name, "Design");
     EXPECT_EQ(store->tags(first.id), (std::vector<std::string>{"bug", "ui"}));
     EXPECT_EQ(store->activity(first.id).back().actor, "cursor");
