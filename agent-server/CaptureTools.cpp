@@ -162,6 +162,8 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
         reason = TextLimits::tagsRefusal(*tags);
     if (reason)
         return refused(*reason);
+    if (tags && normalizedTagNames(*tags) == normalizedTagNames(store_->tags(capture.id)))
+        tags.reset();
     if (note && *note != capture.note)
         labels.push_back("note");
     else
@@ -218,7 +220,9 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
         current->priority = *priority;
     if (groupID)
         current->groupID = groupID;
-    store_->update(*current);
+    // A rewrite stamps the time and marks the row for the next push: only a change earns one.
+    if (note || priority || groupID)
+        store_->update(*current);
     if (status) {
         store_->setStatus(capture.id, *status, agent);
         labels.push_back("status \u2192 " + std::string(displayName(*status)));

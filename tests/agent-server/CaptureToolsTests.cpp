@@ -101,21 +101,29 @@ TEST_F(CaptureToolsTest, ReopenAlwaysAnswersOpenAndClearsTheClaim) {
     }
 }
 
-TEST_F(CaptureToolsTest, UpdateWithNothingNewStillRefreshesTheCapture) {
+// An update that changes nothing writes nothing: no time, no mark for the next push, no history.
+TEST_F(CaptureToolsTest, UpdateWithNothingNewWritesNothing) {
     auto capture = add(1, "Title");
+    store->setTags({"ui", "bug"}, capture.id);
+    change(capture.id, [](Capture& c) { c.workspaceID = "w1"; });
+    store->db().execute("UPDATE captures SET pending = NULL, dirty = 0, sync_state = 'synced';");
+    const auto before = *store->capture(capture.id);
+    const int posted = notifier->count;
     for (const JSON& arguments : {JSON{{"id", capture.id}, {"agent", "cursor"}},
                                   JSON{{"id", capture.id}, {"priority", nullptr}},
+                                  JSON{{"id", capture.id}, {"tags", {"Bug", " ui", "ui"}}},
                                   JSON{{"id", capture.id},
                                        {"priority", "normal"},
                                        {"note", "Title"},
                                        {"status", "open"},
                                        {"group", ""},
                                        {"tags", nullptr}}}) {
-        auto before = store->capture(capture.id)->updatedAt;
         EXPECT_EQ(text("update_capture", arguments),
                   "Nothing to change on [c0000001] \u2014 the values already match.");
-        EXPECT_GT(store->capture(capture.id)->updatedAt, before);
+        EXPECT_EQ(*store->capture(capture.id), before) << arguments;
+        EXPECT_FALSE(store->db().query("SELECT pending FROM captures;").front().string("pending"));
     }
+    EXPECT_EQ(notifier->count, posted);
     EXPECT_EQ(history(capture.id).size(), 1u); // "created" alone
 }
 
