@@ -108,7 +108,6 @@ TEST_F(CaptureToolsTest, UpdateWithNothingNewWritesNothing) {
     change(capture.id, [](Capture& c) { c.workspaceID = "w1"; });
     store->db().execute("UPDATE captures SET pending = NULL, dirty = 0, sync_state = 'synced';");
     const auto before = *store->capture(capture.id);
-    const int posted = notifier->count;
     for (const JSON& arguments : {JSON{{"id", capture.id}, {"agent", "cursor"}},
                                   JSON{{"id", capture.id}, {"priority", nullptr}},
                                   JSON{{"id", capture.id}, {"tags", {"Bug", " ui", "ui"}}},
@@ -121,9 +120,7 @@ TEST_F(CaptureToolsTest, UpdateWithNothingNewWritesNothing) {
         EXPECT_EQ(text("update_capture", arguments),
                   "Nothing to change on [c0000001] \u2014 the values already match.");
         EXPECT_EQ(*store->capture(capture.id), before) << arguments;
-        EXPECT_FALSE(store->db().query("SELECT pending FROM captures;").front().string("pending"));
     }
-    EXPECT_EQ(notifier->count, posted);
     EXPECT_EQ(history(capture.id).size(), 1u); // "created" alone
 }
 

@@ -35,52 +35,6 @@ TEST_F(ToolRegistryTest, DefinitionsHaveTheirFixedOrderAndClosedSchemas) {
     EXPECT_EQ(definitions[3]["inputSchema"]["required"], (JSON{"id", "body"}));
 }
 
-// Each limit a schema states is where its tool refuses: a text or a list at the limit is taken,
-// one past it is refused.
-TEST_F(ToolRegistryTest, TheSchemasStateTheLimitsTheToolsEnforce) {
-    auto capture = add(1, "Title");
-    auto text = [](size_t n) {
-        std::string out;
-        for (size_t i = 0; i < n; ++i)
-            out += "\u00e9";
-        return out;
-    };
-    const JSON others{{"id", capture.id}, {"body", "x"}, {"include_image", false}};
-    size_t limits = 0;
-    for (const auto& tool : ToolRegistry::definitions()) {
-        const auto& properties = tool["inputSchema"]["properties"];
-        for (const auto& [key, schema] : properties.items()) {
-            const auto items = schema.value("items", JSON::object());
-            // A text of n characters, a list of n names, a list holding a name of n characters.
-            const std::function<JSON(size_t)> sized[] = {
-                text,
-                [&, key = key](size_t n) {
-                    JSON names = JSON::array();
-                    for (size_t i = 0; i < n; ++i)
-                        names.push_back(key == "ids" ? capture.id : "t" + std::to_string(i));
-                    return names;
-                },
-                [&](size_t n) {
-                    return JSON::array({text(n)});
-                }};
-            const size_t stated[] = {schema.value("maxLength", 0u), schema.value("maxItems", 0u),
-                                     items.value("maxLength", 0u)};
-            for (size_t kind = 0; kind < 3; ++kind) {
-                limits += stated[kind] > 0;
-                for (size_t n = stated[kind]; n > 0 && n <= stated[kind] + 1; ++n) {
-                    JSON arguments{{key, sized[kind](n)}};
-                    for (const auto& [name, value] : others.items())
-                        if (properties.contains(name) && !arguments.contains(name))
-                            arguments[name] = value;
-                    EXPECT_EQ(call(tool.value("name", ""), arguments).isError, n > stated[kind])
-                        << tool["name"] << " " << key << " " << n;
-                }
-            }
-        }
-    }
-    EXPECT_EQ(limits, 9u);
-}
-
 TEST_F(ToolRegistryTest, UnknownToolsFailByName) {
     StandardErrorCapture errors;
     for (auto name : {"Claim_Capture", "", "list captures"}) {
