@@ -15,7 +15,11 @@ RequestLines::RequestLines(std::istream& input, size_t limit, Wait wait,
 RequestLines::Read RequestLines::read(bool mayWait) {
     std::streambuf* buffer = input_.rdbuf();
     using Traits = std::streambuf::traits_type;
-    for (;;) {
+    // A long line that keeps coming is taken a line's limit at a time, so that what waits on
+    // reading ahead waits no longer than that.
+    for (size_t taken = 0;; ++taken) {
+        if (!mayWait && taken == limit_)
+            return Read::more;
         if (buffer->in_avail() <= 0) {
             if (!mayWait) {
                 // A read now would wait for the rest of the line, unless input has come that the
