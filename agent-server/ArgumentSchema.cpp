@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tavro::ArgumentSchema {
 
@@ -14,11 +15,40 @@ constexpr size_t shownCharacters = 60;
 // Refused arguments named one by one; the rest are counted.
 constexpr size_t namedProblems = 5;
 
-std::string shown(const JSON& value) {
-    auto text = value.dump(-1, ' ', false, JSON::error_handler_t::replace);
+std::string shortened(std::string text) {
     if (text::characterCount(text) > shownCharacters)
         text = text::prefixCharacters(text, shownCharacters) + "\u2026";
     return text::withoutControlCharacters(text);
+}
+
+std::string quoted(const std::string& text) {
+    return JSON(text).dump(-1, ' ', false, JSON::error_handler_t::replace);
+}
+
+std::string shown(const JSON& value) {
+    return shortened(value.dump(-1, ' ', false, JSON::error_handler_t::replace));
+}
+
+// A lone text holding commas where a list of texts is taken is a list written as one text: it is
+// refused, showing the list it reads as, rather than taken as one name that holds commas.
+std::optional<std::string> listInText(const JSON& value, const JSON& schema) {
+    const auto items = schema.find("items");
+    if (!value.is_string() || items == schema.end() || items->value("type", "") != "string" ||
+        items->contains("enum"))
+        return std::nullopt;
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.find(',') == std::string::npos)
+        return std::nullopt;
+    std::string list;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find(',', start), text.size());
+        const auto name = text::trimmed(std::string_view(text).substr(start, end - start),
+                                        text::Whitespace::Horizontal);
+        if (!name.empty())
+            list += (list.empty() ? "" : ", ") + quoted(name);
+        start = end + 1;
+    }
+    return shortened("[" + list + "]");
 }
 
 std::string names(const JSON& list) {
@@ -156,11 +186,14 @@ Checked check(std::string_view tool, const JSON& inputSchema, const JSON& argume
             continue;
         }
         JSON value;
+        std::optional<std::string> textList;
         if (schema != listed.end()) {
             value = it.value();
-            if (schema->value("type", "") == "array" && !value.is_array())
+            if (schema->value("type", "") == "array" && !value.is_array()) {
+                textList = listInText(value, *schema);
                 value = JSON::array({std::move(value)});
-            if (fits(value, *schema)) {
+            }
+            if (!textList && fits(value, *schema)) {
                 checked.arguments[it.key()] = normalised(std::move(value), *schema);
                 continue;
             }
@@ -175,6 +208,11 @@ Checked check(std::string_view tool, const JSON& inputSchema, const JSON& argume
             checked.problems.push_back("Unknown argument " + text::withoutControlCharacters(name) +
                                        " for " + std::string(tool) + "; it takes " +
                                        propertyNames(listed) + ".");
+            continue;
+        }
+        if (textList) {
+            checked.problems.push_back(name + " takes a list of names, such as " + *textList +
+                                       "; got " + shown(it.value()) + ".");
             continue;
         }
         const auto items = schema->find("items");

@@ -14,7 +14,6 @@ namespace tavro {
 
 namespace {
 
-constexpr size_t maxIDs = 6;
 constexpr size_t maxImages = 8;
 constexpr std::int64_t defaultEdge = 1400;
 

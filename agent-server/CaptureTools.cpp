@@ -1,6 +1,7 @@
 #include "Formatting.h"
 #include "ToolArguments.h"
 #include "ToolRegistry.h"
+#include "model/TagNames.h"
 #include "model/Text.h"
 #include "model/TextLimits.h"
 #include "model/Uuid.h"
@@ -18,6 +19,16 @@ std::string quotedTitle(const Capture& capture) {
 
 ToolResult refused(const std::string& reason) {
     return ToolResult::failure(reason + " Nothing was changed.");
+}
+
+// Each name quoted, so that one name holding a comma never reads as two.
+std::string quotedNames(const std::vector<std::string>& names) {
+    if (names.empty())
+        return "(none)";
+    std::vector<std::string> quoted;
+    for (const auto& name : names)
+        quoted.push_back(JSON(name).dump(-1, ' ', false, JSON::error_handler_t::replace));
+    return Format::join(quoted, ", ");
 }
 
 } // namespace
@@ -151,6 +162,8 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
         reason = TextLimits::tagsRefusal(*tags);
     if (reason)
         return refused(*reason);
+    if (tags && normalizedTagNames(*tags) == normalizedTagNames(store_->tags(capture.id)))
+        tags.reset();
     if (note && *note != capture.note)
         labels.push_back("note");
     else
@@ -207,15 +220,16 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
         current->priority = *priority;
     if (groupID)
         current->groupID = groupID;
-    store_->update(*current);
+    // A rewrite stamps the time and marks the row for the next push: only a change earns one.
+    if (note || priority || groupID)
+        store_->update(*current);
     if (status) {
         store_->setStatus(capture.id, *status, agent);
         labels.push_back("status \u2192 " + std::string(displayName(*status)));
     }
     if (tags) {
         store_->setTags(*tags, capture.id);
-        labels.push_back("tags \u2192 " +
-                         (tags->empty() ? std::string("(none)") : Format::join(*tags, ", ")));
+        labels.push_back("tags \u2192 " + quotedNames(normalizedTagNames(*tags)));
     }
 
     if (labels.empty())

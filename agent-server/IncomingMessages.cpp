@@ -14,7 +14,8 @@ std::optional<IncomingMessages::Ahead> IncomingMessages::message(const RequestLi
                          " bytes");
         return Ahead{JSONRPC::Refusal{JSONRPC::ErrorCode::invalidRequest, line.id,
                                       "Message too long: a request takes at most " +
-                                          std::to_string(lines_.limit() >> 20) + " MiB."},
+                                          std::to_string(lines_.limit() >> 20) + " MiB.",
+                                      !line.notification},
                      0};
     }
     if (text::isBlank(text::validUTF8(line.text), text::Whitespace::AndNewlines))
@@ -36,12 +37,11 @@ std::optional<JSONRPC::Message> IncomingMessages::next() {
 }
 
 bool IncomingMessages::cancelled(const JSON& id) {
-    // A few lines at a time, blank ones too, so that lines that keep coming never hold back the
-    // reply that waits on this.
-    for (size_t taken = 0; taken < maxAhead && ahead_.size() < maxAhead &&
-                           aheadBytes_ < lines_.limit() && lines_.ready();
-         ++taken) {
-        auto line = lines_.next();
+    // A few whole lines at a time, blank ones too, so that lines that keep coming never hold
+    // back the reply that waits on this, and nor does a line still arriving.
+    for (size_t taken = 0;
+         taken < maxAhead && ahead_.size() < maxAhead && aheadBytes_ < lines_.limit(); ++taken) {
+        auto line = lines_.arrived();
         if (!line)
             break;
         if (auto read = message(*line)) {

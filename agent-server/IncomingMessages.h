@@ -19,8 +19,8 @@ public:
     // over-long line is the refusal it is answered with.
     std::optional<JSONRPC::Message> next();
 
-    // Takes in what has arrived, then says whether a "notifications/cancelled" among the
-    // messages still to come names the request `id`.
+    // Takes in the whole lines that have arrived, then says whether a "notifications/cancelled"
+    // among the messages still to come names the request `id`.
     bool cancelled(const JSON& id);
 
 private:

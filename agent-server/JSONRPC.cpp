@@ -1,5 +1,6 @@
 #include "JSONRPC.h"
 
+#include "RequestIDFinder.h"
 #include "model/JsonText.h"
 #include "model/Text.h"
 #include "model/Wire.h"
@@ -148,26 +149,43 @@ std::optional<std::string> overflowingNumbersAsNull(const std::string& text) {
 
 } // namespace
 
+bool isRequestID(const JSON& id) {
+    if (id.is_string() || id.is_number_integer())
+        return true;
+    if (!id.is_number_float())
+        return false;
+    const double number = id.get<double>();
+    return std::isfinite(number) && number == std::trunc(number);
+}
+
 Message parse(std::string_view line) {
     const Refusal malformed{ErrorCode::parseError, std::nullopt, "Malformed JSON-RPC message."};
     // Bytes that are not UTF-8, and escapes of half a surrogate pair (a JavaScript string may
     // hold one), are read as U+FFFD, as a text reader of the line would.
     JSON message;
+    std::string decoded = text::validUTF8(line);
     try {
-        std::string decoded = text::validUTF8(line);
         JsonText::replaceLoneSurrogates(decoded);
         message = parseJSON(decoded);
         if (message.is_discarded())
             if (auto readable = overflowingNumbersAsNull(decoded))
                 message = parseJSON(*readable);
     } catch (const TooDeep&) {
-        return malformed;
+        RequestIDFinder finder;
+        finder.read(decoded);
+        return Refusal{malformed.code, finder.id(), malformed.message, !finder.notification()};
     }
+    if (message.is_array())
+        return Refusal{ErrorCode::invalidRequest, std::nullopt, "Batches are not supported"};
     if (message.is_discarded() || !message.is_object())
         return malformed;
     std::optional<JSON> id;
-    if (auto found = message.find("id"); found != message.end())
+    if (auto found = message.find("id"); found != message.end()) {
+        if (!isRequestID(*found))
+            return Refusal{ErrorCode::invalidRequest, std::nullopt,
+                           "Invalid request: \"id\" must be a text or a whole number."};
         id = std::move(*found);
+    }
     if (auto version = message.find("jsonrpc"); version != message.end() && *version != "2.0")
         return Refusal{ErrorCode::invalidRequest, std::move(id),
                        "Invalid request: \"jsonrpc\" must be \"2.0\"."};

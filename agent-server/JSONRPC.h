@@ -35,6 +35,8 @@ struct Refusal {
     ErrorCode code;
     std::optional<JSON> id;
     std::string message;
+    // False for a notification's: nothing answers one.
+    bool answered = true;
 
     bool operator==(const Refusal&) const = default;
 };
@@ -42,9 +44,13 @@ struct Refusal {
 using Message = std::variant<Request, Refusal>;
 
 // One request. A line that is not JSON, not an object, or nests its values more than 256 levels
-// deep is a parse error; an object without a text "method", or whose "jsonrpc" is not "2.0", an
-// invalid request (its "jsonrpc" may be left out).
+// deep is a parse error; a list (a batch), an object without a text "method", whose "jsonrpc" is
+// not "2.0" or whose "id" is neither a text nor a whole number, an invalid request (its "jsonrpc"
+// may be left out).
 Message parse(std::string_view line);
+
+// True for an id that a request may carry: a text or a whole number.
+bool isRequestID(const JSON& id);
 
 // Without an id, the message leaves "id" out: a JSON null is no id that a client accepts.
 JSON result(const std::optional<JSON>& id, JSON result);

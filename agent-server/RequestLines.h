@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JSONRPC.h"
+#include "RequestIDFinder.h"
 
 #include <cstddef>
 #include <functional>
@@ -20,9 +21,9 @@ public:
     struct Line {
         std::string text; // empty when over-long
         bool overlong = false;
-        // For an over-long line: its "id" when the line's start, or its last member, names one
-        // plainly.
+        // For an over-long line: the id a reply to it carries, and whether it is a notification.
         std::optional<JSON> id;
+        bool notification = false;
     };
 
     // Runs before every read that would wait for more input; false ends the input there, as if
@@ -36,20 +37,31 @@ public:
     // The next line without its line feed (and a CR before it), or nothing once the input ends.
     std::optional<Line> next();
 
-    // True when input has arrived that next() reads without waiting for more (but for the rest
-    // of a line that has begun to arrive).
-    bool ready() const;
+    // The next line when all of it has already arrived, else nothing; never waits. What has come
+    // of a line still arriving is kept for the call that takes the line.
+    std::optional<Line> arrived();
 
     size_t limit() const { return limit_; }
     // True once the wait ended the input.
     bool stopped() const { return stopped_; }
 
 private:
+    enum class Read { line, more, end };
+
+    // Takes input into the line being read until it ends; without `mayWait`, only as far as input
+    // has arrived.
+    Read read(bool mayWait);
+    void append(char c);
+    Line take();
+
     std::istream& input_;
     size_t limit_;
     Wait wait_;
     std::function<bool()> ready_;
     bool stopped_ = false;
+    Line line_;
+    bool begun_ = false;
+    RequestIDFinder idFinder_;
 };
 
 } // namespace tavro

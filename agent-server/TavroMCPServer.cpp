@@ -59,7 +59,8 @@ void TavroMCPServer::run(std::istream& input, int inputFd) {
             return;
         }
         if (auto refusal = std::get_if<JSONRPC::Refusal>(&*message)) {
-            answer(JSONRPC::error(refusal->id, refusal->code, refusal->message));
+            if (refusal->answered)
+                answer(JSONRPC::error(refusal->id, refusal->code, refusal->message));
             continue;
         }
         const auto& request = std::get<JSONRPC::Request>(*message);

@@ -1,5 +1,7 @@
 #include "ToolRegistry.h"
 
+#include "model/TextLimits.h"
+
 namespace tavro {
 
 namespace {
@@ -8,6 +10,13 @@ JSON property(std::string_view type, std::string_view description = {}) {
     JSON p{{"type", type}};
     if (!description.empty())
         p["description"] = description;
+    return p;
+}
+
+// A text that takes at most `limit` characters, as the tools count them.
+JSON text(size_t limit, std::string_view description = {}) {
+    JSON p = property("string", description);
+    p["maxLength"] = limit;
     return p;
 }
 
@@ -62,13 +71,14 @@ JSON buildDefinitions() {
         {{"status", listStatus},
          {"group", property("string", "Only captures in this group (by name).")},
          {"tag", property("string", "Only captures carrying this tag.")},
-         {"search",
-          property("string", "Substring match against note, app name, window title and URL.")},
+         {"search", text(TextLimits::searchCharacters,
+                         "Substring match against note, app name, window title and URL.")},
          {"priority", enumProperty(priorityEnum)},
          {"limit", integerProperty(1, 200, "Max results (default 25, max 200).")}}));
 
     JSON ids = property("array", "Several capture ids at once (max 6). Use instead of `id`.");
     ids["items"] = JSON{{"type", "string"}};
+    ids["maxItems"] = ToolRegistry::maxIDs;
     list.push_back(tool(
         "get_capture",
         "Look at one or more captures in full: returns every screenshot on the capture plus the "
@@ -102,7 +112,7 @@ JSON buildDefinitions() {
              "Add a note to a capture — your diagnosis, the root cause, what you changed, or a "
              "question for the user. Comments show up in the dashboard attributed to you.",
              {{"id", idProperty},
-              {"body", property("string", "The comment text.")},
+              {"body", text(TextLimits::commentCharacters, "The comment text.")},
               {"agent", property("string",
                                  "Author name. Defaults to this server's configured agent name.")}},
              {"id", "body"}));
@@ -113,30 +123,33 @@ JSON buildDefinitions() {
         "short explanation — which is shown on the card in the dashboard.",
         {{"id", idProperty},
          {"reference", property("string", "Commit sha, PR URL, or short description of the fix.")},
-         {"comment", property("string", "Optional comment posted alongside the resolution.")},
+         {"comment",
+          text(TextLimits::commentCharacters, "Optional comment posted alongside the resolution.")},
          {"agent", property("string", "Who resolved it. Defaults to this server's configured "
                                       "agent name.")}},
         {"id"}));
 
-    list.push_back(
-        tool("reopen_capture",
-             "Move a resolved or archived capture back to open, e.g. when a fix did not hold.",
-             {{"id", idProperty},
-              {"comment", property("string", "Optional reason, posted as a comment.")},
-              {"agent", property("string")}},
-             {"id"}));
+    list.push_back(tool(
+        "reopen_capture",
+        "Move a resolved or archived capture back to open, e.g. when a fix did not hold.",
+        {{"id", idProperty},
+         {"comment", text(TextLimits::commentCharacters, "Optional reason, posted as a comment.")},
+         {"agent", property("string")}},
+        {"id"}));
 
     JSON tags = property("array", "Replaces the existing tag set.");
-    tags["items"] = JSON{{"type", "string"}};
+    tags["items"] = text(TextLimits::tagCharacters);
+    tags["maxItems"] = TextLimits::tagsPerCapture;
     list.push_back(
         tool("update_capture",
              "Edit a capture's fields: rewrite the note, change priority or status, move it to a "
              "group, or set its tags. Only the fields you pass are changed.",
              {{"id", idProperty},
-              {"note", property("string")},
+              {"note", text(TextLimits::noteCharacters)},
               {"priority", enumProperty(priorityEnum)},
               {"status", enumProperty(statusEnum)},
-              {"group", property("string", "Group name. Created if it does not exist.")},
+              {"group",
+               text(TextLimits::groupNameCharacters, "Group name. Created if it does not exist.")},
               {"tags", tags},
               {"agent", property("string")}},
              {"id"}));

@@ -25,6 +25,9 @@ public:
     ToolRegistry(std::shared_ptr<CaptureStore> store, std::string defaultAgent,
                  Clock clock = tavro::now);
 
+    // The most captures get_capture shows at once.
+    static constexpr size_t maxIDs = 6;
+
     // The tool definitions "tools/list" publishes, in their fixed order.
     static const JSON& definitions();
     // The definition of the tool called `name`, or nothing for a name no tool has.

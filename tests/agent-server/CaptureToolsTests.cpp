@@ -101,20 +101,25 @@ TEST_F(CaptureToolsTest, ReopenAlwaysAnswersOpenAndClearsTheClaim) {
     }
 }
 
-TEST_F(CaptureToolsTest, UpdateWithNothingNewStillRefreshesTheCapture) {
+// An update that changes nothing writes nothing: no time, no mark for the next push, no history.
+TEST_F(CaptureToolsTest, UpdateWithNothingNewWritesNothing) {
     auto capture = add(1, "Title");
+    store->setTags({"ui", "bug"}, capture.id);
+    change(capture.id, [](Capture& c) { c.workspaceID = "w1"; });
+    store->db().execute("UPDATE captures SET pending = NULL, dirty = 0, sync_state = 'synced';");
+    const auto before = *store->capture(capture.id);
     for (const JSON& arguments : {JSON{{"id", capture.id}, {"agent", "cursor"}},
                                   JSON{{"id", capture.id}, {"priority", nullptr}},
+                                  JSON{{"id", capture.id}, {"tags", {"Bug", " ui", "ui"}}},
                                   JSON{{"id", capture.id},
                                        {"priority", "normal"},
                                        {"note", "Title"},
                                        {"status", "open"},
                                        {"group", ""},
                                        {"tags", nullptr}}}) {
-        auto before = store->capture(capture.id)->updatedAt;
         EXPECT_EQ(text("update_capture", arguments),
                   "Nothing to change on [c0000001] \u2014 the values already match.");
-        EXPECT_GT(store->capture(capture.id)->updatedAt, before);
+        EXPECT_EQ(*store->capture(capture.id), before) << arguments;
     }
     EXPECT_EQ(history(capture.id).size(), 1u); // "created" alone
 }
@@ -128,7 +133,7 @@ TEST_F(CaptureToolsTest, UpdateChangesFieldsInItsFixedOrder) {
                                       {"priority", "high"},
                                       {"note", ""}}),
               "Updated [c0000001]: note, priority \u2192 High, group \u2192 Checkout Flow, status "
-              "\u2192 Resolved, tags \u2192  UI , ui, Layout.");
+              "\u2192 Resolved, tags \u2192 \"layout\", \"ui\".");
     auto updated = *store->capture(capture.id);
     EXPECT_EQ(updated.note, "");
     EXPECT_EQ(updated.priority, CapturePriority::high);
@@ -143,7 +148,7 @@ TEST_F(CaptureToolsTest, UpdateChangesFieldsInItsFixedOrder) {
     EXPECT_EQ(events[events.size() - 2], "status_changed|Open \u2192 Resolved|claude");
     EXPECT_EQ(events.back(),
               "updated|note, priority \u2192 High, group \u2192 Checkout Flow, status \u2192 "
-              "Resolved, tags \u2192  UI , ui, Layout|claude");
+              "Resolved, tags \u2192 \"layout\", \"ui\"|claude");
 
     EXPECT_EQ(text("update_capture", {{"id", capture.id}, {"tags", JSON::array()}}),
               "Updated [c0000001]: tags \u2192 (none).");
@@ -403,7 +408,7 @@ TEST_F(CaptureToolsTest, NamesAreStoredWithoutControlCharacters) {
                                       {"group", "\x1B[31mDesign\x1B[0m\u202E\a"},
                                       {"tags", {"\x1B]0;x\aui", "Bug\u2066\x7F"}},
                                       {"agent", "\x1B[2Jcursor"}}),
-              "Updated [c0000001]: group \u2192 Design, tags \u2192 ui, Bug.");
+              "Updated [c0000001]: group \u2192 Design, tags \u2192 \"bug\", \"ui\".");
     EXPECT_EQ(store->groups().at(0).name, "Design");
     EXPECT_EQ(store->tags(first.id), (std::vector<std::string>{"bug", "ui"}));
     EXPECT_EQ(store->activity(first.id).back().actor, "cursor");

@@ -14,6 +14,9 @@ JSONRPC::Refusal invalid(std::optional<JSON> id, const char* message) {
 }
 
 const char* noMethod = "Invalid request: a request needs a text \"method\".";
+const char* badID = "Invalid request: \"id\" must be a text or a whole number.";
+const JSONRPC::Refusal batch{JSONRPC::ErrorCode::invalidRequest, std::nullopt,
+                             "Batches are not supported"};
 
 } // namespace
 
@@ -25,11 +28,13 @@ TEST(JSONRPC, ParsesRequestsAndRefusesEverythingElse) {
     const Case cases[] = {
         {R"({"jsonrpc":"2.0","id":1,"method":"ping"})", JSONRPC::Request{JSON(1), "ping"}},
         {R"({"id":"r1","method":"ping","params":[1]})", JSONRPC::Request{JSON("r1"), "ping"}},
-        {R"({"id":null,"method":"ping"})", JSONRPC::Request{JSON(nullptr), "ping"}},
         {R"({"method":"ping"})", JSONRPC::Request{std::nullopt, "ping"}},
-        {R"({"id":1.5,"method":"x","params":{"a":[1]}})",
-         JSONRPC::Request{JSON(1.5), "x", JSON{{"a", {1}}}}},
-        {R"({"id":{"x":1},"method":"","params":"text"})", JSONRPC::Request{JSON{{"x", 1}}, ""}},
+        {R"({"id":-5.0,"method":"x","params":{"a":[1]}})",
+         JSONRPC::Request{JSON(-5.0), "x", JSON{{"a", {1}}}}},
+        {R"({"id":"","method":"","params":"text"})", JSONRPC::Request{JSON(""), ""}},
+        {R"({"id":null,"method":"ping"})", invalid(std::nullopt, badID)},
+        {R"({"id":1.5,"method":"ping"})", invalid(std::nullopt, badID)},
+        {R"({"id":{"x":1},"method":"ping"})", invalid(std::nullopt, badID)},
         {R"({"method":5})", invalid(std::nullopt, noMethod)},
         {R"({"id":1})", invalid(JSON(1), noMethod)},
         {R"({"id":"r","result":{}})", invalid(JSON("r"), noMethod)},
@@ -37,7 +42,8 @@ TEST(JSONRPC, ParsesRequestsAndRefusesEverythingElse) {
          invalid(JSON(2), "Invalid request: \"jsonrpc\" must be \"2.0\".")},
         {R"({"jsonrpc":2.0,"method":"ping"})",
          invalid(std::nullopt, "Invalid request: \"jsonrpc\" must be \"2.0\".")},
-        {R"([1,2])", malformed},
+        {R"([1,2])", batch},
+        {"[]", batch},
         {"42", malformed},
         {"hello", malformed},
         {R"({"method":"ping")", malformed},
@@ -45,9 +51,8 @@ TEST(JSONRPC, ParsesRequestsAndRefusesEverythingElse) {
         // A number beyond a double's range is a value of the wrong type, not a broken line.
         {R"({"id":1,"method":"x","params":{"limit":1E400}})",
          JSONRPC::Request{JSON(1), "x", JSON{{"limit", nullptr}}}},
-        {R"({"id":-2e308,"method":"x","params":{"s":"1E400 \"9e999\"","n":[1E400,-1e-400,7]}})",
-         JSONRPC::Request{JSON(nullptr), "x",
-                          JSON{{"s", "1E400 \"9e999\""}, {"n", {nullptr, -0.0, 7}}}}},
+        {R"({"id":2,"method":"x","params":{"s":"1E400 \"9e999\"","n":[1E400,-1e-400,7]}})",
+         JSONRPC::Request{JSON(2), "x", JSON{{"s", "1E400 \"9e999\""}, {"n", {nullptr, -0.0, 7}}}}},
         {R"({"method":"x","params":{"limit":1E400})", malformed},
         // A JavaScript string may hold half a surrogate pair.
         {R"({"id":3,"method":"x","params":{"s":"a\ud83d \\ud800"}})",
@@ -58,23 +63,28 @@ TEST(JSONRPC, ParsesRequestsAndRefusesEverythingElse) {
 }
 
 TEST(JSONRPC, RefusesValuesNestedTooDeeply) {
-    auto nested = [](const std::string& key, int levels) {
-        return R"({"method":"ping",")" + key + "\":" + std::string(size_t(levels), '[') +
+    auto nested = [](const std::string& key, int levels, const std::string& id = "") {
+        return "{" + id + R"("method":"ping",")" + key + "\":" + std::string(size_t(levels), '[') +
                std::string(size_t(levels), ']') + "}";
     };
     // 256 levels in all, the message itself included, still make a request.
-    auto deepest = JSONRPC::parse(nested("id", 255));
+    auto deepest = JSONRPC::parse(nested("params", 255, R"("id":3,)"));
     ASSERT_TRUE(std::holds_alternative<JSONRPC::Request>(deepest));
-    EXPECT_EQ(std::get<JSONRPC::Request>(deepest).id->dump().size(), 2u * 255);
-    EXPECT_EQ(JSONRPC::parse(nested("id", 256)), JSONRPC::Message(malformed));
-    // Values nested far deeper are refused before anything copies them.
-    for (const char* key : {"id", "params", "other"})
-        EXPECT_EQ(JSONRPC::parse(nested(key, 1000000)), JSONRPC::Message(malformed)) << key;
+    auto tooDeep = [](std::optional<JSON> id, bool answered = true) {
+        return JSONRPC::Message(
+            JSONRPC::Refusal{malformed.code, std::move(id), malformed.message, answered});
+    };
+    EXPECT_EQ(JSONRPC::parse(nested("params", 256, R"("id":3,)")), tooDeep(JSON(3)));
+    // Values nested far deeper are refused before anything copies them, with the request's id;
+    // a notification is not answered.
+    EXPECT_EQ(JSONRPC::parse(nested("id", 1000000)), tooDeep(std::nullopt));
+    EXPECT_EQ(JSONRPC::parse(nested("other", 1000000, R"("id":"r",)")), tooDeep(JSON("r")));
+    EXPECT_EQ(JSONRPC::parse(nested("params", 1000000)), tooDeep(std::nullopt, false));
     std::string objects = R"({"method":"ping","params":)";
     for (int i = 0; i < 500000; ++i)
         objects += R"({"a":)";
-    objects += "1" + std::string(500000, '}') + "}";
-    EXPECT_EQ(JSONRPC::parse(objects), JSONRPC::Message(malformed));
+    objects += "1" + std::string(500000, '}') + R"(,"id":4})";
+    EXPECT_EQ(JSONRPC::parse(objects), tooDeep(JSON(4)));
 }
 
 TEST(JSONRPC, ReadsInvalidUTF8AsReplacementCharacters) {

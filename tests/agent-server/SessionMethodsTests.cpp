@@ -227,6 +227,8 @@ TEST_F(SessionMethodsTest, ACancelledRequestIsNotRunOrNotAnswered) {
         {call + cancel("1") + ping, "", "2", 0},
         {call, cancel("1") + ping, "2", 1},
         {call + cancel("\"1\"") + ping, "", "12", 1},
+        // The rest of the next request comes once this one has run.
+        {call + ping.substr(0, 20), ping.substr(20) + "\n", "12", 1},
     };
     for (const auto& c : cases) {
         store->db().execute("DELETE FROM comments;");

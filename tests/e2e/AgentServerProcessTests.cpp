@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,24 +160,24 @@ TEST(AgentServerProcess, AnswersLineByLineAndExitsAtTheEndOfInput) {
     const std::string malformed =
         R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"jsonrpc":"2.0"})"
         "\n";
+    const std::string badID = R"({"error":{"code":-32600,"message":"Invalid request: \"id\" )"
+                              R"(must be a text or a whole number."},"jsonrpc":"2.0"})"
+                              "\n";
     const std::string noMethod = R"({"error":{"code":-32600,"message":"Invalid request: a )"
                                  R"(request needs a text \"method\"."})";
     auto result = serve(input);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(
         result.out,
-        malformed + malformed + malformed +
+        R"({"error":{"code":-32600,"message":"Batches are not supported"},"jsonrpc":"2.0"})"
+        "\n" +
+            malformed + malformed +
             R"({"error":{"code":-32601,"message":"Unsupported method: foo/bar"},"id":3,"jsonrpc":"2.0"})"
             "\n"
             R"({"id":"r1","jsonrpc":"2.0","result":{}})"
-            "\n"
-            R"({"id":null,"jsonrpc":"2.0","result":{}})"
-            "\n"
-            R"({"id":1.5,"jsonrpc":"2.0","result":{}})"
-            "\n"
-            R"({"id":{"x":1},"jsonrpc":"2.0","result":{}})"
             "\n" +
-            noMethod + R"(,"jsonrpc":"2.0"})" + "\n" + noMethod + R"(,"id":1,"jsonrpc":"2.0"})" +
+            badID + badID + badID + noMethod + R"(,"jsonrpc":"2.0"})" + "\n" + noMethod +
+            R"(,"id":1,"jsonrpc":"2.0"})" +
             "\n"
             R"({"id":9,"jsonrpc":"2.0","result":{"prompts":[]}})"
             "\n"
@@ -281,10 +282,14 @@ TEST(AgentServerProcess, DeeplyNestedInputIsAMalformedMessage) {
     auto replies = lines(result.out);
     ASSERT_EQ(replies.size(), 6u);
     EXPECT_EQ(replies[0], malformed);
-    EXPECT_EQ(replies[1], malformed);
+    EXPECT_EQ(
+        replies[1],
+        R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"id":2,"jsonrpc":"2.0"})");
     EXPECT_EQ(firstText(replies[2]), "Unknown argument `x` for list_captures; it takes group, "
                                      "limit, priority, search, status, tag.");
-    EXPECT_EQ(replies[3], malformed);
+    EXPECT_EQ(
+        replies[3],
+        R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"id":4,"jsonrpc":"2.0"})");
     EXPECT_EQ(replies[4], malformed);
     EXPECT_EQ(replies[5], R"({"id":5,"jsonrpc":"2.0","result":{}})");
 }
@@ -460,6 +465,39 @@ TEST(AgentServerProcess, AClientThatClosesTheRepliesWhileIdleEndsTheServer) {
         << readFile(errFile);
 }
 
+// The request ahead of a line still arriving runs and is answered while the rest of that line has
+// not come.
+TEST(AgentServerProcess, ALineStillArrivingHoldsUpNoRequestAheadOfIt) {
+    TempLibrary library;
+    auto id = addCapture("Login button is cut off");
+    TempFolder errFolder;
+    auto server = startServer(errFolder.path() / "err");
+    // The next reply line, or what came of it within 10 s.
+    auto nextReply = [&] {
+        std::string line;
+        pollfd out{.fd = server.output, .events = POLLIN, .revents = 0};
+        for (char byte; !line.ends_with('\n') && ::poll(&out, 1, 10000) > 0 &&
+                        read(server.output, &byte, 1) == 1;)
+            line += byte;
+        return line;
+    };
+    auto send = [&](const std::string& bytes) {
+        EXPECT_GT(write(server.input, bytes.data(), bytes.size()), 0);
+    };
+    const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
+                             "\n";
+    for (size_t cut : {size_t(1), ping.size() / 2, ping.size() - 1}) {
+        send(toolCall("comment_on_capture", {{"id", id}, {"body", "Looked"}}) +
+             ping.substr(0, cut));
+        EXPECT_NE(nextReply().find("Comment added to"), std::string::npos) << cut;
+        send(ping.substr(cut));
+        EXPECT_EQ(nextReply(), R"({"id":2,"jsonrpc":"2.0","result":{}})" + std::string("\n"))
+            << cut;
+    }
+    close(server.input);
+    waitpid(server.pid, nullptr, 0);
+}
+
 // The program takes no arguments but the two that describe it; anything else is refused before
 // a library is opened or made, and nothing is served.
 TEST(AgentServerProcess, AnswersHelpAndVersionAndRefusesOtherArguments) {
@@ -505,7 +543,11 @@ TEST(AgentServerProcess, RefusesAnOverlongMessageAndServesTheNextOne) {
         R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"comment_on_capture",)"
         R"("arguments":{"body":")" +
         body + "\"}}}\n";
-    auto result = serve(overlong +
+    // A notification too long is not answered either.
+    const std::string notification =
+        R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"note":")" + body +
+        "\"}}\n";
+    auto result = serve(overlong + notification +
                         R"({"jsonrpc":"2.0","id":6,"method":"ping"})"
                         "\n" +
                         body);

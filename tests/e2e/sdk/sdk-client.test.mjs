@@ -141,7 +141,9 @@ describe("tavro-mcp through the MCP SDK client", () => {
     assert.equal(await call("comment_on_capture", { id, body: "  Found it.\n" }),
       `Comment added to [${id}] “Typo in the footer” as sdk-agent.`);
     assert.equal(await call("update_capture", { id, priority: "high", tags: ["copy"], group: "Footer" }),
-      `Updated [${id}]: priority → High, group → Footer, tags → copy.`);
+      `Updated [${id}]: priority → High, group → Footer, tags → "copy".`);
+    assert.equal(await call("update_capture", { id, tags: "ui, checkout" }),
+      '`tags` takes a list of names, such as ["ui", "checkout"]; got "ui, checkout".');
     assert.equal(await call("resolve_capture", { id, reference: "abc123", comment: "Fixed the typo" }),
       `Resolved [${id}] “Typo in the footer”. Reference: abc123`);
     assert.equal(await call("reopen_capture", { id, agent: "  reviewer " }),
