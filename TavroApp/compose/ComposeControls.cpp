@@ -5,6 +5,7 @@
 #include "model/Text.h"
 #include "model/TextLimits.h"
 #include "ui/AppIconView.h"
+#include "ui/ChoiceButton.h"
 #include "ui/FramelessField.h"
 #include "ui/NoteEditors.h"
 #include "ui/PlainLineEdit.h"
@@ -44,12 +45,11 @@ void paintWell(QPainter& painter, const QWidget* widget, double radius, const QC
 }
 
 // One segment of the priority selector.
-class PrioritySegment final : public QAbstractButton {
+class PrioritySegment final : public ChoiceButton {
 public:
     PrioritySegment(const QString& title, QWidget* parent)
-        : QAbstractButton(parent) {
+        : ChoiceButton(parent) {
         setText(title);
-        setCheckable(true);
         setAutoExclusive(true);
         setAccessibleName(title);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -286,8 +286,10 @@ PrioritySelector::PrioritySelector(QWidget* parent)
     row->setSpacing(2);
     for (CapturePriority priority : allCases<CapturePriority>()) {
         auto* segment = new PrioritySegment(title(priority), this);
-        connect(segment, &QAbstractButton::clicked, this,
-                [this, priority] { emit chosen(priority); });
+        connect(segment, &QAbstractButton::clicked, this, [this, priority] {
+            setPriority(priority);
+            emit chosen(priority);
+        });
         buttons_[static_cast<size_t>(priority)] = segment;
         row->addWidget(segment);
     }

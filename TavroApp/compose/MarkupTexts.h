@@ -2,6 +2,7 @@
 
 #include "model/Annotation.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,20 @@ inline constexpr std::string_view missingPrefix = "Tavro couldn't find ";
 inline constexpr std::string_view saveFailed = "Your marks couldn't be saved.";
 inline constexpr std::string_view markedCopyUnwritten =
     "The marked copy of the screenshot could not be written";
+
+// What a screen reader and the tooltip call each palette colour and stroke width.
+inline constexpr std::array<std::string_view, AnnotationPalette::colors.size()> colorNames = {
+    "Red", "Yellow", "Green", "Blue", "Purple", "White", "Black"};
+inline constexpr std::array<std::string_view, AnnotationPalette::widths.size()> widthNames = {
+    "Small", "Medium", "Large"};
+
+// A colour outside the palette is called by its text.
+inline std::string colorName(std::string_view colorHex) {
+    for (size_t i = 0; i < colorNames.size(); ++i)
+        if (AnnotationPalette::colors[i] == colorHex)
+            return std::string(colorNames[i]);
+    return std::string(colorHex);
+}
 
 // The line under the canvas for the current tool.
 inline std::string hint(AnnotationTool tool) {
