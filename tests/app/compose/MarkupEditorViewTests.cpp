@@ -184,19 +184,35 @@ TEST_F(MarkupEditorViewTest, StoredMarksOpenAsShapesOverTheOriginal) {
     EXPECT_TRUE(buttonNamed(window(), "Undo")->isEnabled());
 }
 
-TEST(MarkupEditorControllerTest, AMissingScreenshotShowsTheAlertAndEndsWithoutASave) {
-    EditorFixture f;
-    CaptureImage gone;
-    gone.id = "x";
-    gone.imagePath = "2026/12/gone.png";
-    f.open(gone);
-    EXPECT_FALSE(f.controller.hasWindow());
-    ASSERT_EQ(f.alerts.size(), 1u);
-    EXPECT_EQ(f.alerts[0], QStringLiteral("That screenshot is missing|Tavro couldn't find ") +
-                               toQString((TavroPaths::capturesRoot() / gone.imagePath).string()) +
-                               u'.');
-    EXPECT_EQ(f.ended, 1);
-    EXPECT_TRUE(f.saved.empty());
+TEST(MarkupEditorControllerTest, AMissingOrDamagedScreenshotSaysWhichAndEndsWithoutASave) {
+    const struct {
+        const char* file;
+        const char* contents; // none: the file is gone
+        QString alert;
+    } cases[] = {
+        {"2026/12/gone.png", nullptr,
+         QStringLiteral("That screenshot is missing|Tavro couldn't find ")},
+        {"2026/12/cut.png", "\x89PNG cut short",
+         QStringLiteral("That screenshot can't be opened|Tavro couldn't read ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EditorFixture f;
+        CaptureImage shot;
+        shot.id = "x";
+        shot.imagePath = c.file;
+        const auto file = TavroPaths::capturesRoot() / shot.imagePath;
+        if (c.contents)
+            test::writeFile(file, c.contents);
+        f.open(shot);
+        EXPECT_FALSE(f.controller.hasWindow());
+        ASSERT_EQ(f.alerts.size(), 1u);
+        EXPECT_EQ(f.alerts[0], c.alert + toQString(file.string()) +
+                                   (c.contents ? QStringLiteral(": the file is damaged.")
+                                               : QStringLiteral(".")));
+        EXPECT_EQ(f.ended, 1);
+        EXPECT_TRUE(f.saved.empty());
+    }
 }
 
 TEST(MarkupEditorControllerTest, AStoredWidthOutsideTheChoicesDrawsTheMiddleWidth) {

@@ -2,6 +2,7 @@
 #include "library/AttachmentService.h"
 
 #include "LibraryFixture.h"
+#include "WriteAnswer.h"
 #include "files/ScreenshotFiles.h"
 #include "model/Image.h"
 #include "model/Paths.h"
@@ -37,19 +38,24 @@ Annotation marks(std::vector<AnnotationShape> shapes) {
 class AttachmentServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        capture = LibraryFixture::makeCapture("marked up");
-        f.store().insert(capture);
-        // Captured in an earlier month than any save below.
-        stored.id = "0a8b6c1e-2f3d-4e5a-9b7c-1d2e3f4a5b6c";
-        stored.captureID = capture.id;
-        stored.position = 0;
-        stored.imagePath = "2025/07/" + stored.id + ".png";
-        stored.thumbPath = "2025/07/" + stored.id + ".jpg";
-        stored.width = 200;
-        stored.height = 100;
-        writeOriginal(stored.imagePath, 200, 100);
-        stored.bytes = std::int64_t(fs::file_size(capturesFile(stored.imagePath)));
-        stored = f.store().addImage(stored);
+        stored = addScreenshot(capture, "0a8b6c1e-2f3d-4e5a-9b7c-1d2e3f4a5b6c");
+    }
+
+    // A capture with one screenshot, captured in an earlier month than any save below.
+    CaptureImage addScreenshot(Capture& owner, const std::string& id) {
+        owner = LibraryFixture::makeCapture("marked up");
+        f.store().insert(owner);
+        CaptureImage image;
+        image.id = id;
+        image.captureID = owner.id;
+        image.position = 0;
+        image.imagePath = "2025/07/" + id + ".png";
+        image.thumbPath = "2025/07/" + id + ".jpg";
+        image.width = 200;
+        image.height = 100;
+        writeOriginal(image.imagePath, 200, 100);
+        image.bytes = std::int64_t(fs::file_size(capturesFile(image.imagePath)));
+        return f.store().addImage(image);
     }
 
     static fs::path capturesFile(const std::string& relative) {
@@ -216,6 +222,9 @@ TEST_F(AttachmentServiceTest, RenderingRefusesWhatItCannotDrawAndWritesNothing) 
     writeOriginal("../outside.png", 20, 20);
     CaptureImage absolute = stored;
     absolute.imagePath = (TavroPaths::capturesRoot() / stored.imagePath).string();
+    CaptureImage damaged = stored;
+    damaged.imagePath = "2025/07/damaged.png";
+    test::writeFile(capturesFile(damaged.imagePath), "\x89PNG cut short");
     const struct {
         CaptureImage image;
         Annotation annotation;
@@ -224,6 +233,7 @@ TEST_F(AttachmentServiceTest, RenderingRefusesWhatItCannotDrawAndWritesNothing) 
         {missing, marks({box(0.1, 0.5)}), "the original screenshot is missing"},
         {climbing, marks({box(0.1, 0.5)}), "the original screenshot is missing"},
         {absolute, marks({box(0.1, 0.5)}), "the original screenshot is missing"},
+        {damaged, marks({box(0.1, 0.5)}), "the original screenshot's file is damaged"},
         {stored, Annotation{}, "annotations could not be rendered"},
     };
     const size_t before = test::filesUnder(TavroPaths::libraryRoot());
@@ -239,6 +249,55 @@ TEST_F(AttachmentServiceTest, RenderingRefusesWhatItCannotDrawAndWritesNothing) 
     EXPECT_EQ(test::filesUnder(TavroPaths::libraryRoot()), before);
     EXPECT_FALSE(fs::exists(TavroPaths::libraryRoot() / "outside-marked.png"));
     EXPECT_EQ(row(), stored);
+}
+
+// Marks for a screenshot that left the board, before the save or while its marks were drawn, are
+// refused with the reason, and no file is left for them.
+TEST_F(AttachmentServiceTest, MarksForAScreenshotThatLeftTheBoardAreRefusedAndLeaveNoFile) {
+    const struct {
+        const char* name;
+        bool whileDrawing;
+        bool wholeCapture;
+        std::string_view reason;
+    } cases[] = {
+        {"capture deleted", false, true, AttachmentService::captureDeleted},
+        {"screenshot deleted", false, false, AttachmentService::screenshotDeleted},
+        {"capture deleted while drawing", true, true, AttachmentService::captureDeleted},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Capture owner;
+        const CaptureImage shot = addScreenshot(owner, "shot-" + std::to_string(++made));
+        const auto remove = [&] {
+            if (c.wholeCapture)
+                f.store().softDelete(owner.id);
+            else
+                ASSERT_TRUE(f.store().deleteImage(shot.id));
+        };
+        std::string error;
+        if (c.whileDrawing) {
+            try {
+                AttachmentService::saveAnnotation(
+                    marks({box(0.1, 0.6)}), shot,
+                    [&](const CaptureImage& row) {
+                        remove();
+                        AttachmentService::boardRowWriter(f.store())(row);
+                    },
+                    &f.thumbnails, date);
+            } catch (const CaptureError& refused) {
+                error = refused.message();
+            }
+        } else {
+            remove();
+            error =
+                test::awaitWrite(f.library->saveAnnotation(marks({box(0.1, 0.6)}), shot)).error();
+        }
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(
+            capturesFile(*ScreenshotFiles::nextMarkedCopyName(shot.imagePath, std::nullopt))));
+        EXPECT_FALSE(fs::exists(thumbsFile(TavroPaths::relativeImagePath(shot.id, date, "jpg"))));
+    }
 }
 
 TEST_F(AttachmentServiceTest, AThumbnailThatCannotBeWrittenKeepsThePreviousOne) {
