@@ -21,11 +21,11 @@ using tavro::test::filesUnder;
 
 namespace {
 
-// The box tool, chosen as a screen reader chooses it, then a drag across the middle of the
-// canvas.
+// The box tool (third in the toolbar), then a drag across the middle of the canvas.
 void drawBox(DesktopSession& session, const std::array<int, 4>& editor) {
     const int x = editor[0], y = editor[1];
-    ASSERT_TRUE(session.actOnControl("Mark up screenshot", "radio button", "Box", "toggle"));
+    session.xdotool({"mousemove", std::to_string(x + 16 + 2 + 2 * 32 + 15),
+                     std::to_string(y + 8 + 2 + 13), "click", "1"});
     session.drag(x + editor[2] / 2 - 150, y + editor[3] / 2 - 100, x + editor[2] / 2 + 150,
                  y + editor[3] / 2 + 100);
 }

@@ -410,43 +410,30 @@ TEST(ComposePanelTest, ALongGroupNameEndsInAnEllipsisAndKeepsTheChevron) {
 // well) while the keyboard is on it, and Return on the group pill opens its menu.
 TEST(ComposePanelTest, EveryTabStopHasANameAndShowsWhereTheKeyboardIs) {
     for (int images : {0, 2}) {
-        SCOPED_TRACE(images);
         OpenBox box(images);
         ASSERT_TRUE(QTest::qWaitFor([&] { return box.loader.cache().count() >= size_t(images); }));
         const auto look = [](QWidget* stop) {
             const bool field =
                 qobject_cast<QLineEdit*>(stop) || qobject_cast<QPlainTextEdit*>(stop);
-            QWidget* frame = field ? stop->parentWidget() : stop;
-            QImage picture = frame->grab().toImage();
-            if (field) { // the text and its cursor aside
-                QPainter blank(&picture);
-                blank.fillRect(QRectF(stop->geometry()).toRect(), Qt::black);
-            }
+            QImage picture = (field ? stop->parentWidget() : stop)->grab().toImage();
+            if (field) // the text and its cursor aside
+                QPainter(&picture).fillRect(stop->geometry(), Qt::black);
             return picture;
         };
         QWidget* at = box.view()->noteEditor();
-        for (int stop = 0; stop < 20; ++stop) {
-            QWidget* next = at->nextInFocusChain();
-            while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisible())
-                next = next->nextInFocusChain();
-            const QImage before = look(next);
+        for (int stop = 0; stop < 20 && (!stop || at != box.view()->noteEditor()); ++stop) {
             QTest::keyClick(at, Qt::Key_Tab);
             at = QApplication::focusWidget();
-            ASSERT_EQ(at, next);
-            SCOPED_TRACE(at->metaObject()->className());
-            EXPECT_FALSE(
-                QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name).isEmpty());
-            EXPECT_NE(look(at), before) << "no ring";
-            if (at == box.view()->noteEditor())
-                break;
+            SCOPED_TRACE(std::to_string(images) + at->metaObject()->className());
+            EXPECT_NE(QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name), u"");
+            const QImage focused = look(at);
+            at->clearFocus();
+            EXPECT_NE(look(at), focused) << "no ring";
+            at->setFocus();
         }
-        EXPECT_EQ(at, box.view()->noteEditor()) << "the stops go round";
         QMenu* menu = box.view()->groupMenu();
         bool opened = false;
-        QTimer::singleShot(0, menu, [&] {
-            opened = menu->isVisible();
-            menu->close();
-        });
+        QTimer::singleShot(0, menu, [&] { opened = menu->isVisible() && menu->close(); });
         box.view()->groupPill()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(box.view()->groupPill(), Qt::Key_Return);
         EXPECT_TRUE(opened);

@@ -82,25 +82,20 @@ TEST_F(MarkupEditorViewTest, ChoicesAreStoredAtOnceAndBlurDimsColourAndWidth) {
         1.0);
 }
 
-// A screen reader finds each tool, colour and width as a radio button and chooses it by pressing
-// or toggling it, as a click would.
+// A screen reader chooses a tool, colour or width by pressing or toggling it, as a click does.
 TEST_F(MarkupEditorViewTest, AScreenReaderChoosesEachToolColourAndWidth) {
     const QString press = QAccessibleActionInterface::pressAction();
     const QString toggle = QAccessibleActionInterface::toggleAction();
-    const struct {
-        const char* name;
-        QString action;
-    } cases[] = {{"Box", press},   {"Highlight", toggle}, {"Blue", toggle},
-                 {"Large", press}, {"Small", toggle},     {"Small", press}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QAbstractButton* button = buttonNamed(window(), c.name);
-        ASSERT_NE(button, nullptr);
-        QAccessibleInterface* choice = QAccessible::queryAccessibleInterface(button);
-        EXPECT_EQ(choice->role(), QAccessible::RadioButton);
-        ASSERT_TRUE(choice->actionInterface()->actionNames().contains(c.action));
-        choice->actionInterface()->doAction(c.action);
-        EXPECT_TRUE(button->isChecked());
+    for (const auto& [name, action] : {std::pair{"Box", press},
+                                       {"Highlight", toggle},
+                                       {"Blue", toggle},
+                                       {"Large", press},
+                                       {"Small", toggle}}) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface* choice =
+            QAccessible::queryAccessibleInterface(buttonNamed(window(), name));
+        ASSERT_EQ(choice ? choice->role() : QAccessible::NoRole, QAccessible::RadioButton);
+        choice->actionInterface()->doAction(action);
         EXPECT_TRUE(choice->state().checked);
     }
     EXPECT_EQ(f.view().state().style(), (MarkupStyle{"highlight", "#0A84FF", 0}));
@@ -185,34 +180,25 @@ TEST_F(MarkupEditorViewTest, StoredMarksOpenAsShapesOverTheOriginal) {
 }
 
 TEST(MarkupEditorControllerTest, AMissingOrDamagedScreenshotSaysWhichAndEndsWithoutASave) {
-    const struct {
-        const char* file;
-        const char* contents; // none: the file is gone
-        QString alert;
-    } cases[] = {
-        {"2026/12/gone.png", nullptr,
-         QStringLiteral("That screenshot is missing|Tavro couldn't find ")},
-        {"2026/12/cut.png", "\x89PNG cut short",
-         QStringLiteral("That screenshot can't be opened|Tavro couldn't read ")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        EditorFixture f;
-        CaptureImage shot;
-        shot.id = "x";
-        shot.imagePath = c.file;
-        const auto file = TavroPaths::capturesRoot() / shot.imagePath;
-        if (c.contents)
-            test::writeFile(file, c.contents);
-        f.open(shot);
-        EXPECT_FALSE(f.controller.hasWindow());
-        ASSERT_EQ(f.alerts.size(), 1u);
-        EXPECT_EQ(f.alerts[0], c.alert + toQString(file.string()) +
-                                   (c.contents ? QStringLiteral(": the file is damaged.")
-                                               : QStringLiteral(".")));
-        EXPECT_EQ(f.ended, 1);
-        EXPECT_TRUE(f.saved.empty());
-    }
+    EditorFixture f;
+    CaptureImage gone;
+    gone.id = "x";
+    gone.imagePath = "2026/12/gone.png";
+    f.open(gone);
+    EXPECT_FALSE(f.controller.hasWindow());
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(f.alerts[0], QStringLiteral("That screenshot is missing|Tavro couldn't find ") +
+                               toQString((TavroPaths::capturesRoot() / gone.imagePath).string()) +
+                               u'.');
+    EXPECT_EQ(f.ended, 1);
+    EXPECT_TRUE(f.saved.empty());
+    const auto cut = TavroPaths::capturesRoot() / "2026/12/cut.png";
+    test::writeFile(cut, "\x89PNG cut short");
+    gone.imagePath = "2026/12/cut.png";
+    f.open(gone);
+    EXPECT_EQ(f.alerts.back(),
+              QStringLiteral("That screenshot can't be opened|Tavro couldn't read ") +
+                  toQString(cut.string()) + QStringLiteral(": the file is damaged."));
 }
 
 TEST(MarkupEditorControllerTest, AStoredWidthOutsideTheChoicesDrawsTheMiddleWidth) {

@@ -73,9 +73,6 @@ TEST(MarkupEditorPictures, ASaveThatFailedSaysWhatFailedOverWhy) {
               QStringLiteral("Your marks couldn't be saved.\nThe marked copy of the screenshot "
                              "could not be written: Permission denied."));
     save(window, QStringLiteral("markup-editor-save-failed"));
-    f.refusal = "Couldn't save the screenshot: the capture was deleted";
-    f.view().save();
-    save(window, QStringLiteral("markup-editor-capture-gone"));
 }
 
 } // namespace

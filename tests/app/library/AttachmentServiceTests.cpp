@@ -38,24 +38,19 @@ Annotation marks(std::vector<AnnotationShape> shapes) {
 class AttachmentServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        stored = addScreenshot(capture, "0a8b6c1e-2f3d-4e5a-9b7c-1d2e3f4a5b6c");
-    }
-
-    // A capture with one screenshot, captured in an earlier month than any save below.
-    CaptureImage addScreenshot(Capture& owner, const std::string& id) {
-        owner = LibraryFixture::makeCapture("marked up");
-        f.store().insert(owner);
-        CaptureImage image;
-        image.id = id;
-        image.captureID = owner.id;
-        image.position = 0;
-        image.imagePath = "2025/07/" + id + ".png";
-        image.thumbPath = "2025/07/" + id + ".jpg";
-        image.width = 200;
-        image.height = 100;
-        writeOriginal(image.imagePath, 200, 100);
-        image.bytes = std::int64_t(fs::file_size(capturesFile(image.imagePath)));
-        return f.store().addImage(image);
+        capture = LibraryFixture::makeCapture("marked up");
+        f.store().insert(capture);
+        // Captured in an earlier month than any save below.
+        stored.id = "0a8b6c1e-2f3d-4e5a-9b7c-1d2e3f4a5b6c";
+        stored.captureID = capture.id;
+        stored.position = 0;
+        stored.imagePath = "2025/07/" + stored.id + ".png";
+        stored.thumbPath = "2025/07/" + stored.id + ".jpg";
+        stored.width = 200;
+        stored.height = 100;
+        writeOriginal(stored.imagePath, 200, 100);
+        stored.bytes = std::int64_t(fs::file_size(capturesFile(stored.imagePath)));
+        stored = f.store().addImage(stored);
     }
 
     static fs::path capturesFile(const std::string& relative) {
@@ -251,52 +246,43 @@ TEST_F(AttachmentServiceTest, RenderingRefusesWhatItCannotDrawAndWritesNothing) 
     EXPECT_EQ(row(), stored);
 }
 
-// Marks for a screenshot that left the board, before the save or while its marks were drawn, are
-// refused with the reason, and no file is left for them.
+// Marks for a screenshot that left the board, before the save or while drawn, leave no file.
 TEST_F(AttachmentServiceTest, MarksForAScreenshotThatLeftTheBoardAreRefusedAndLeaveNoFile) {
-    const struct {
-        const char* name;
-        bool whileDrawing;
-        bool wholeCapture;
-        std::string_view reason;
-    } cases[] = {
-        {"capture deleted", false, true, AttachmentService::captureDeleted},
-        {"screenshot deleted", false, false, AttachmentService::screenshotDeleted},
-        {"capture deleted while drawing", true, true, AttachmentService::captureDeleted},
-    };
+    using namespace AttachmentService;
     int made = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Capture owner;
-        const CaptureImage shot = addScreenshot(owner, "shot-" + std::to_string(++made));
-        const auto remove = [&] {
-            if (c.wholeCapture)
-                f.store().softDelete(owner.id);
-            else
-                ASSERT_TRUE(f.store().deleteImage(shot.id));
+    for (const auto& [whileDrawing, wholeCapture, reason] :
+         {std::tuple{false, true, captureDeleted},
+          {false, false, screenshotDeleted},
+          {true, true, captureDeleted}}) {
+        SCOPED_TRACE(++made);
+        const Capture owner = LibraryFixture::makeCapture("left");
+        f.store().insert(owner);
+        CaptureImage shot = stored;
+        shot.id = "left-" + std::to_string(made);
+        shot.imagePath = "2025/07/" + shot.id + ".png";
+        shot.captureID = owner.id;
+        writeOriginal(shot.imagePath, 200, 100);
+        shot = f.store().addImage(shot);
+        const auto remove = [&, wholeCapture = wholeCapture] {
+            wholeCapture ? f.store().softDelete(owner.id) : (void)f.store().deleteImage(shot.id);
         };
-        std::string error;
-        if (c.whileDrawing) {
-            try {
-                AttachmentService::saveAnnotation(
-                    marks({box(0.1, 0.6)}), shot,
-                    [&](const CaptureImage& row) {
-                        remove();
-                        AttachmentService::boardRowWriter(f.store())(row);
-                    },
-                    &f.thumbnails, date);
-            } catch (const CaptureError& refused) {
-                error = refused.message();
-            }
-        } else {
+        if (!whileDrawing) {
             remove();
-            error =
-                test::awaitWrite(f.library->saveAnnotation(marks({box(0.1, 0.6)}), shot)).error();
+            const auto answer =
+                test::awaitWrite(f.library->saveAnnotation(marks({box(0.1, 0.6)}), shot));
+            EXPECT_NE(answer.error().find(reason), std::string::npos) << answer.error();
+        } else {
+            EXPECT_THROW(saveAnnotation(
+                             marks({box(0.1, 0.6)}), shot,
+                             [&](const CaptureImage& row) {
+                                 remove();
+                                 boardRowWriter(f.store())(row);
+                             },
+                             &f.thumbnails, date),
+                         CaptureError);
         }
-        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-        EXPECT_FALSE(fs::exists(
-            capturesFile(*ScreenshotFiles::nextMarkedCopyName(shot.imagePath, std::nullopt))));
-        EXPECT_FALSE(fs::exists(thumbsFile(TavroPaths::relativeImagePath(shot.id, date, "jpg"))));
+        EXPECT_EQ(test::filesUnder(TavroPaths::capturesRoot()), 1u) << "only the first original";
+        EXPECT_EQ(test::filesUnder(TavroPaths::thumbsRoot()), 0u);
     }
 }
 

@@ -196,7 +196,6 @@ TEST(AssigneeMenu, SectionsForHumansAndBotsOnlyWhenPresent) {
 
     AssigneeMenu compact({ada}, std::nullopt, {}, true);
     EXPECT_LT(compact.width(), menu.width());
-    // A screen reader hears what the button chooses and who is chosen.
     for (const auto& [button, chosen] : {std::pair{&menu, "Ada"}, {&compact, "Unassigned"}}) {
         EXPECT_EQ(button->accessibleName(), QStringLiteral("Assignee"));
         EXPECT_EQ(button->accessibleDescription(), QString::fromUtf8(chosen));

@@ -561,18 +561,6 @@ std::optional<std::string> DesktopSession::controlText(const std::string& window
     return found.out;
 }
 
-bool DesktopSession::actOnControl(const std::string& window, const std::string& role,
-                                  const std::string& name, const std::string& action) const {
-    return waitUntil(
-        [&] {
-            return runWith(
-                       {TAVRO_E2E_PYTHON, TAVRO_E2E_ACCESSIBLE, "--do", action, window, role, name},
-                       environment())
-                       .exitCode == 0;
-        },
-        10s);
-}
-
 std::optional<Control> DesktopSession::waitForControl(const std::string& window,
                                                       const std::string& role,
                                                       const std::string& name,

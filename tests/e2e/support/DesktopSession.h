@@ -123,10 +123,6 @@ public:
     // it never shows or never takes the focus.
     bool focusControl(const std::string& window, const std::string& role, const std::string& name,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-    // Runs that control's action named `action` ("press", "toggle") once it shows, as a screen
-    // reader does; false when it never shows or has no such action.
-    bool actOnControl(const std::string& window, const std::string& role, const std::string& name,
-                      const std::string& action) const;
     bool waitForControlFocus(const std::string& window, const std::string& role,
                              const std::string& name,
                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;

@@ -3,7 +3,6 @@
 
     accessible.py [--focus] WINDOW ROLE NAME
     accessible.py --text WINDOW ROLE NAME
-    accessible.py --do ACTION WINDOW ROLE NAME
     accessible.py --role WINDOW
 
 WINDOW is the title of one of the app's top-level windows, ROLE an AT-SPI role name ("push
@@ -12,8 +11,7 @@ screen that matches as "x y width height focused" (screen coordinates, focused 0
 0; exits 1 when none is on screen yet, so that the caller can poll. With --focus, the control is
 asked to take the keyboard focus first (the state printed may not show it yet). With --role,
 prints the role name of the window itself ("frame", "dialog", ...) once it is on screen. With
---text, prints the text the control holds instead of its place. With --do, runs the control's
-action of that name ("press", "toggle", any case) as a screen reader would; exits 1 without one.
+--text, prints the text the control holds instead of its place.
 """
 import sys
 
@@ -60,11 +58,8 @@ def main():
         return 0
     focus = arguments[:1] == ["--focus"]
     text = arguments[:1] == ["--text"]
-    action = arguments[1] if arguments[:1] == ["--do"] and len(arguments) > 1 else None
     if focus or text:
         arguments = arguments[1:]
-    if action is not None:
-        arguments = arguments[2:]
     if len(arguments) != 3:
         print(__doc__, file=sys.stderr)
         return 2
@@ -77,15 +72,6 @@ def main():
         return 1
     if control is None:
         return 1
-    if action is not None:
-        try:
-            actions = control.queryAction()
-            names = [actions.getName(i).lower() for i in range(actions.nActions)]
-            return 0 if action.lower() in names and actions.doAction(
-                names.index(action.lower())) else 1
-        except Exception as error:  # no action interface, or the control went
-            print(error, file=sys.stderr)
-            return 1
     if text:
         try:
             sys.stdout.write(control.queryText().getText(0, -1))
