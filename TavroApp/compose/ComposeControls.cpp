@@ -5,6 +5,8 @@
 #include "model/Text.h"
 #include "model/TextLimits.h"
 #include "ui/AppIconView.h"
+#include "ui/ChoiceButton.h"
+#include "ui/FocusRing.h"
 #include "ui/FramelessField.h"
 #include "ui/NoteEditors.h"
 #include "ui/PlainLineEdit.h"
@@ -14,6 +16,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -44,14 +47,14 @@ void paintWell(QPainter& painter, const QWidget* widget, double radius, const QC
 }
 
 // One segment of the priority selector.
-class PrioritySegment final : public QAbstractButton {
+class PrioritySegment final : public ChoiceButton {
 public:
     PrioritySegment(const QString& title, QWidget* parent)
-        : QAbstractButton(parent) {
+        : ChoiceButton(parent) {
         setText(title);
-        setCheckable(true);
         setAutoExclusive(true);
         setAccessibleName(title);
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -70,6 +73,8 @@ protected:
             painter.setPen(QPen(themed(this, Theme::border), 0.5));
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 5.75, 5.75);
         }
+        if (showsFocusRing(*this))
+            paintFocusRing(painter, *this, QRectF(rect()), 6);
         painter.setFont(Theme::Font::caption());
         painter.setPen(themed(this, isChecked() ? Theme::textPrimary : Theme::textTertiary));
         painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
@@ -87,12 +92,15 @@ SymbolButton::SymbolButton(Icon icon, int glyph, DynamicColor color, const QStri
     setFixedSize(sizeHint());
     setAccessibleName(name);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void SymbolButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QColor ink = themed(this, isEnabled() ? color_ : Theme::textTertiary);
     paintIcon(painter, icon_, QRectF(2, 2, glyph_, glyph_), isDown() ? ink.darker(130) : ink, 1.5);
+    if (showsFocusRing(*this))
+        paintFocusRing(painter, *this, QRectF(rect()), 3);
 }
 
 ContextRow::ContextRow(const CaptureContext& context, QWidget* parent)
@@ -228,6 +236,17 @@ void GroupPill::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(pillLeading, 0, nameWidth() + 1, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, visibleName());
     paintIcon(painter, Icon::chevronDown, chevronRect(), themed(this, Theme::textTertiary), 1.3);
+    if (showsFocusRing(*this))
+        paintFocusRing(painter, *this, QRectF(rect()), height() / 2.0);
+}
+
+void GroupPill::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        showMenu();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
 }
 
 NewGroupField::NewGroupField(QWidget* parent)
@@ -286,8 +305,10 @@ PrioritySelector::PrioritySelector(QWidget* parent)
     row->setSpacing(2);
     for (CapturePriority priority : allCases<CapturePriority>()) {
         auto* segment = new PrioritySegment(title(priority), this);
-        connect(segment, &QAbstractButton::clicked, this,
-                [this, priority] { emit chosen(priority); });
+        connect(segment, &QAbstractButton::clicked, this, [this, priority] {
+            setPriority(priority);
+            emit chosen(priority);
+        });
         buttons_[static_cast<size_t>(priority)] = segment;
         row->addWidget(segment);
     }
@@ -317,12 +338,25 @@ TagsField::TagsField(QWidget* parent)
     edit_->setPlaceholderText(ComposeTexts::tagsPlaceholder());
     edit_->setAccessibleName(QStringLiteral("Tags"));
     framelessField(edit_, Theme::Font::callout());
+    edit_->installEventFilter(this);
     row->addWidget(edit_, 1);
+}
+
+bool TagsField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TagsField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintWell(painter, this, 6, themed(this, Theme::border), 0.5);
+    if (!edit_->hasFocus()) {
+        paintWell(painter, this, 6, themed(this, Theme::border), 0.5);
+        return;
+    }
+    QColor line = themed(this, Theme::accent);
+    line.setAlphaF(0.5f);
+    paintWell(painter, this, 6, line, 1);
 }
 
 } // namespace tavro

@@ -86,6 +86,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return opens the menu, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     double nameWidth() const;
@@ -141,7 +143,7 @@ private:
     std::array<QAbstractButton*, 3> buttons_{};
 };
 
-// The single-line tag text behind a "#".
+// The single-line tag text behind a "#"; the outline turns accent while it has the focus.
 class TagsField final : public QWidget {
     Q_OBJECT
 
@@ -151,6 +153,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* edit_ = nullptr;

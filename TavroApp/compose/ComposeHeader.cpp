@@ -6,6 +6,7 @@
 #include "compose/SidewaysWheel.h"
 #include "library/ThumbnailLoader.h"
 #include "ui/Buttons.h"
+#include "ui/FocusRing.h"
 #include "ui/Icons.h"
 #include "ui/Labels.h"
 #include "ui/Theme.h"
@@ -163,6 +164,7 @@ PreviewArea::PreviewArea(ThumbnailLoader& loader, QWidget* parent)
     setMinimumHeight(leastHeight);
     setMaximumHeight(height);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(ComposeTexts::clickToMarkUp());
     image_ = new CaptureImageView(loader, ContentMode::fit, this);
     image_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -185,7 +187,11 @@ const QString& PreviewArea::shownPath() const {
 }
 
 void PreviewArea::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), themed(this, Theme::surfaceSunken));
+    QPainter painter(this);
+    painter.fillRect(rect(), themed(this, Theme::surfaceSunken));
+    // Around the picture, in the area's own margin.
+    if (showsFocusRing(*this))
+        paintFocusRing(painter, *this, QRectF(rect()).adjusted(3, 3, -3, -3), 6);
 }
 
 void PreviewArea::resizeEvent(QResizeEvent*) {
@@ -199,6 +205,7 @@ StripTile::StripTile(ThumbnailLoader& loader, const PendingImage& image, QWidget
     , marked_(!image.annotation.isEmpty()) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setCheckable(false);
     setAccessibleName(QStringLiteral("Screenshot ") + PreviewArea::sizeText(image.written));
     loader.load(filePath(image), this, [this](const QImage& loaded) {
@@ -249,12 +256,19 @@ void StripTile::paintEvent(QPaintEvent*) {
         painter.drawEllipse(badge);
         paintIcon(painter, Icon::pencilTip, badge.adjusted(pad, pad, -pad, -pad), Qt::white, 1.4);
     }
+    // Inside the selection's border, so that both show, on a white edge that shows it over any
+    // picture.
+    if (showsFocusRing(*this)) {
+        paintFocusRing(painter, *this, bounds.adjusted(2, 2, -2, -2), 4, Qt::white);
+        paintFocusRing(painter, *this, bounds.adjusted(3.5, 3.5, -3.5, -3.5), 3);
+    }
 }
 
 AddTile::AddTile(QWidget* parent)
     : QAbstractButton(parent) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(ComposeTexts::addHelp());
     setAccessibleName(ComposeTexts::add());
     setAccessibleDescription(ComposeTexts::addHelp());
@@ -279,6 +293,8 @@ void AddTile::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
     painter.drawText(QRectF(0, top + glyph + gap, width(), metrics.height()), Qt::AlignCenter,
                      ComposeTexts::add());
+    if (showsFocusRing(*this))
+        paintFocusRing(painter, *this, QRectF(rect()), 5);
 }
 
 PendingStrip::PendingStrip(ThumbnailLoader& loader, const std::vector<PendingImage>& images,
@@ -287,6 +303,8 @@ PendingStrip::PendingStrip(ThumbnailLoader& loader, const std::vector<PendingIma
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new SidewaysScrollArea(this);
+    // The tiles take the keyboard; the area around them is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,9 +7,8 @@
 #include "ui/Buttons.h"
 #include "ui/Divider.h"
 #include "ui/Labels.h"
-#include "ui/MenuText.h"
+#include "ui/NameMenu.h"
 #include "ui/NoteEditors.h"
-#include "ui/ShownText.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
@@ -161,7 +160,7 @@ QWidget* ComposeView::buildEditor() {
     auto* choices = new QHBoxLayout;
     choices->setSpacing(8);
     pill_ = new GroupPill(editor);
-    menu_ = new QMenu(pill_);
+    menu_ = new NameMenu(pill_);
     menu_->setAccessibleName(QStringLiteral("Groups"));
     pill_->setMenu(menu_);
     connect(menu_, &QMenu::aboutToShow, this, &ComposeView::rebuildGroupMenu);
@@ -223,8 +222,8 @@ void ComposeView::rebuildGroupMenu() {
     if (!groups.empty())
         menu_->addSeparator();
     for (const CaptureGroup& group : groups) {
-        const std::string id = group.id;
-        menu_->addAction(literalMenuText(shownName(toQString(group.name))), this, [this, id] {
+        QAction* entry = menu_->addName(toQString(group.name), GroupPill::nameWidthLimit);
+        connect(entry, &QAction::triggered, this, [this, id = group.id] {
             state_.chooseGroup(id);
             showGroupPicker();
         });

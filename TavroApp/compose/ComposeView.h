@@ -3,6 +3,7 @@
 #include "compose/BackgroundDrag.h"
 #include "compose/ComposeState.h"
 #include "compose/ComposeWindowController.h"
+#include "ui/NameMenu.h"
 
 #include <QWidget>
 
@@ -14,7 +15,6 @@
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPlainTextEdit;
 
 namespace tavro {
@@ -101,7 +101,7 @@ private:
     TextOnlyHeader* textOnly_ = nullptr;
     ContextRow* contextRow_ = nullptr;
     GroupPill* pill_ = nullptr;
-    QMenu* menu_ = nullptr;
+    NameMenu* menu_ = nullptr;
     NewGroupField* groupField_ = nullptr;
     PrioritySelector* priority_ = nullptr;
     QLineEdit* tagsEditor_ = nullptr;

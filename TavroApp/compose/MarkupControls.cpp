@@ -1,5 +1,6 @@
 #include "compose/MarkupControls.h"
 
+#include "compose/MarkupTexts.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
@@ -26,9 +27,8 @@ Icon markupToolIcon(AnnotationTool tool) {
 }
 
 MarkupToolButton::MarkupToolButton(AnnotationTool tool, QWidget* parent)
-    : QAbstractButton(parent)
+    : ChoiceButton(parent)
     , tool_(tool) {
-    setCheckable(true);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     const QString name = toQString(displayName(tool));
@@ -52,13 +52,13 @@ void MarkupToolButton::paintEvent(QPaintEvent*) {
 }
 
 MarkupSwatchButton::MarkupSwatchButton(const QString& colorHex, QWidget* parent)
-    : QAbstractButton(parent)
+    : ChoiceButton(parent)
     , colorHex_(colorHex) {
-    setCheckable(true);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setToolTip(colorHex);
-    setAccessibleName(colorHex);
+    const QString name = toQString(MarkupTexts::colorName(toStdString(colorHex)));
+    setToolTip(name);
+    setAccessibleName(name);
 }
 
 void MarkupSwatchButton::paintEvent(QPaintEvent*) {
@@ -76,13 +76,14 @@ void MarkupSwatchButton::paintEvent(QPaintEvent*) {
     }
 }
 
-MarkupWidthButton::MarkupWidthButton(const QString& label, QWidget* parent)
-    : QAbstractButton(parent) {
-    setText(label);
-    setCheckable(true);
+MarkupWidthButton::MarkupWidthButton(size_t index, QWidget* parent)
+    : ChoiceButton(parent) {
+    setText(toQString(AnnotationPalette::widths[index].label));
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(label);
+    const QString name = toQString(MarkupTexts::widthNames[index]);
+    setToolTip(name);
+    setAccessibleName(name);
 }
 
 void MarkupWidthButton::paintEvent(QPaintEvent*) {

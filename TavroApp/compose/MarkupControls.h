@@ -1,18 +1,18 @@
 #pragma once
 
 #include "model/Annotation.h"
+#include "ui/ChoiceButton.h"
 #include "ui/Icons.h"
 
-#include <QAbstractButton>
 #include <QString>
 
 namespace tavro {
 
-// The editor's toolbar buttons. Each is checkable; the toolbar checks the one that matches the
-// stored choice, so a stored value that matches none leaves all unchecked.
+// The editor's toolbar choices. The toolbar checks the one that matches the stored choice, so a
+// stored value that matches none leaves all unchecked.
 
 // A tool's symbol, white on the accent when it is the current tool.
-class MarkupToolButton final : public QAbstractButton {
+class MarkupToolButton final : public ChoiceButton {
     Q_OBJECT
 
 public:
@@ -28,7 +28,7 @@ private:
 };
 
 // A palette colour as a dot, ringed when it is the current colour.
-class MarkupSwatchButton final : public QAbstractButton {
+class MarkupSwatchButton final : public ChoiceButton {
     Q_OBJECT
 
 public:
@@ -43,12 +43,12 @@ private:
     QString colorHex_;
 };
 
-// A stroke width's label, raised when it is the current width.
-class MarkupWidthButton final : public QAbstractButton {
+// A stroke width's label ("S", "M", "L"), raised when it is the current width.
+class MarkupWidthButton final : public ChoiceButton {
     Q_OBJECT
 
 public:
-    MarkupWidthButton(const QString& label, QWidget* parent = nullptr);
+    MarkupWidthButton(size_t index, QWidget* parent = nullptr);
     QSize sizeHint() const override { return QSize(24, 22); }
 
 protected:

@@ -129,6 +129,7 @@ QWidget* MarkupEditorView::makeToolbar() {
     auto* layout = row(bar, 12, {16, 8, 16, 8});
 
     auto* toolPlate = new Plate(9, bar);
+    toolPlate->setAccessibleName(QStringLiteral("Tools"));
     auto* toolRow = row(toolPlate, 2, {2, 2, 2, 2});
     for (AnnotationTool tool : allAnnotationTools) {
         auto* button = new MarkupToolButton(tool, toolPlate);
@@ -140,6 +141,7 @@ QWidget* MarkupEditorView::makeToolbar() {
     layout->addWidget(divider(bar, true));
 
     colorGroup_ = new QWidget(bar);
+    colorGroup_->setAccessibleName(QStringLiteral("Colours"));
     colorGroup_->setGraphicsEffect(new QGraphicsOpacityEffect(colorGroup_));
     // The swatches carry the margin of their ring.
     auto* colorRow = row(colorGroup_, 0);
@@ -154,11 +156,11 @@ QWidget* MarkupEditorView::makeToolbar() {
     layout->addWidget(divider(bar, true));
 
     widthGroup_ = new Plate(8, bar);
+    widthGroup_->setAccessibleName(QStringLiteral("Line width"));
     widthGroup_->setGraphicsEffect(new QGraphicsOpacityEffect(widthGroup_));
     auto* widthRow = row(widthGroup_, 2, {2, 2, 2, 2});
     for (size_t i = 0; i < AnnotationPalette::widths.size(); ++i) {
-        auto* button =
-            new MarkupWidthButton(toQString(AnnotationPalette::widths[i].label), widthGroup_);
+        auto* button = new MarkupWidthButton(i, widthGroup_);
         connect(button, &QAbstractButton::clicked, this, [this, i] { chooseWidth(int(i)); });
         widthRow->addWidget(button);
         widths_.push_back(button);

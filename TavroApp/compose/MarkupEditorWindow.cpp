@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <filesystem>
 #include <memory>
 
 namespace tavro {
@@ -108,29 +109,37 @@ void MarkupEditorController::present(const CaptureImage& image, SaveHandler onSa
         const auto file = TavroPaths::resolveInside(TavroPaths::capturesRoot(), image.imagePath);
         auto original =
             std::make_shared<std::optional<Image>>(file ? Image::load(*file) : std::nullopt);
+        std::error_code error;
+        const bool damaged = !*original && file && std::filesystem::is_regular_file(*file, error);
         QMetaObject::invokeMethod(
             this,
-            [this, presentation, image, original, onSave, onEnd] {
+            [this, presentation, image, original, damaged, onSave, onEnd] {
                 if (presentation != presentation_)
                     return;
                 opening_ = false;
-                open(image, std::move(*original), onSave, onEnd);
+                if (!*original)
+                    refuse(image, damaged, onEnd);
+                else
+                    open(image, std::move(*original), onSave, onEnd);
             },
             Qt::QueuedConnection);
     });
 }
 
+void MarkupEditorController::refuse(const CaptureImage& image, bool damaged,
+                                    const EndHandler& onEnd) {
+    const std::string shown = (TavroPaths::capturesRoot() / image.imagePath).string();
+    if (damaged)
+        alert_(toQString(MarkupTexts::damagedTitle), toQString(MarkupTexts::damagedMessage(shown)));
+    else
+        alert_(toQString(MarkupTexts::missingTitle), toQString(MarkupTexts::missingMessage(shown)));
+    // The caller is waiting for an answer, such as the note box that should come back.
+    if (onEnd)
+        onEnd();
+}
+
 void MarkupEditorController::open(const CaptureImage& image, std::optional<Image> original,
                                   SaveHandler onSave, EndHandler onEnd) {
-    if (!original) {
-        const std::string shown = (TavroPaths::capturesRoot() / image.imagePath).string();
-        alert_(toQString(MarkupTexts::missingTitle), toQString(MarkupTexts::missingMessage(shown)));
-        // The caller is waiting for an answer, such as the note box that should come back.
-        if (onEnd)
-            onEnd();
-        return;
-    }
-
     auto state = std::make_unique<MarkupEditorState>(*original, image.annotation(), storedStyle());
     original.reset();
     QPointer<MarkupEditorController> self(this);

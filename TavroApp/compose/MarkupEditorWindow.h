@@ -75,6 +75,8 @@ private:
     QScreen* screenToOpenOn() const;
     MarkupStyle storedStyle() const;
     void storeStyle(const MarkupStyle& style);
+    // Alerts that the screenshot's original is gone or cannot be read, and ends.
+    void refuse(const CaptureImage& image, bool damaged, const EndHandler& onEnd);
     void open(const CaptureImage& image, std::optional<Image> original, SaveHandler onSave,
               EndHandler onEnd);
 

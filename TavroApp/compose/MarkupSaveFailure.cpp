@@ -1,6 +1,7 @@
 #include "compose/MarkupSaveFailure.h"
 
 #include "compose/MarkupTexts.h"
+#include "library/AttachmentService.h"
 #include "library/FailureText.h"
 
 #include <string_view>
@@ -33,6 +34,14 @@ MarkupSaveFailure MarkupSaveFailure::from(const std::string& description) {
     std::string_view reason = description;
     if (reason.starts_with(screenshotPrefix))
         reason.remove_prefix(screenshotPrefix.size());
+    if (reason == AttachmentService::captureDeleted) {
+        failure.detail = std::string(MarkupTexts::captureGone);
+        return failure;
+    }
+    if (reason == AttachmentService::screenshotDeleted) {
+        failure.detail = std::string(MarkupTexts::screenshotGone);
+        return failure;
+    }
     if (reason.starts_with(fileWritePrefix)) {
         const auto colon = reason.find(": ", fileWritePrefix.size());
         std::string detail(MarkupTexts::markedCopyUnwritten);

@@ -3,6 +3,7 @@
 #include "files/LibraryFiles.h"
 #include "files/ScreenshotFiles.h"
 #include "library/ThumbnailLoader.h"
+#include "store/CaptureStore.h"
 #include "values/CaptureError.h"
 #include "values/Utf8.h"
 
@@ -28,6 +29,22 @@ void removeUnless(Folder folder, const std::optional<std::string>& name,
 }
 
 } // namespace
+
+void requireOnBoard(const CaptureStore& store, const CaptureImage& image) {
+    if (!store.capture(image.captureID))
+        throw CaptureError::writeFailed(std::string(captureDeleted));
+    if (!store.image(image.id))
+        throw CaptureError::writeFailed(std::string(screenshotDeleted));
+}
+
+RowWriter boardRowWriter(CaptureStore& store) {
+    return [&store](const CaptureImage& row) {
+        store.db().transaction([&] {
+            requireOnBoard(store, row);
+            store.updateImage(row);
+        });
+    };
+}
 
 RenderedAnnotation renderAnnotation(const Annotation& annotation, const CaptureImage& image,
                                     ThumbnailLoader* thumbnails, Seconds date) {

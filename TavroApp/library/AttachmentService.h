@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavro {
 
+class CaptureStore;
 class ThumbnailLoader;
 
 // Turns the mark-up of one stored screenshot into files and its row: a full-size marked copy
@@ -29,6 +31,18 @@ struct RenderedAnnotation {
 
 // Writes the screenshot's row; throws when the write fails.
 using RowWriter = std::function<void(const CaptureImage& row)>;
+
+// Why marks were refused for a screenshot that has left the board.
+inline constexpr std::string_view captureDeleted = "the capture was deleted";
+inline constexpr std::string_view screenshotDeleted = "the screenshot was deleted";
+
+// Throws CaptureError::writeFailed with one of those reasons unless the screenshot and its
+// capture are both still on the board.
+void requireOnBoard(const CaptureStore& store, const CaptureImage& image);
+// Writes the row through the store only while the screenshot and its capture are on the board,
+// checked in the write's own transaction: marks drawn while another program deleted the capture
+// are refused, and saveAnnotation() then removes the files it wrote for them.
+RowWriter boardRowWriter(CaptureStore& store);
 
 // Draws the shapes onto the full-size original and writes the marked PNG and, best effort, a
 // thumbnail under the month of `date`. Throws CaptureError::writeFailed or a file-system error.

@@ -505,9 +505,10 @@ PendingWrite<> Library::deleteGroup(const std::string& id) {
 
 PendingWrite<> Library::saveAnnotation(const Annotation& annotation, const CaptureImage& image) {
     return perform([this, annotation, image](CaptureStore& store) {
-        AttachmentService::saveAnnotation(
-            annotation, image, [&store](const CaptureImage& row) { store.updateImage(row); },
-            &thumbnails_);
+        // Marks for a screenshot no longer on the board have nowhere to go: no file is written.
+        AttachmentService::requireOnBoard(store, image);
+        AttachmentService::saveAnnotation(annotation, image,
+                                          AttachmentService::boardRowWriter(store), &thumbnails_);
     });
 }
 

@@ -38,6 +38,10 @@ AssigneeMenu::AssigneeMenu(std::vector<Person> people, std::optional<Person> sel
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
                                  "QToolButton::menu-indicator { image: none; width: 0; }"));
+    // Read as what it chooses, then who is chosen, also when compact shows only the avatar.
+    setAccessibleName(QStringLiteral("Assignee"));
+    setAccessibleDescription(selected ? shownName(toQString(selected->name))
+                                      : QStringLiteral("Unassigned"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

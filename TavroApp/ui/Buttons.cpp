@@ -1,5 +1,7 @@
 #include "ui/Buttons.h"
 
+#include "ui/FocusRing.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -52,6 +54,9 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     // A disabled button (Create with no name yet) shows washed out, so it does not invite a click.
     painter.setBrush(!isEnabled() ? faded(tint, 0.4) : isDown() ? faded(tint, 0.8) : tint);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    // Inside the fill, where the accent of an ordinary ring would not show.
+    if (showsFocusRing(*this))
+        paintFocusRing(painter, *this, QRectF(rect()).adjusted(2, 2, -2, -2), 8, Qt::white);
     paintLabel(painter, QRectF(rect()), text(), Qt::white);
 }
 
@@ -83,6 +88,8 @@ void SecondaryButton::paintEvent(QPaintEvent*) {
     painter.setBrush(isDown() ? faded(fill, 0.7) : fill);
     painter.setPen(QPen(Theme::border.resolved(palette()), 0.5));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
+    if (showsFocusRing(*this))
+        paintFocusRing(painter, *this, QRectF(rect()), 10);
     const QColor label = Theme::textSecondary.resolved(palette());
     if (!symbol_) {
         paintLabel(painter, QRectF(rect()), text(), label);
@@ -118,6 +125,8 @@ void IconButton::paintEvent(QPaintEvent*) {
         painter.setBrush(Theme::surfaceSunken.resolved(palette()));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
+    if (showsFocusRing(*this))
+        paintFocusRing(painter, *this, QRectF(rect()), 6);
     const double glyph = 12;
     paintIcon(painter, icon_, QRectF((size_ - glyph) / 2, (size_ - glyph) / 2, glyph, glyph),
               Theme::textSecondary.resolved(palette()), 1.2);

@@ -9,8 +9,8 @@
 
 namespace tavro {
 
-// The app's three button looks. Each paints its label and reacts to being pressed, never to hover
-// or focus; the whole padded shape takes clicks.
+// The app's three button looks. Each paints its label and reacts to being pressed and to the
+// keyboard's focus (a ring), never to hover; the whole padded shape takes clicks.
 
 // Filled with a tint (the accent almost everywhere), white headline label.
 class PrimaryButton final : public QAbstractButton {

@@ -14,6 +14,7 @@ namespace {
 using Folder = LibraryFiles::Folder;
 
 constexpr std::string_view missingOriginal = "the original screenshot is missing";
+constexpr std::string_view damagedOriginal = "the original screenshot's file is damaged";
 
 // Premultiplied colours over black are the colours themselves: only alpha changes.
 void makeOpaque(Image& image) {
@@ -62,6 +63,14 @@ std::optional<std::string> writeThumbnailOf(const Image& image, std::string name
 std::optional<Image> loadOriginal(std::string_view name) {
     const auto file = LibraryFiles::locate(Folder::captures, name);
     return file ? Image::load(*file) : std::nullopt;
+}
+
+// Why the original could not be read: gone, or there and unreadable.
+WriteError unreadableOriginal(std::string_view name) {
+    const auto file = LibraryFiles::locate(Folder::captures, name);
+    std::error_code error;
+    const bool there = file && std::filesystem::is_regular_file(*file, error);
+    return WriteError(std::string(there ? damagedOriginal : missingOriginal));
 }
 
 } // namespace
@@ -133,7 +142,7 @@ Marked writeMarked(const Annotation& annotation, const CaptureImage& image, Seco
     {
         const auto original = loadOriginal(image.imagePath);
         if (!original)
-            throw WriteError(std::string(missingOriginal));
+            throw unreadableOriginal(image.imagePath);
         marked = AnnotationRenderer::render(annotation, *original);
     }
     if (!marked)

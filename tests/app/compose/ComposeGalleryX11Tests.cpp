@@ -4,6 +4,7 @@
 #include "compose/ComposeHeader.h"
 #include "compose/ComposeView.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -74,6 +75,40 @@ TEST(ComposeGallery, TheNoteBoxAsShown) {
     EXPECT_LT(panel->height(), 400) << "a note-only box is shorter";
     save(*panel, QStringLiteral("note-box-text-only"));
     fixture.controller.dismiss();
+}
+
+// However many groups, the menu scrolls within the screen to every entry, "New group…" too; a
+// long name is cut as the pill cuts it, whole in its tooltip and for a screen reader.
+TEST(ComposeGallery, TheGroupMenuKeepsToTheScreenWithLongNamesCutAsThePillCutsThem) {
+    const QString longName(499, u'W');
+    for (const auto& [count, oneLong] : {std::pair{200, true}, {200, false}, {3, true}}) {
+        SCOPED_TRACE(std::to_string(count) + (oneLong ? " with a long name" : ""));
+        ComposeFixture fixture;
+        std::vector<CaptureGroup> groups;
+        for (int i = 0; i < count; ++i)
+            groups.push_back(group("g" + std::to_string(i),
+                                   oneLong && i == 1 ? toStdString(longName)
+                                                     : "Group " + std::to_string(1000 + i),
+                                   "#10B981"));
+        fixture.controller.present(fixture.pending(1), groups, fixture.callbacks());
+        GroupPill* pill = fixture.controller.panel()->view()->groupPill();
+        QMenu* menu = fixture.controller.panel()->view()->groupMenu();
+        menu->popup(pill->mapToGlobal(pill->rect().bottomLeft()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        for (int step = 0; step < count + 2; ++step) { // up from "New group…" to the top
+            QTest::keyClick(menu, Qt::Key_Up);
+            EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(menu->activeAction()))) << step;
+        }
+        const int last = int(menu->actions().size()) - 3;
+        const QAction* named = menu->actions()[last]; // the long name, sorted last
+        EXPECT_EQ(named->toolTip() == longName, oneLong);
+        EXPECT_LE(QFontMetricsF(menu->font()).horizontalAdvance(named->text()),
+                  GroupPill::nameWidthLimit + 1);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(menu)->child(last)->text(QAccessible::Name),
+                  oneLong ? longName : named->text());
+        menu->close();
+        fixture.controller.dismiss();
+    }
 }
 
 namespace {

@@ -6,15 +6,18 @@
 #include "compose/EscapeKeyFilter.h"
 #include "values/Utf8.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -398,6 +401,42 @@ TEST(ComposePanelTest, ALongGroupNameEndsInAnEllipsisAndKeepsTheChevron) {
         EXPECT_EQ(pill->visibleName() == toQString(c.group), !c.cut);
         EXPECT_TRUE(QRectF(pill->rect()).contains(pill->chevronRect()));
         EXPECT_LE(pill->width(), GroupPill::nameWidthLimit + 60);
+        box.controller.dismiss();
+        settle();
+    }
+}
+
+// Tab walks every control of the box: each has a name and shows a ring (a text field, around its
+// well) while the keyboard is on it, and Return on the group pill opens its menu.
+TEST(ComposePanelTest, EveryTabStopHasANameAndShowsWhereTheKeyboardIs) {
+    for (int images : {0, 2}) {
+        OpenBox box(images);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box.loader.cache().count() >= size_t(images); }));
+        const auto look = [](QWidget* stop) {
+            const bool field =
+                qobject_cast<QLineEdit*>(stop) || qobject_cast<QPlainTextEdit*>(stop);
+            QImage picture = (field ? stop->parentWidget() : stop)->grab().toImage();
+            if (field) // the text and its cursor aside
+                QPainter(&picture).fillRect(stop->geometry(), Qt::black);
+            return picture;
+        };
+        QWidget* at = box.view()->noteEditor();
+        for (int stop = 0; stop < 20 && (!stop || at != box.view()->noteEditor()); ++stop) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            at = QApplication::focusWidget();
+            SCOPED_TRACE(std::to_string(images) + at->metaObject()->className());
+            EXPECT_NE(QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name), u"");
+            const QImage focused = look(at);
+            at->clearFocus();
+            EXPECT_NE(look(at), focused) << "no ring";
+            at->setFocus();
+        }
+        QMenu* menu = box.view()->groupMenu();
+        bool opened = false;
+        QTimer::singleShot(0, menu, [&] { opened = menu->isVisible() && menu->close(); });
+        box.view()->groupPill()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box.view()->groupPill(), Qt::Key_Return);
+        EXPECT_TRUE(opened);
         box.controller.dismiss();
         settle();
     }

@@ -4,6 +4,7 @@
 #include "compose/MarkupControls.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QScreen>
@@ -47,8 +48,8 @@ TEST_F(MarkupEditorViewTest, OpensTitledAndSizedWithTheStoredChoices) {
               QSize(940, 700).boundedTo(window().screen()->availableGeometry().size()));
     EXPECT_EQ(window().minimumSize(), QSize(640, 480));
     EXPECT_TRUE(buttonNamed(window(), "Draw")->isChecked());
-    EXPECT_TRUE(buttonNamed(window(), "#FF3B30")->isChecked());
-    EXPECT_TRUE(buttonNamed(window(), "M")->isChecked());
+    EXPECT_TRUE(buttonNamed(window(), "Red")->isChecked());
+    EXPECT_TRUE(buttonNamed(window(), "Medium")->isChecked());
     EXPECT_EQ(f.view().hint(), QStringLiteral("Drag to draw freehand."));
     for (const char* name : {"Undo", "Redo", "Clear all marks"})
         EXPECT_FALSE(buttonNamed(window(), name)->isEnabled()) << name;
@@ -56,28 +57,48 @@ TEST_F(MarkupEditorViewTest, OpensTitledAndSizedWithTheStoredChoices) {
 
 TEST_F(MarkupEditorViewTest, ChoicesAreStoredAtOnceAndBlurDimsColourAndWidth) {
     buttonNamed(window(), "Box")->click();
-    buttonNamed(window(), "#34C759")->click();
-    buttonNamed(window(), "L")->click();
+    buttonNamed(window(), "Green")->click();
+    buttonNamed(window(), "Large")->click();
     EXPECT_EQ(f.preferences.text(PreferenceKey::markupTool), "rectangle");
     EXPECT_EQ(f.preferences.text(PreferenceKey::markupColor), "#34C759");
     EXPECT_EQ(f.preferences.integer(PreferenceKey::markupWidth), 2);
     EXPECT_EQ(f.view().hint(), QStringLiteral("Drag to place a box."));
 
     buttonNamed(window(), "Blur")->click();
-    for (const char* member : {"#34C759", "S"}) {
+    for (const char* member : {"Green", "Small"}) {
         QWidget* group = groupOf(window(), member);
         EXPECT_FALSE(group->isEnabled()) << member;
         EXPECT_DOUBLE_EQ(static_cast<QGraphicsOpacityEffect*>(group->graphicsEffect())->opacity(),
                          0.35);
     }
-    buttonNamed(window(), "#FFFFFF")->click();
+    buttonNamed(window(), "White")->click();
     EXPECT_EQ(f.preferences.text(PreferenceKey::markupColor), "#34C759");
 
     buttonNamed(window(), "Arrow")->click();
-    EXPECT_TRUE(groupOf(window(), "S")->isEnabled());
+    EXPECT_TRUE(groupOf(window(), "Small")->isEnabled());
     EXPECT_DOUBLE_EQ(
-        static_cast<QGraphicsOpacityEffect*>(groupOf(window(), "S")->graphicsEffect())->opacity(),
+        static_cast<QGraphicsOpacityEffect*>(groupOf(window(), "Small")->graphicsEffect())
+            ->opacity(),
         1.0);
+}
+
+// A screen reader chooses a tool, colour or width by pressing or toggling it, as a click does.
+TEST_F(MarkupEditorViewTest, AScreenReaderChoosesEachToolColourAndWidth) {
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    for (const auto& [name, action] : {std::pair{"Box", press},
+                                       {"Highlight", toggle},
+                                       {"Blue", toggle},
+                                       {"Large", press},
+                                       {"Small", toggle}}) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface* choice =
+            QAccessible::queryAccessibleInterface(buttonNamed(window(), name));
+        ASSERT_EQ(choice ? choice->role() : QAccessible::NoRole, QAccessible::RadioButton);
+        choice->actionInterface()->doAction(action);
+        EXPECT_TRUE(choice->state().checked);
+    }
+    EXPECT_EQ(f.view().state().style(), (MarkupStyle{"highlight", "#0A84FF", 0}));
 }
 
 TEST_F(MarkupEditorViewTest, DragsBecomeShapesAndTheKeysReachUndoRedoSaveAndCancel) {
@@ -158,7 +179,7 @@ TEST_F(MarkupEditorViewTest, StoredMarksOpenAsShapesOverTheOriginal) {
     EXPECT_TRUE(buttonNamed(window(), "Undo")->isEnabled());
 }
 
-TEST(MarkupEditorControllerTest, AMissingScreenshotShowsTheAlertAndEndsWithoutASave) {
+TEST(MarkupEditorControllerTest, AMissingOrDamagedScreenshotSaysWhichAndEndsWithoutASave) {
     EditorFixture f;
     CaptureImage gone;
     gone.id = "x";
@@ -171,6 +192,13 @@ TEST(MarkupEditorControllerTest, AMissingScreenshotShowsTheAlertAndEndsWithoutAS
                                u'.');
     EXPECT_EQ(f.ended, 1);
     EXPECT_TRUE(f.saved.empty());
+    const auto cut = TavroPaths::capturesRoot() / "2026/12/cut.png";
+    test::writeFile(cut, "\x89PNG cut short");
+    gone.imagePath = "2026/12/cut.png";
+    f.open(gone);
+    EXPECT_EQ(f.alerts.back(),
+              QStringLiteral("That screenshot can't be opened|Tavro couldn't read ") +
+                  toQString(cut.string()) + QStringLiteral(": the file is damaged."));
 }
 
 TEST(MarkupEditorControllerTest, AStoredWidthOutsideTheChoicesDrawsTheMiddleWidth) {
@@ -180,7 +208,7 @@ TEST(MarkupEditorControllerTest, AStoredWidthOutsideTheChoicesDrawsTheMiddleWidt
     f.open(test::writeScreenshot("2026/12/w.png", 400, 300));
     ASSERT_TRUE(f.controller.hasWindow());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.controller.window()));
-    EXPECT_TRUE(buttonNamed(*f.controller.window(), "M")->isChecked());
+    EXPECT_TRUE(buttonNamed(*f.controller.window(), "Medium")->isChecked());
     EXPECT_TRUE(buttonNamed(*f.controller.window(), "Draw")->isChecked());
     f.drag({100, 100}, {300, 200});
     ASSERT_EQ(f.view().state().shapes().size(), 1u);

@@ -20,6 +20,12 @@ TEST(MarkupSaveFailure, SaysWhatFailedOverWhyAndNeverNamesTheFile) {
         {"SQL execution failed: database is locked\nUPDATE capture_images SET annotated_path = ?;",
          "The library is busy: another program is writing to it. Try again in a moment."},
         {"disk full", "Disk full."},
+        {"Couldn't save the screenshot: the capture was deleted",
+         "This capture was deleted meanwhile, so the marks have nowhere to go. They stay here "
+         "until you close the editor."},
+        {"Couldn't save the screenshot: the screenshot was deleted",
+         "This screenshot was deleted from its capture meanwhile, so the marks have nowhere to go. "
+         "They stay here until you close the editor."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);

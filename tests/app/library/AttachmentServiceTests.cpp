@@ -2,6 +2,7 @@
 #include "library/AttachmentService.h"
 
 #include "LibraryFixture.h"
+#include "WriteAnswer.h"
 #include "files/ScreenshotFiles.h"
 #include "model/Image.h"
 #include "model/Paths.h"
@@ -216,6 +217,9 @@ TEST_F(AttachmentServiceTest, RenderingRefusesWhatItCannotDrawAndWritesNothing) 
     writeOriginal("../outside.png", 20, 20);
     CaptureImage absolute = stored;
     absolute.imagePath = (TavroPaths::capturesRoot() / stored.imagePath).string();
+    CaptureImage damaged = stored;
+    damaged.imagePath = "2025/07/damaged.png";
+    test::writeFile(capturesFile(damaged.imagePath), "\x89PNG cut short");
     const struct {
         CaptureImage image;
         Annotation annotation;
@@ -224,6 +228,7 @@ TEST_F(AttachmentServiceTest, RenderingRefusesWhatItCannotDrawAndWritesNothing) 
         {missing, marks({box(0.1, 0.5)}), "the original screenshot is missing"},
         {climbing, marks({box(0.1, 0.5)}), "the original screenshot is missing"},
         {absolute, marks({box(0.1, 0.5)}), "the original screenshot is missing"},
+        {damaged, marks({box(0.1, 0.5)}), "the original screenshot's file is damaged"},
         {stored, Annotation{}, "annotations could not be rendered"},
     };
     const size_t before = test::filesUnder(TavroPaths::libraryRoot());
@@ -239,6 +244,46 @@ TEST_F(AttachmentServiceTest, RenderingRefusesWhatItCannotDrawAndWritesNothing) 
     EXPECT_EQ(test::filesUnder(TavroPaths::libraryRoot()), before);
     EXPECT_FALSE(fs::exists(TavroPaths::libraryRoot() / "outside-marked.png"));
     EXPECT_EQ(row(), stored);
+}
+
+// Marks for a screenshot that left the board, before the save or while drawn, leave no file.
+TEST_F(AttachmentServiceTest, MarksForAScreenshotThatLeftTheBoardAreRefusedAndLeaveNoFile) {
+    using namespace AttachmentService;
+    int made = 0;
+    for (const auto& [whileDrawing, wholeCapture, reason] :
+         {std::tuple{false, true, captureDeleted},
+          {false, false, screenshotDeleted},
+          {true, true, captureDeleted}}) {
+        SCOPED_TRACE(++made);
+        const Capture owner = LibraryFixture::makeCapture("left");
+        f.store().insert(owner);
+        CaptureImage shot = stored;
+        shot.id = "left-" + std::to_string(made);
+        shot.imagePath = "2025/07/" + shot.id + ".png";
+        shot.captureID = owner.id;
+        writeOriginal(shot.imagePath, 200, 100);
+        shot = f.store().addImage(shot);
+        const auto remove = [&, wholeCapture = wholeCapture] {
+            wholeCapture ? f.store().softDelete(owner.id) : (void)f.store().deleteImage(shot.id);
+        };
+        if (!whileDrawing) {
+            remove();
+            const auto answer =
+                test::awaitWrite(f.library->saveAnnotation(marks({box(0.1, 0.6)}), shot));
+            EXPECT_NE(answer.error().find(reason), std::string::npos) << answer.error();
+        } else {
+            EXPECT_THROW(saveAnnotation(
+                             marks({box(0.1, 0.6)}), shot,
+                             [&](const CaptureImage& row) {
+                                 remove();
+                                 boardRowWriter(f.store())(row);
+                             },
+                             &f.thumbnails, date),
+                         CaptureError);
+        }
+        EXPECT_EQ(test::filesUnder(TavroPaths::capturesRoot()), 1u) << "only the first original";
+        EXPECT_EQ(test::filesUnder(TavroPaths::thumbsRoot()), 0u);
+    }
 }
 
 TEST_F(AttachmentServiceTest, AThumbnailThatCannotBeWrittenKeepsThePreviousOne) {

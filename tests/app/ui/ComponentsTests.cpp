@@ -196,6 +196,10 @@ TEST(AssigneeMenu, SectionsForHumansAndBotsOnlyWhenPresent) {
 
     AssigneeMenu compact({ada}, std::nullopt, {}, true);
     EXPECT_LT(compact.width(), menu.width());
+    for (const auto& [button, chosen] : {std::pair{&menu, "Ada"}, {&compact, "Unassigned"}}) {
+        EXPECT_EQ(button->accessibleName(), QStringLiteral("Assignee"));
+        EXPECT_EQ(button->accessibleDescription(), QString::fromUtf8(chosen));
+    }
 
     // Names come from other people's accounts; an ampersand in one is shown, not a mnemonic.
     const Person pair{"p-3", "Tom & Jerry", {}, {}, "human"};
