@@ -467,20 +467,22 @@ PendingWrite<> Library::update(const Capture& edited) {
     });
 }
 
-PendingWrite<> Library::changeNote(const NoteChange& change, const std::string& captureID) {
+PendingWrite<std::int64_t> Library::changeNote(const NoteChange& change,
+                                               const std::string& captureID) {
     return perform([change, captureID](CaptureStore& store) {
-        store.db().transaction([&] {
-            auto current = store.capture(captureID);
-            if (!current)
-                return;
-            ChangedNote changed = withNoteChange(current->note, change);
-            if (changed.clash != NoteClash::none)
-                store.db().afterCommit([clash = changed.clash, dropped = changed.dropped,
-                                        id = current->shortID()] { logClash(clash, dropped, id); });
-            if (changed.text == current->note)
-                return;
-            current->note = std::move(changed.text);
-            store.update(*current);
+        return store.db().transaction([&] {
+            if (auto current = store.capture(captureID)) {
+                ChangedNote changed = withNoteChange(current->note, change);
+                if (changed.clash != NoteClash::none)
+                    store.db().afterCommit(
+                        [clash = changed.clash, dropped = std::move(changed.dropped),
+                         id = current->shortID()] { logClash(clash, dropped, id); });
+                if (changed.text != current->note) {
+                    current->note = std::move(changed.text);
+                    store.update(*current);
+                }
+            }
+            return store.changeCounter();
         });
     });
 }

@@ -168,17 +168,35 @@ TEST(NoteSectionTest, AFailedAutosaveIsShownAndKeepsTheText) {
     EXPECT_TRUE(failure->isHidden());
 }
 
-TEST(NoteSectionTest, AnAgentsEditWhileThePaneIsOpenIsShownAndSurvivesClosingIt) {
-    OpenNote pane;
-    pane.section();
-    pane.writeElsewhere([](Capture& c) { c.note = "from the agent"; });
-    EXPECT_EQ(pane.section().editor()->toPlainText(), QStringLiteral("from the agent"));
-    EXPECT_EQ(pane.timer->starts, 0);
-    const Seconds before = pane.stored().updatedAt;
-    pane.section().flush();
-    pane.f.settle();
-    EXPECT_EQ(pane.stored().note, "from the agent");
-    EXPECT_EQ(pane.stored().updatedAt, before);
+// Another program's note is shown while nothing typed is unsaved, whatever its update time (sync
+// writes back the service's, earlier than the pane's last write), and closing writes nothing.
+TEST(NoteSectionTest, AnotherProgramsNoteIsShownAndSurvivesClosingIt) {
+    const struct {
+        const char* name;
+        QString typed; // and written first
+        Seconds age;   // of the other note's update time, against the pane's last write
+    } cases[] = {
+        {"an agent's edit", {}, -1},
+        {"an edit at the very time the note had", {}, 0},
+        {"sync's note of a conflict, after the pane wrote", QStringLiteral(" typed"), 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenNote pane;
+        QTest::keyClicks(pane.section().editor(), c.typed);
+        pane.section().flush();
+        pane.f.settle();
+        const Seconds time = pane.stored().updatedAt - c.age;
+        pane.f.store().db().execute("UPDATE captures SET note = 'from elsewhere', updated_at = ? "
+                                    "WHERE id = ?;",
+                                    {time, pane.capture.id});
+        pane.f.reloadAndWait();
+        EXPECT_EQ(pane.section().editor()->toPlainText(), QStringLiteral("from elsewhere"));
+        pane.section().flush();
+        pane.f.settle();
+        EXPECT_EQ(pane.stored().note, "from elsewhere");
+        EXPECT_EQ(pane.stored().updatedAt, time);
+    }
 }
 
 // The user's text is written into the agent's note, which the pane then shows with the cursor
