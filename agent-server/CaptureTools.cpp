@@ -151,6 +151,13 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
         reason = TextLimits::tagsRefusal(*tags);
     if (reason)
         return refused(*reason);
+    const std::optional<std::string> sent = note;
+    if (note) {
+        auto made = noteFromAgent(capture, *note);
+        if (auto* refusal = std::get_if<ToolResult>(&made))
+            return std::move(*refusal);
+        note = std::move(std::get<std::string>(made));
+    }
     if (note && *note != capture.note)
         labels.push_back("note");
     else
@@ -218,6 +225,9 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
                          (tags->empty() ? std::string("(none)") : Format::join(*tags, ", ")));
     }
 
+    if (sent)
+        store_->db().afterCommit(
+            [this, id = capture.id, sent = *sent] { notesRead_.remember(id, sent); });
     if (labels.empty())
         return ToolResult::text("Nothing to change on [" + Format::shortID(capture) +
                                 "] \u2014 the values already match.");

@@ -1,4 +1,5 @@
 #include "AgentBoard.h"
+#include "model/TextLimits.h"
 
 using namespace tavro;
 using namespace tavro::test;
@@ -427,4 +428,66 @@ TEST_F(CaptureToolsTest, GroupNamesAreOneLine) {
     EXPECT_EQ(store->groups()[0].name, "Design [c0000009] OPEN x");
     EXPECT_EQ(text("update_capture", {{"id", first.id}, {"group", "\n"}}),
               "Nothing to change on [c0000001] \u2014 the values already match.");
+}
+
+// An agent's note is a change from the note it last saw of the capture on this connection: the
+// user's change since stays where the agent's does not meet it. Where it does, or where the note
+// it saw is no longer held whole, nothing of the call is applied and the agent is asked to read
+// the note again.
+TEST_F(CaptureToolsTest, UpdateMakesTheAgentsNoteAChangeFromTheNoteItLastSaw) {
+    TavroMCPServer server{-1, store, "claude", [] {
+                              return T;
+                          }};
+    const auto ask = [&](const std::string& method, const JSON& params) {
+        return server.reply(JSONRPC::Request{JSON(1), method, params}).value()["result"];
+    };
+    const auto tool = [&](const std::string& name, const JSON& arguments) {
+        return ask("tools/call", {{"name", name}, {"arguments", arguments}});
+    };
+    const std::string most(TextLimits::noteCharacters - 5, 'n');
+    struct Case {
+        const char* name;
+        std::string read, base, meanwhile, sent;
+        std::string stored; // empty where the call is refused
+        int longNotesReadAfter = 0;
+    };
+    const std::vector<Case> cases{
+        {"read by get_capture", "get_capture", "Pay fails", "Pay fails twice", "AGENT Pay fails",
+         "AGENT Pay fails twice"},
+        {"read as a resource", "resources/read", "Pay fails", "Pay fails twice", "Pay now fails",
+         "Pay now fails twice"},
+        {"written by the agent", "update_capture", "Pay fails", "PRE Pay fails", "Pay fails\nPOST",
+         "PRE Pay fails\nPOST"},
+        {"the same word changed", "get_capture", "Pay fails", "Pay breaks", "Pay crashes", ""},
+        {"too long together", "get_capture", most, most + "typed", "agent" + most, ""},
+        {"read before five notes as long as a note may be", "get_capture", "Pay fails",
+         "Pay fails twice", "AGENT Pay fails", "", 5},
+    };
+    std::string longest;
+    for (size_t i = 0; i < TextLimits::noteCharacters; ++i)
+        longest += "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto capture = add(++n, c.base);
+        if (c.read == "resources/read")
+            ask(c.read, {{"uri", "tavro://capture/" + capture.id}});
+        else
+            tool(c.read, c.read == "get_capture"
+                             ? JSON{{"id", capture.id}, {"include_image", false}}
+                             : JSON{{"id", capture.id}, {"note", c.base}});
+        for (int k = 0; k < c.longNotesReadAfter; ++k)
+            tool("get_capture", {{"id", add(100 + ++n, longest).id}, {"include_image", false}});
+        change(capture.id, [&](Capture& stored) { stored.note = c.meanwhile; });
+        const JSON reply =
+            tool("update_capture", {{"id", capture.id}, {"note", c.sent}, {"priority", "high"}});
+        const bool refused = c.stored.empty();
+        EXPECT_EQ(reply["isError"], refused);
+        EXPECT_EQ(reply["content"][0]["text"].get<std::string>().find(
+                      "changed since you read it") != std::string::npos,
+                  refused);
+        EXPECT_EQ(store->capture(capture.id)->note, refused ? c.meanwhile : c.stored);
+        EXPECT_EQ(store->capture(capture.id)->priority,
+                  refused ? CapturePriority::normal : CapturePriority::high);
+    }
 }
