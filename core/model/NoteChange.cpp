@@ -1,86 +1,25 @@
 #include "model/NoteChange.h"
 
+#include "model/TextDifference.h"
 #include "model/TextLimits.h"
-
-#include <dtl/dtl.hpp>
 
 #include <algorithm>
 #include <array>
-#include <optional>
-#include <string_view>
 #include <tuple>
 
 namespace tavro {
 
 namespace {
 
-// A note as code points. Each byte of an ill-formed sequence is a unit of its own above Unicode's
-// range, so that it comes back out as the same byte.
-using Units = std::vector<char32_t>;
-constexpr char32_t strayByte = 0x110000;
-
-Units decode(std::string_view text) {
-    Units units;
-    units.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const size_t length = lead < 0x80                   ? 1
-                              : lead >= 0xC2 && lead < 0xE0 ? 2
-                              : lead >= 0xE0 && lead < 0xF0 ? 3
-                              : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                            : 0;
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        bool whole = length > 0 && at + length <= text.size();
-        for (size_t k = 1; whole && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[at + k]);
-            whole = (next & 0xC0) == 0x80;
-            point = point << 6 | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and points past U+10FFFF are no characters.
-        whole = whole && !(length == 3 && point < 0x800) &&
-                !(length == 4 && (point < 0x10000 || point > 0x10FFFF)) &&
-                !(point >= 0xD800 && point <= 0xDFFF);
-        units.push_back(whole ? point : strayByte + lead);
-        at += whole ? length : 1;
-    }
-    return units;
-}
-
-void append(std::string& out, const Units& units, size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-        const char32_t c = units[i];
-        if (c >= strayByte) {
-            out += char(c - strayByte);
-        } else if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | (c >> 12 & 0x3F));
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-}
-
-std::string encoded(const Units& units, size_t from, size_t to) {
+std::string encoded(const CodePoints& units, size_t from, size_t to) {
     std::string out;
-    append(out, units, from, to);
+    appendUTF8(out, units, from, to);
     return out;
 }
 
-// One change of one side: the base's characters [start, end) replaced by that side's units
-// [from, to). An insertion replaces none.
-struct Hunk {
-    size_t start, end, from, to;
+// One change of one side: the writer's (`mine`) or the other's.
+struct Hunk : Replacement {
     bool mine;
-    bool inserts() const { return start == end; }
 };
 
 // Whether two changes of different sides clash: both replace one character, or one inserts
@@ -96,104 +35,13 @@ bool clash(const Hunk& a, const Hunk& b) {
     return a.start < b.end && b.start < a.end;
 }
 
-// dtl's search takes time quadratic in the edit distance, which two notes with little in common
-// (a whole note replaced) make as long as the notes. Past a budget every pair compares equal,
-// which ends the search at once, and its script is not used. A comparison that ends a run of
-// equal characters costs the search a step, and memory, some thirty times what one more equal
-// character along the run costs: the budget allows about 125,000 such steps, or a few million
-// equal characters, which keeps a merge of two of the longest notes within a few milliseconds.
-constexpr size_t unequalCost = 32;
-constexpr size_t comparisonBudget = 4'000'000;
-
-class BudgetedCompare : public dtl::Compare<char32_t> {
-public:
-    BudgetedCompare() = default;
-    explicit BudgetedCompare(size_t* left)
-        : left_(left) {}
-    bool impl(const char32_t& a, const char32_t& b) const override {
-        if (*left_ == 0)
-            return true;
-        const bool equal = a == b;
-        const size_t cost = equal ? 1 : unequalCost;
-        *left_ = *left_ > cost ? *left_ - cost : 0;
-        return equal;
-    }
-
-private:
-    size_t* left_ = nullptr;
-};
-
-// dtl's edit script, step by step, made into changes.
-struct Gathered {
-    std::vector<Hunk> hunks;
-    std::optional<Hunk> open;
-    size_t at;
-    size_t from;
-    bool mine;
-
-    void step(dtl::edit_t type) {
-        if (type == dtl::SES_COMMON) {
-            close();
-            ++at;
-            ++from;
-            return;
-        }
-        if (!open)
-            open = Hunk{at, at, from, from, mine};
-        if (type == dtl::SES_DELETE)
-            ++at;
-        else
-            ++from;
-    }
-    void close() {
-        if (!open)
-            return;
-        open->end = at;
-        open->to = from;
-        hunks.push_back(*open);
-        open.reset();
-    }
-};
-
-template <typename SesElem, typename Data> class Gather : public dtl::Storage<SesElem, Data> {
-public:
-    explicit Gather(Data& data)
-        : dtl::Storage<SesElem, Data>(data) {}
-    void operator()(const SesElem& step) const override {
-        this->storedData_.step(step.second.type);
-    }
-};
-
 // What one side changed in the base, as changes in base order with at least one unchanged
 // character between two of them.
-std::vector<Hunk> changes(const Units& base, const Units& text, bool mine) {
-    const size_t common = std::min(base.size(), text.size());
-    size_t prefix = 0;
-    while (prefix < common && base[prefix] == text[prefix])
-        ++prefix;
-    size_t suffix = 0;
-    while (suffix < common - prefix &&
-           base[base.size() - 1 - suffix] == text[text.size() - 1 - suffix])
-        ++suffix;
-    const Hunk middle{prefix, base.size() - suffix, prefix, text.size() - suffix, mine};
-    if (middle.inserts() && middle.from == middle.to)
-        return {};
-    if (middle.inserts() || middle.from == middle.to)
-        return {middle};
-
-    size_t left = comparisonBudget;
-    dtl::Diff<char32_t, Units, BudgetedCompare> diff(
-        Units(base.begin() + std::ptrdiff_t(middle.start),
-              base.begin() + std::ptrdiff_t(middle.end)),
-        Units(text.begin() + std::ptrdiff_t(middle.from), text.begin() + std::ptrdiff_t(middle.to)),
-        BudgetedCompare(&left));
-    diff.compose();
-    if (left == 0)
-        return {middle};
-    Gathered gathered{.at = middle.start, .from = middle.from, .mine = mine};
-    diff.storeSES<Gathered, Gather>(gathered);
-    gathered.close();
-    return std::move(gathered.hunks);
+std::vector<Hunk> changes(const CodePoints& base, const CodePoints& text, bool mine) {
+    std::vector<Hunk> hunks;
+    for (const Replacement& replacement : differences(base, text))
+        hunks.push_back({replacement, mine});
+    return hunks;
 }
 
 // The first of `hunks` (in base order, apart) that ends at or after `at`.
@@ -212,8 +60,8 @@ bool clashesWithAny(const Hunk& hunk, const std::vector<Hunk>& others) {
 
 // Whether the writer's changes hold `other` already: the same change made on both sides is made
 // once.
-bool madeBy(const std::vector<Hunk>& ours, const Hunk& other, const Units& mine,
-            const Units& theirs) {
+bool madeBy(const std::vector<Hunk>& ours, const Hunk& other, const CodePoints& mine,
+            const CodePoints& theirs) {
     for (auto hunk = firstEndingFrom(ours, other.end);
          hunk != ours.end() && hunk->start <= other.start; ++hunk)
         if (hunk->start == other.start && hunk->end == other.end &&
@@ -230,12 +78,11 @@ bool madeBy(const std::vector<Hunk>& ours, const Hunk& other, const Units& mine,
 // is how a difference finds it. Each such change of `hunks` that clashes with `others` where it
 // is found is moved to the nearest place where it clashes with none, when there is one, with an
 // unchanged character still between it and the side's changes before and after it.
-void moveApart(std::vector<Hunk>& hunks, const Units& base, const Units& text,
+void moveApart(std::vector<Hunk>& hunks, const CodePoints& base, const CodePoints& text,
                const std::vector<Hunk>& others) {
     for (size_t i = 0; i < hunks.size(); ++i) {
         Hunk& hunk = hunks[i];
-        const bool removes = hunk.from == hunk.to;
-        if ((!hunk.inserts() && !removes) || !clashesWithAny(hunk, others))
+        if ((!hunk.inserts() && !hunk.removes()) || !clashesWithAny(hunk, others))
             continue;
         const size_t earliest = i > 0 ? hunks[i - 1].end + 1 : 0;
         const size_t latest = i + 1 < hunks.size() ? hunks[i + 1].start - 1 : base.size();
@@ -273,9 +120,9 @@ ChangedNote withNoteChange(const std::string& stored, const NoteChange& change) 
         return {change.after};
     if (change.after == change.before)
         return {stored};
-    const Units base = decode(change.before);
-    const Units mine = decode(change.after);
-    const Units theirs = decode(stored);
+    const CodePoints base = codePoints(change.before);
+    const CodePoints mine = codePoints(change.after);
+    const CodePoints theirs = codePoints(stored);
     std::vector<Hunk> ours = changes(base, mine, true);
     std::vector<Hunk> others = changes(base, theirs, false);
     std::erase_if(others, [&](const Hunk& other) { return madeBy(ours, other, mine, theirs); });
@@ -310,10 +157,10 @@ ChangedNote withNoteChange(const std::string& stored, const NoteChange& change) 
             end = std::max(end, all[last].end);
         }
         const size_t start = all[first].start;
-        append(out, base, written, start);
+        appendUTF8(out, base, written, start);
         if (last == first + 1) {
             const Hunk& alone = all[first];
-            append(out, alone.mine ? mine : theirs, alone.from, alone.to);
+            appendUTF8(out, alone.mine ? mine : theirs, alone.from, alone.to);
         } else {
             // The writer's changes stand for the whole region, the other's give way.
             std::string dropped;
@@ -323,18 +170,18 @@ ChangedNote withNoteChange(const std::string& stored, const NoteChange& change) 
                 const Hunk& hunk = all[k];
                 std::string& side = hunk.mine ? out : dropped;
                 size_t& at = hunk.mine ? mineAt : theirsAt;
-                append(side, base, at, hunk.start);
-                append(side, hunk.mine ? mine : theirs, hunk.from, hunk.to);
+                appendUTF8(side, base, at, hunk.start);
+                appendUTF8(side, hunk.mine ? mine : theirs, hunk.from, hunk.to);
                 at = hunk.end;
             }
-            append(out, base, mineAt, end);
-            append(dropped, base, theirsAt, end);
+            appendUTF8(out, base, mineAt, end);
+            appendUTF8(dropped, base, theirsAt, end);
             result.dropped.push_back({encoded(base, start, end), std::move(dropped)});
         }
         written = std::max(written, end);
         first = last;
     }
-    append(out, base, written, base.size());
+    appendUTF8(out, base, written, base.size());
     if (!result.dropped.empty())
         result.clash = NoteClash::sameCharacters;
 
