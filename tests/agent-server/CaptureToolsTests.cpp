@@ -435,9 +435,7 @@ TEST_F(CaptureToolsTest, GroupNamesAreOneLine) {
 // it saw is no longer held whole, nothing of the call is applied and the agent is asked to read
 // the note again.
 TEST_F(CaptureToolsTest, UpdateMakesTheAgentsNoteAChangeFromTheNoteItLastSaw) {
-    TavroMCPServer server{-1, store, "claude", [] {
-                              return T;
-                          }};
+    TavroMCPServer server{-1, store, "claude"};
     const auto ask = [&](const std::string& method, const JSON& params) {
         return server.reply(JSONRPC::Request{JSON(1), method, params}).value()["result"];
     };
@@ -446,46 +444,40 @@ TEST_F(CaptureToolsTest, UpdateMakesTheAgentsNoteAChangeFromTheNoteItLastSaw) {
     };
     const std::string most(TextLimits::noteCharacters - 5, 'n');
     struct Case {
-        const char* name;
-        std::string read, base, meanwhile, sent;
+        const char* read;
+        std::string base, meanwhile, sent;
         std::string stored; // empty where the call is refused
         int longNotesReadAfter = 0;
     };
     const std::vector<Case> cases{
-        {"read by get_capture", "get_capture", "Pay fails", "Pay fails twice", "AGENT Pay fails",
-         "AGENT Pay fails twice"},
-        {"read as a resource", "resources/read", "Pay fails", "Pay fails twice", "Pay now fails",
-         "Pay now fails twice"},
-        {"written by the agent", "update_capture", "Pay fails", "PRE Pay fails", "Pay fails\nPOST",
-         "PRE Pay fails\nPOST"},
-        {"the same word changed", "get_capture", "Pay fails", "Pay breaks", "Pay crashes", ""},
-        {"too long together", "get_capture", most, most + "typed", "agent" + most, ""},
-        {"read before five notes as long as a note may be", "get_capture", "Pay fails",
-         "Pay fails twice", "AGENT Pay fails", "", 5},
+        {"get_capture", "Pay fails", "Pay fails twice", "AGENT Pay fails", "AGENT Pay fails twice"},
+        {"resources/read", "Pay fails", "Pay fails twice", "Pay now fails", "Pay now fails twice"},
+        {"update_capture", "Pay fails", "PRE Pay fails", "Pay fails\nPOST", "PRE Pay fails\nPOST"},
+        {"get_capture", "Pay fails", "Pay breaks", "Pay crashes", ""},
+        {"get_capture", most, most + "typed", "agent" + most, ""},
+        {"get_capture", "Pay fails", "Pay fails twice", "AGENT Pay fails", "", 5},
     };
     std::string longest;
     for (size_t i = 0; i < TextLimits::noteCharacters; ++i)
         longest += "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
         const auto capture = add(++n, c.base);
-        if (c.read == "resources/read")
+        SCOPED_TRACE(n);
+        if (c.read == std::string("resources/read"))
             ask(c.read, {{"uri", "tavro://capture/" + capture.id}});
         else
-            tool(c.read, c.read == "get_capture"
-                             ? JSON{{"id", capture.id}, {"include_image", false}}
+            tool(c.read, c.read == std::string("get_capture")
+                             ? JSON{{"id", capture.id}}
                              : JSON{{"id", capture.id}, {"note", c.base}});
         for (int k = 0; k < c.longNotesReadAfter; ++k)
-            tool("get_capture", {{"id", add(100 + ++n, longest).id}, {"include_image", false}});
+            tool("get_capture", {{"id", add(100 + ++n, longest).id}});
         change(capture.id, [&](Capture& stored) { stored.note = c.meanwhile; });
         const JSON reply =
             tool("update_capture", {{"id", capture.id}, {"note", c.sent}, {"priority", "high"}});
         const bool refused = c.stored.empty();
         EXPECT_EQ(reply["isError"], refused);
-        EXPECT_EQ(reply["content"][0]["text"].get<std::string>().find(
-                      "changed since you read it") != std::string::npos,
-                  refused);
+        EXPECT_EQ(reply.dump().find("changed since you read it") != std::string::npos, refused);
         EXPECT_EQ(store->capture(capture.id)->note, refused ? c.meanwhile : c.stored);
         EXPECT_EQ(store->capture(capture.id)->priority,
                   refused ? CapturePriority::normal : CapturePriority::high);

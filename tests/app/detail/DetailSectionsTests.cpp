@@ -171,30 +171,21 @@ TEST(NoteSectionTest, AFailedAutosaveIsShownAndKeepsTheText) {
 // Another program's note is shown while nothing typed is unsaved, whatever its update time (sync
 // writes back the service's, earlier than the pane's last write), and closing writes nothing.
 TEST(NoteSectionTest, AnotherProgramsNoteIsShownAndSurvivesClosingIt) {
-    const struct {
-        const char* name;
-        QString typed; // and written first
-        Seconds age;   // of the other note's update time, against the pane's last write
-    } cases[] = {
-        {"an agent's edit", {}, -1},
-        {"an edit at the very time the note had", {}, 0},
-        {"sync's note of a conflict, after the pane wrote", QStringLiteral(" typed"), 60},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // What the user typed and wrote first, and how much older the other note's time is.
+    const std::pair<QString, Seconds> cases[] = {{{}, -1}, {{}, 0}, {QStringLiteral("mine"), 60}};
+    for (const auto& [typed, age] : cases) {
+        SCOPED_TRACE(age);
         OpenNote pane;
-        QTest::keyClicks(pane.section().editor(), c.typed);
+        QTest::keyClicks(pane.section().editor(), typed);
         pane.section().flush();
         pane.f.settle();
-        const Seconds time = pane.stored().updatedAt - c.age;
-        pane.f.store().db().execute("UPDATE captures SET note = 'from elsewhere', updated_at = ? "
-                                    "WHERE id = ?;",
-                                    {time, pane.capture.id});
+        const Seconds time = pane.stored().updatedAt - age;
+        pane.f.store().db().execute("UPDATE captures SET note = 'theirs', updated_at = ?;", {time});
         pane.f.reloadAndWait();
-        EXPECT_EQ(pane.section().editor()->toPlainText(), QStringLiteral("from elsewhere"));
+        EXPECT_EQ(pane.section().editor()->toPlainText(), QStringLiteral("theirs"));
         pane.section().flush();
         pane.f.settle();
-        EXPECT_EQ(pane.stored().note, "from elsewhere");
+        EXPECT_EQ(pane.stored().note, "theirs");
         EXPECT_EQ(pane.stored().updatedAt, time);
     }
 }

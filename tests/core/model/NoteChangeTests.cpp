@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 using namespace tavro;
 
 namespace {
@@ -27,130 +23,81 @@ std::string baseCharacter(size_t i) {
     return bytes;
 }
 
-// Inserted texts hold none of the base's characters.
-const char* const pieces[] = {
-    "a",      " ",          "\u00E9",
-    "\u30AB", "\U0001F41B", "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"};
+// What writers put in: none of the base's characters, 1- to 4-byte ones and a 25-byte family.
+const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+const std::vector<std::string> texts{
+    "", "a", " ", "\u00E9t\u00E9 ", "\u30AB\u30FC", "\U0001F41B", family, "a" + family + " \u00E9"};
 
-// The base's characters [start, end) replaced by `text`.
-struct Edit {
-    size_t start, end;
-    std::string text;
-    bool mine;
+// A stretch of the base note and what the writers put in its place: the user (`changed` & 1),
+// the other writer (`changed` & 2), neither or both.
+struct Stretch {
+    size_t length;
+    int changed = 0;
+    std::string mine, theirs;
 };
-
-bool clash(const Edit& a, const Edit& b) {
-    const auto inside = [](size_t at, const Edit& e) {
-        return e.start < at && at < e.end;
-    };
-    if (a.start == a.end)
-        return b.start != b.end && inside(a.start, b);
-    if (b.start == b.end)
-        return inside(b.start, a);
-    return a.start < b.end && b.start < a.end;
-}
 
 // A number in [low, high), drawn from the whole range whatever the size of the test.
 rc::Gen<size_t> anyIn(size_t low, size_t high) {
     return rc::gen::resize(100, rc::gen::inRange<size_t>(low, high));
 }
 
-// One writer's edits in base order, each with an unchanged character before the next: anywhere,
-// or a few characters after `near`, where the other writer edits too.
-rc::Gen<std::vector<Edit>> editsOf(size_t length, size_t near, bool mine) {
-    const auto start = rc::gen::weightedOneOf<size_t>(
-        {{2, anyIn(0, length + 1)}, {1, anyIn(near, std::min(near + 8, length) + 1)}});
-    const auto one = rc::gen::tuple(
-        start, anyIn(0, 4),
-        rc::gen::resize(4, rc::gen::container<std::vector<size_t>>(anyIn(0, std::size(pieces)))));
-    using Drawn = std::vector<decltype(one)::ValueType>;
-    return rc::gen::map(rc::gen::resize(6, rc::gen::container<Drawn>(one)),
-                        [length, mine](Drawn drawn) {
-                            std::sort(drawn.begin(), drawn.end());
-                            std::vector<Edit> edits;
-                            for (const auto& [start, count, chosen] : drawn) {
-                                Edit edit{start, std::min(length, start + count), "", mine};
-                                for (size_t piece : chosen)
-                                    edit.text += pieces[piece];
-                                if ((edit.start < edit.end || !edit.text.empty()) &&
-                                    (edits.empty() || edits.back().end < edit.start))
-                                    edits.push_back(std::move(edit));
-                            }
-                            return edits;
-                        });
-}
-
-// The base with the edits made; at one place, insertions (the user's first) come before what
-// replaces the characters after them.
-std::string applied(const std::vector<std::string>& base, const std::vector<Edit>& edits) {
-    std::string out;
-    for (size_t at = 0; at <= base.size();) {
-        for (bool mine : {true, false})
-            for (const Edit& e : edits)
-                if (e.mine == mine && e.start == at && e.end == at)
-                    out += e.text;
-        const auto replaced = std::find_if(
-            edits.begin(), edits.end(), [&](const Edit& e) { return e.start == at && e.end > at; });
-        if (replaced != edits.end()) {
-            out += replaced->text;
-            at = replaced->end;
-        } else if (at < base.size()) {
-            out += base[at++];
-        } else {
-            ++at;
-        }
-    }
-    return out;
-}
-
-// Where two texts first differ, for a short report: -1 where they do not.
-long differsAt(const std::string& a, const std::string& b) {
-    const auto [at, _] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    return a == b ? -1 : long(at - a.begin());
-}
-
 } // namespace
 
-// A merge keeps every edit that meets no edit of the other writer, in order; where two clash,
-// the user's edits stand there, and only the other's edits that clash give way.
-RC_GTEST_PROP(NoteChangeTest, KeepsEveryEditApartAndTheUsersWhereTheyClash, ()) {
-    const size_t length = *rc::gen::oneOf(
-        anyIn(0, 40), anyIn(TextLimits::noteCharacters - 6, TextLimits::noteCharacters + 1));
-    std::vector<std::string> base;
-    for (size_t i = 0; i < length; ++i)
-        base.push_back(baseCharacter(i));
-    const size_t near = *anyIn(0, length + 1);
-    const auto mine = *editsOf(length, near, true);
-    const auto theirs = *editsOf(length, near, false);
-
-    std::vector<Edit> kept = mine;
-    size_t dropped = 0;
-    for (const Edit& other : theirs) {
-        // The same edit on both sides is made once.
-        if (std::any_of(mine.begin(), mine.end(), [&](const Edit& m) {
-                return m.start == other.start && m.end == other.end && m.text == other.text;
-            }))
+// A merge keeps every change that meets no change of the other writer, in order, and the same
+// change made by both once; where both changed the same characters, the user's text stands
+// there and nowhere else. A note too long with both writers' changes is the user's note whole.
+RC_GTEST_PROP(NoteChangeTest, KeepsEveryChangeApartAndTheUsersWhereTheyClash, ()) {
+    const auto text = rc::gen::elementOf(texts);
+    const auto drawn =
+        *rc::gen::resize(12, rc::gen::container<std::vector<Stretch>>(rc::gen::construct<Stretch>(
+                                 anyIn(0, 4), anyIn(0, 4), text, text)));
+    // A writer's changes stand apart, as a difference finds them, and so do two insertions; the
+    // rest of the note is left alone, up to the limit at times.
+    std::vector<Stretch> stretches;
+    size_t since[] = {1, 1}; // characters of the base since each writer's change
+    for (Stretch next : drawn) {
+        next.changed &= (next.length > 0 || !next.mine.empty() ? 1 : 0) |
+                        (next.length > 0 || !next.theirs.empty() ? 2 : 0);
+        if (next.length == 0 && next.changed == 0)
             continue;
-        if (std::any_of(mine.begin(), mine.end(), [&](const Edit& m) { return clash(m, other); }))
-            ++dropped;
-        else
-            kept.push_back(other);
+        if ((next.changed & 1 && since[0] == 0) || (next.changed & 2 && since[1] == 0) ||
+            (next.length == 0 && !stretches.empty() && stretches.back().length == 0)) {
+            stretches.push_back({1});
+            since[0] = since[1] = 1;
+        }
+        for (int side : {0, 1})
+            since[side] = next.changed & (1 << side) ? 0 : since[side] + next.length;
+        stretches.push_back(next);
     }
-    const NoteChange change{applied(base, {}), applied(base, mine)};
-    const std::string stored = applied(base, theirs);
-    const ChangedNote merged = withNoteChange(stored, change);
-    const std::string expected = applied(base, kept);
+    const size_t limit = TextLimits::noteCharacters;
+    stretches.push_back({*rc::gen::oneOf(anyIn(0, 8), anyIn(limit - 12, limit + 1))});
+
+    std::string before, mine, theirs, expected;
+    size_t at = 0;
+    size_t dropped = 0;
+    for (const Stretch& stretch : stretches) {
+        std::string base;
+        for (size_t end = at + stretch.length; at < end; ++at)
+            base += baseCharacter(at);
+        const std::string& m = stretch.changed & 1 ? stretch.mine : base;
+        const std::string& t = stretch.changed & 2 ? stretch.theirs : base;
+        before += base;
+        mine += m;
+        theirs += t;
+        const bool both = stretch.changed == 3 && m != t;
+        expected += !both ? (stretch.changed & 1 ? m : t) : stretch.length > 0 ? m : m + t;
+        dropped += both && stretch.length > 0;
+    }
+    const ChangedNote merged = withNoteChange(theirs, {before, mine});
 
     RC_ASSERT(text::isValidUTF8(merged.text));
-    if (expected != change.after && expected != stored &&
-        TextLimits::exceeds(expected, TextLimits::noteCharacters) &&
-        !TextLimits::exceeds(change.after, TextLimits::noteCharacters)) {
-        RC_ASSERT(differsAt(merged.text, change.after) == -1);
+    if (expected != mine && expected != theirs && TextLimits::exceeds(expected, limit) &&
+        !TextLimits::exceeds(mine, limit)) {
+        RC_ASSERT(merged.text == mine);
         RC_ASSERT(merged.clash == NoteClash::tooLong);
     } else {
-        RC_ASSERT(differsAt(merged.text, expected) == -1);
-        RC_ASSERT((merged.clash == NoteClash::sameCharacters) == (dropped > 0));
-        RC_ASSERT(merged.dropped.size() <= dropped);
-        RC_ASSERT(merged.dropped.empty() == (dropped == 0));
+        RC_ASSERT(merged.text == expected);
+        RC_ASSERT(merged.clash == (dropped > 0 ? NoteClash::sameCharacters : NoteClash::none));
+        RC_ASSERT(merged.dropped.size() == dropped);
     }
 }
