@@ -5,18 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <future>
 
 using namespace std::chrono_literals;
 using namespace tavro;
 using namespace tavro::test;
 
-// In the real app against the stand-in of the web service, another computer's note (through
-// tavro-sync-driver) reaches the service first; the user's, typed meanwhile in the detail pane,
-// meets it there and becomes a conflict comment, and the library takes the service's note with the
-// service's earlier time. The pane then shows that note, and a word typed after it is a change to
-// it: the other computer's edit stays on both computers and the service.
+// In the real app, against the stand-in service: another computer's note (tavro-sync-driver) is
+// there first, so the note typed meanwhile in the pane becomes a conflict comment and the library
+// takes the service's note and earlier time. The pane shows that note, and a word typed after it
+// leaves the other computer's edit on both computers and the service.
 TEST(NotePaneSyncTest, AfterAConflictThePaneShowsTheStoredNoteAndTypingKeepsTheOtherEdit) {
     PrivateKeyring keyring;
     SyncService service;
@@ -34,8 +32,7 @@ TEST(NotePaneSyncTest, AfterAConflictThePaneShowsTheStoredNoteAndTypingKeepsTheO
     signIn([&] { return other.drive("sign-in"); });
     const std::string id = other.capture("Checkout fails", {});
     ASSERT_EQ(other.drive("sync").exitCode, 0);
-    // The app's library signs in last: its token stays in the keyring until the app has read it
-    // as it starts, while the other computer's runs take theirs back out.
+    // Signed in last, the app's token stays in the keyring for the app to read as it starts.
     std::filesystem::create_directories(session.library());
     {
         ScopedEnv home{"TAVRO_HOME", session.library().string()};
@@ -52,7 +49,6 @@ TEST(NotePaneSyncTest, AfterAConflictThePaneShowsTheStoredNoteAndTypingKeepsTheO
     ASSERT_TRUE(DesktopSession::waitUntil([&] { return !noteHere().empty(); }, 20s));
     ASSERT_TRUE(session.clickControl("Tavro", "list item", "Checkout fails"));
     ASSERT_TRUE(session.focusControl("Tavro", "text", "Note"));
-
     const std::string theirs = "Checkout fails on the second try";
     other.withStore([&](CaptureStore& store) {
         Capture capture = *store.capture(id);
@@ -67,15 +63,12 @@ TEST(NotePaneSyncTest, AfterAConflictThePaneShowsTheStoredNoteAndTypingKeepsTheO
     ASSERT_TRUE(DesktopSession::waitUntil([&] { return noteHere() == theirs; }, 20s));
     EXPECT_TRUE(DesktopSession::waitUntil(
         [&] { return session.controlText("Tavro", "text", "Note") == theirs; }, 10s));
-    session.screenshot("note-pane-after-conflict");
 
     session.key("ctrl+End");
     session.type(" again");
     const std::string again = theirs + " again";
-    const auto onService = [&] {
-        return service.inspect("state")["tables"]["captures"][id];
-    };
-    EXPECT_TRUE(DesktopSession::waitUntil([&] { return onService()["note"] == again; }, 20s));
+    EXPECT_TRUE(DesktopSession::waitUntil(
+        [&] { return service.inspect("state")["tables"]["captures"][id]["note"] == again; }, 20s));
     ASSERT_EQ(other.drive("sync").exitCode, 0);
     other.withStore([&](CaptureStore& store) { EXPECT_EQ(store.capture(id)->note, again); });
     EXPECT_EQ(noteHere(), again);

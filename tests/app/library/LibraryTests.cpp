@@ -298,11 +298,8 @@ TEST(LibraryTest, AChangedNoteKeepsAnotherProgramsChangeElsewhereAndLogsAClash) 
         {"the agent at two places, the user between", "first second", "first U1 second",
          "PRE first second POST", "PRE first U1 second POST"},
         {"a word and the word after it", "one three", "one two three", "one 3", "one two 3"},
-        {"emoji at three places", "\u65E5\u672C \u8A9E",
-         "\u65E5\u672C \U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 \u8A9E",
-         "\U0001F41B\u65E5\u672C \u8A9E\U0001F41B",
-         "\U0001F41B\u65E5\u672C \U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "
-         "\u8A9E\U0001F41B"},
+        {"emoji at three places", "\u65E5 \u8A9E", "\u65E5 \U0001F41B \u8A9E",
+         "\U0001F600\u65E5 \u8A9E\U0001F600", "\U0001F600\u65E5 \U0001F41B \u8A9E\U0001F600"},
         {"a chain of clashes, and a change apart", "a b-c d", "a B-C d", "a X d!", "a B-C d!",
          "\u201Cb-c\u201D \u2192 \u201CX\u201D"},
         {"too long together", "n", "n" + most, "PRE n", "n" + most, "too long together"},

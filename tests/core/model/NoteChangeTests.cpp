@@ -1,3 +1,4 @@
+#include "model/CodePoints.h"
 #include "model/NoteChange.h"
 #include "model/Text.h"
 #include "model/TextLimits.h"
@@ -10,17 +11,11 @@ using namespace tavro;
 namespace {
 
 // The i-th character of a base note whose characters all differ, of one to four bytes in turn,
-// none combining with the one before it: a difference finds each edit where it was made.
-std::string baseCharacter(size_t i) {
+// none combining with the one before it: a difference finds each change where it was made.
+char32_t baseCharacter(size_t i) {
     static constexpr char32_t first[] = {0x21, 0x100, 0x4E00, 0x20000};
     static constexpr size_t count[] = {0x3F, 0x200, 0x5200, 0x10000};
-    const char32_t c =
-        i / 4 < count[i % 4] ? first[i % 4] + char32_t(i / 4) : 0x30000 + char32_t(i);
-    const int extra = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
-    std::string bytes(1, char(extra > 0 ? 0xF0 << (3 - extra) | c >> 6 * extra : c));
-    for (int k = extra - 1; k >= 0; --k)
-        bytes += char(0x80 | (c >> 6 * k & 0x3F));
-    return bytes;
+    return i / 4 < count[i % 4] ? first[i % 4] + char32_t(i / 4) : 0x30000 + char32_t(i);
 }
 
 // What writers put in: none of the base's characters, 1- to 4-byte ones and a 25-byte family.
@@ -28,8 +23,7 @@ const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U00
 const std::vector<std::string> texts{
     "", "a", " ", "\u00E9t\u00E9 ", "\u30AB\u30FC", "\U0001F41B", family, "a" + family + " \u00E9"};
 
-// A stretch of the base note and what the writers put in its place: the user (`changed` & 1),
-// the other writer (`changed` & 2), neither or both.
+// A stretch of the base note and what the user (changed & 1) and the other (& 2) put there.
 struct Stretch {
     size_t length;
     int changed = 0;
@@ -51,8 +45,7 @@ RC_GTEST_PROP(NoteChangeTest, KeepsEveryChangeApartAndTheUsersWhereTheyClash, ()
     const auto drawn =
         *rc::gen::resize(12, rc::gen::container<std::vector<Stretch>>(rc::gen::construct<Stretch>(
                                  anyIn(0, 4), anyIn(0, 4), text, text)));
-    // A writer's changes stand apart, as a difference finds them, and so do two insertions; the
-    // rest of the note is left alone, up to the limit at times.
+    // Each writer's changes apart, as a difference finds them, and two insertions apart too.
     std::vector<Stretch> stretches;
     size_t since[] = {1, 1}; // characters of the base since each writer's change
     for (Stretch next : drawn) {
@@ -69,16 +62,15 @@ RC_GTEST_PROP(NoteChangeTest, KeepsEveryChangeApartAndTheUsersWhereTheyClash, ()
             since[side] = next.changed & (1 << side) ? 0 : since[side] + next.length;
         stretches.push_back(next);
     }
-    const size_t limit = TextLimits::noteCharacters;
+    const size_t limit = TextLimits::noteCharacters; // the rest of the note, up to it at times
     stretches.push_back({*rc::gen::oneOf(anyIn(0, 8), anyIn(limit - 12, limit + 1))});
 
     std::string before, mine, theirs, expected;
-    size_t at = 0;
-    size_t dropped = 0;
+    size_t at = 0, dropped = 0;
     for (const Stretch& stretch : stretches) {
         std::string base;
         for (size_t end = at + stretch.length; at < end; ++at)
-            base += baseCharacter(at);
+            appendUTF8(base, {baseCharacter(at)}, 0, 1);
         const std::string& m = stretch.changed & 1 ? stretch.mine : base;
         const std::string& t = stretch.changed & 2 ? stretch.theirs : base;
         before += base;
@@ -93,8 +85,7 @@ RC_GTEST_PROP(NoteChangeTest, KeepsEveryChangeApartAndTheUsersWhereTheyClash, ()
     RC_ASSERT(text::isValidUTF8(merged.text));
     if (expected != mine && expected != theirs && TextLimits::exceeds(expected, limit) &&
         !TextLimits::exceeds(mine, limit)) {
-        RC_ASSERT(merged.text == mine);
-        RC_ASSERT(merged.clash == NoteClash::tooLong);
+        RC_ASSERT(merged.text == mine && merged.clash == NoteClash::tooLong);
     } else {
         RC_ASSERT(merged.text == expected);
         RC_ASSERT(merged.clash == (dropped > 0 ? NoteClash::sameCharacters : NoteClash::none));
