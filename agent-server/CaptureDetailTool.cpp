@@ -85,6 +85,7 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
         auto detail = ToolResult::textBlock(Format::detail(
             *capture, groupName(*capture), store_->tags(capture->id), store_->comments(capture->id),
             store_->activity(capture->id), images, now));
+        noteShown(*capture);
         shown.push_back({std::move(*capture), std::move(images), std::move(detail)});
     }
     std::optional<JSON> closing;

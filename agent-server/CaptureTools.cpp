@@ -164,6 +164,13 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
         return refused(*reason);
     if (tags && normalizedTagNames(*tags) == normalizedTagNames(store_->tags(capture.id)))
         tags.reset();
+    const std::optional<std::string> sent = note;
+    if (note) {
+        auto made = noteFromAgent(capture, *note);
+        if (auto* refusal = std::get_if<ToolResult>(&made))
+            return std::move(*refusal);
+        note = std::move(std::get<std::string>(made));
+    }
     if (note && *note != capture.note)
         labels.push_back("note");
     else
@@ -232,6 +239,9 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
         labels.push_back("tags \u2192 " + quotedNames(normalizedTagNames(*tags)));
     }
 
+    if (sent)
+        store_->db().afterCommit(
+            [this, id = capture.id, sent = *sent] { notesRead_.remember(id, sent); });
     if (labels.empty())
         return ToolResult::text("Nothing to change on [" + Format::shortID(capture) +
                                 "] \u2014 the values already match.");

@@ -139,6 +139,7 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
         auto comments = store_->comments(capture->id);
         auto activity = store_->activity(capture->id);
         auto images = store_->images(capture->id, CaptureStore::MarkupRead::head);
+        tools_.noteShown(*capture);
         contents.push_back(
             {{"uri", *uri},
              {"mimeType", "text/plain"},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JSONRPC.h"
+#include "NotesRead.h"
 #include "ReplyBudget.h"
 #include "ToolResult.h"
 #include "model/Capture.h"
@@ -42,6 +43,10 @@ public:
 
     const std::string& defaultAgent() const { return defaultAgent_; }
 
+    // The capture's note was shown to the agent: its next note for the capture is a change from
+    // this one.
+    void noteShown(const Capture& capture) const;
+
 private:
     // The capture the "id" argument names, or the failure result to answer with.
     using Resolution = std::variant<Capture, ToolResult>;
@@ -60,6 +65,10 @@ private:
     ToolResult resolveCapture(const JSON& arguments) const;
     ToolResult reopenCapture(const JSON& arguments) const;
     ToolResult updateCapture(const JSON& arguments) const;
+    // The note to store for the agent's `sent`, made as a change from the note it last saw of the
+    // capture; the refusal to answer with where that change clashes with one made since.
+    std::variant<std::string, ToolResult> noteFromAgent(const Capture& capture,
+                                                        const std::string& sent) const;
 
     void addAgentComment(const Capture& capture, const std::string& agent,
                          const std::string& body) const;
@@ -69,6 +78,8 @@ private:
     std::shared_ptr<CaptureStore> store_;
     std::string defaultAgent_;
     Clock clock_;
+    // What this connection has seen, which a read changes without changing the board.
+    mutable NotesRead notesRead_;
 };
 
 } // namespace tavro

@@ -11,10 +11,8 @@ NoteAutosave::NoteAutosave(Library& library, std::string captureID, RestartableT
     : library_(library)
     , captureID_(std::move(captureID))
     , timer_(timer) {
-    if (const auto capture = published()) {
+    if (const auto capture = published())
         baseline_ = note_ = capture->note;
-        seenUpdate_ = capture->updatedAt;
-    }
 }
 
 NoteAutosave::~NoteAutosave() {
@@ -32,10 +30,8 @@ void NoteAutosave::edit(std::string text) {
 
 bool NoteAutosave::takeUpPublishedNote() {
     const std::optional<Capture> capture = published();
-    if (!capture || capture->updatedAt <= seenUpdate_)
-        return false;
-    seenUpdate_ = capture->updatedAt;
-    if (hasUnsavedEdits() || capture->note == baseline_)
+    if (!capture || hasUnsavedEdits() || capture->note == note_ ||
+        library_.state()->changeCounter < writtenAt_)
         return false;
     baseline_ = note_ = capture->note;
     return true;
@@ -50,12 +46,16 @@ PendingWrite<> NoteAutosave::flush() {
         return PendingWrite<>::answered(WriteResult<>::success());
     auto [pending, answer] = PendingWrite<>::make();
     library_.changeNote({baseline_, note_}, captureID_)
-        .then(&answers_,
-              [this, written = note_, answer = std::move(answer)](const WriteResult<>& result) {
-                  if (result)
-                      baseline_ = written;
-                  answer(result);
-              });
+        .then(&answers_, [this, written = note_,
+                          answer = std::move(answer)](const WriteResult<std::int64_t>& result) {
+            if (!result) {
+                answer(WriteResult<>::failure(result.error()));
+                return;
+            }
+            baseline_ = written;
+            writtenAt_ = *result;
+            answer(WriteResult<>::success());
+        });
     return std::move(pending);
 }
 

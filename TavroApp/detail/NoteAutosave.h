@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,8 +35,10 @@ public:
 
     // The user's text after a change in the editor.
     void edit(std::string text);
-    // After the board was published again: takes up a newer note of the capture when the user
-    // has nothing unsaved. True when note() changed, so that the editor shows it.
+    // After the board was published again: takes up the capture's note when it differs from the
+    // one shown and the user has nothing unsaved, whatever its update time (sync writes back the
+    // service's, which may be earlier). A board read before the pane's last write committed is
+    // passed over. True when note() changed, so that the editor shows it.
     bool takeUpPublishedNote();
     // Writes the note when it differs from the baseline; nothing to write is a success. The
     // text becomes the baseline once its write has committed; a failed write keeps the text, and
@@ -52,9 +55,10 @@ private:
     RestartableTimer& timer_;
     std::string baseline_;
     std::string note_;
-    // The update stamp last looked at: a reload that was under way when the pane wrote may
-    // still publish the capture as it was, which must not replace the text just written.
-    Seconds seenUpdate_ = 0;
+    // The store's change counter once the pane's last write committed: a reload that was under
+    // way when the pane wrote may still publish the capture as it was, which must not replace
+    // the text just written.
+    std::int64_t writtenAt_ = 0;
     WriteReport report_;
     // Answers reach this object only while it lives.
     QObject answers_;

@@ -101,7 +101,7 @@ NoteSection::NoteSection(Library& library, const std::string& captureID,
     failure_->setWordWrap(true);
     failure_->hide();
     layout->addWidget(failure_);
-    autosave_.setWriteReport([this](const std::string& failure) { showOutcome(failure); });
+    autosave_.setWriteReport([this](const std::string& failure) { written(failure); });
     // Quitting, SIGTERM included, and a session that ends keep what was typed.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &NoteSection::flush);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &NoteSection::flush);
@@ -130,8 +130,14 @@ NoteDocument& NoteSection::note() const {
 
 void NoteSection::flush() {
     // A failure keeps the text in the editor, and says why; the next edit or close tries again.
-    reportWrite(autosave_.flush(), this,
-                [this](const std::string& failure) { showOutcome(failure); });
+    reportWrite(autosave_.flush(), this, [this](const std::string& failure) { written(failure); });
+}
+
+void NoteSection::written(const std::string& failure) {
+    showOutcome(failure);
+    // The board may have been published with the note as written before the write answered.
+    if (failure.empty() && autosave_.takeUpPublishedNote())
+        showPublishedNote();
 }
 
 void NoteSection::showOutcome(const std::string& failure) {

@@ -50,6 +50,8 @@ private:
     NoteAutosave autosave_;
     NoteTextEdit* editor_ = nullptr;
     void showOutcome(const std::string& failure);
+    // After a write of the note answered: empty on success.
+    void written(const std::string& failure);
 
     QLabel* fullNote_ = nullptr;
     // Why the last write failed, under the note, until a write succeeds.

@@ -6,6 +6,7 @@
 #include "library/CaptureEdits.h"
 #include "library/ThumbnailLoader.h"
 #include "model/Paths.h"
+#include "model/Text.h"
 #include "model/Uuid.h"
 #include "store/CaptureStore.h"
 #include "store/DatabaseError.h"
@@ -33,17 +34,40 @@ std::shared_ptr<const LibraryState> unread() {
     return std::make_shared<const LibraryState>(std::move(state));
 }
 
+// How much of the other program's change a clash line quotes: this many characters of each
+// text, at this many places.
+constexpr size_t quotedCharacters = 60;
+constexpr size_t quotedPlaces = 3;
+
+std::string quoted(const std::string& text) {
+    const std::string cut = text::prefixCharacters(text, quotedCharacters);
+    return "\u201C" + text::singleLine(cut) + (cut.size() < text.size() ? "\u2026" : "") + "\u201D";
+}
+
+std::string quoted(const std::vector<DroppedChange>& dropped) {
+    std::string places;
+    for (size_t i = 0; i < std::min(dropped.size(), quotedPlaces); ++i)
+        places += (i > 0 ? "; " : "") + quoted(dropped[i].before) + " \u2192 " +
+                  quoted(dropped[i].theirs);
+    if (dropped.size() > quotedPlaces)
+        places += "; and " + std::to_string(dropped.size() - quotedPlaces) + " more";
+    return places;
+}
+
 // The other program's change that gave way to the user's, in the log.
-void logClash(NoteClash clash, const std::string& shortID) {
+void logClash(NoteClash clash, const std::vector<DroppedChange>& dropped,
+              const std::string& shortID) {
+    const std::string places = quoted(dropped);
     if (clash == NoteClash::sameCharacters)
-        qWarning("[tavro] the note of capture %s was changed by another program in the same place "
-                 "as it was typed here; the typed text stands in place of that change",
-                 shortID.c_str());
+        qWarning("[tavro] the note of capture %s was changed by another program in characters "
+                 "that were also changed here; the text typed here stands there, and the other "
+                 "program's change gave way: %s",
+                 shortID.c_str(), places.c_str());
     else if (clash == NoteClash::tooLong)
         qWarning("[tavro] the note of capture %s was changed by another program as it was typed "
                  "here, and both changes are too long together; the typed text stands in place "
-                 "of that change",
-                 shortID.c_str());
+                 "of that change: %s",
+                 shortID.c_str(), places.c_str());
 }
 
 } // namespace
@@ -443,20 +467,22 @@ PendingWrite<> Library::update(const Capture& edited) {
     });
 }
 
-PendingWrite<> Library::changeNote(const NoteChange& change, const std::string& captureID) {
+PendingWrite<std::int64_t> Library::changeNote(const NoteChange& change,
+                                               const std::string& captureID) {
     return perform([change, captureID](CaptureStore& store) {
-        store.db().transaction([&] {
-            auto current = store.capture(captureID);
-            if (!current)
-                return;
-            ChangedNote changed = withNoteChange(current->note, change);
-            if (changed.clash != NoteClash::none)
-                store.db().afterCommit(
-                    [clash = changed.clash, id = current->shortID()] { logClash(clash, id); });
-            if (changed.text == current->note)
-                return;
-            current->note = std::move(changed.text);
-            store.update(*current);
+        return store.db().transaction([&] {
+            if (auto current = store.capture(captureID)) {
+                ChangedNote changed = withNoteChange(current->note, change);
+                if (changed.clash != NoteClash::none)
+                    store.db().afterCommit(
+                        [clash = changed.clash, dropped = std::move(changed.dropped),
+                         id = current->shortID()] { logClash(clash, dropped, id); });
+                if (changed.text != current->note) {
+                    current->note = std::move(changed.text);
+                    store.update(*current);
+                }
+            }
+            return store.changeCounter();
         });
     });
 }

@@ -4,13 +4,13 @@
 #include "library/LibraryReader.h"
 #include "library/LibraryState.h"
 #include "library/LibraryWriter.h"
-#include "library/NoteChange.h"
 #include "library/ScreenshotAdd.h"
 #include "library/UnsavedCaptures.h"
 #include "model/BoardRecords.h"
 #include "model/Capture.h"
 #include "model/CaptureGroup.h"
 #include "model/CaptureImage.h"
+#include "model/NoteChange.h"
 #include "model/TagNames.h"
 #include "values/PendingWrite.h"
 
@@ -181,8 +181,10 @@ public:
     [[nodiscard]] PendingWrite<> update(const Capture& edited);
     // Makes the user's change on the note the capture holds when it is written, so that another
     // program's change meanwhile elsewhere in the note stays; where the two meet, the user's text
-    // stands and the log says so.
-    [[nodiscard]] PendingWrite<> changeNote(const NoteChange& change, const std::string& captureID);
+    // stands and the log says so. Its value: the store's change counter once it is written, which
+    // a state read before the write cannot have reached.
+    [[nodiscard]] PendingWrite<std::int64_t> changeNote(const NoteChange& change,
+                                                        const std::string& captureID);
     [[nodiscard]] PendingWrite<> setTags(const std::vector<std::string>& tags,
                                          const std::string& captureID);
     // Makes the user's change on the tags the capture holds when it is written, so that another

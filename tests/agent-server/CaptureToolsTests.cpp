@@ -1,4 +1,5 @@
 #include "AgentBoard.h"
+#include "model/TextLimits.h"
 
 using namespace tavro;
 using namespace tavro::test;
@@ -432,4 +433,53 @@ TEST_F(CaptureToolsTest, GroupNamesAreOneLine) {
     EXPECT_EQ(store->groups()[0].name, "Design [c0000009] OPEN x");
     EXPECT_EQ(text("update_capture", {{"id", first.id}, {"group", "\n"}}),
               "Nothing to change on [c0000001] \u2014 the values already match.");
+}
+
+// An agent's note is a change from the note it last saw of the capture on this connection: the
+// user's change since stays where the agent's does not meet it. Where it does, or where the note
+// it saw is no longer held whole, nothing of the call is applied and it is asked to read again.
+TEST_F(CaptureToolsTest, UpdateMakesTheAgentsNoteAChangeFromTheNoteItLastSaw) {
+    TavroMCPServer server{-1, store, "claude"};
+    const auto ask = [&](const std::string& method, const JSON& params) {
+        return server.reply(JSONRPC::Request{JSON(1), method, params}).value()["result"];
+    };
+    const std::string most(TextLimits::noteCharacters - 5, 'n');
+    // How the agent saw the note, the note then and as the user left it, the agent's note, the note
+    // stored (none where the call is refused), and how many of the longest notes were read after.
+    const std::vector<
+        std::tuple<std::string, std::string, std::string, std::string, std::string, int>>
+        cases{
+            {"get_capture", "Pay", "Pay twice", "A Pay", "A Pay twice", 0},
+            {"resources/read", "Pay", "Pay twice", "Now Pay", "Now Pay twice", 0},
+            {"update_capture", "Pay", "A Pay", "Pay\nB", "A Pay\nB", 0},
+            {"get_capture", "Pay", "Pad", "Pat", "", 0},
+            {"get_capture", most, most + "typed", "agent" + most, "", 0},
+            {"get_capture", "Pay", "Pay twice", "A Pay", "", 5},
+        };
+    std::string longest;
+    for (size_t i = 0; i < TextLimits::noteCharacters; ++i)
+        longest += "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    int n = 0;
+    for (const auto& [read, base, meanwhile, sent, stored, longNotesReadAfter] : cases) {
+        const std::string id = add(++n, base).id;
+        SCOPED_TRACE(n);
+        const auto tool = [&](const std::string& name, const JSON& arguments) {
+            return ask("tools/call", {{"name", name}, {"arguments", arguments}});
+        };
+        if (read == "resources/read")
+            ask(read, {{"uri", "tavro://capture/" + id}});
+        else
+            tool(read, read == "get_capture" ? JSON{{"id", id}} : JSON{{"id", id}, {"note", base}});
+        for (int k = 0; k < longNotesReadAfter; ++k)
+            tool("get_capture", {{"id", add(100 + ++n, longest).id}});
+        change(id, [&](Capture& capture) { capture.note = meanwhile; });
+        const JSON reply =
+            tool("update_capture", {{"id", id}, {"note", sent}, {"priority", "high"}});
+        const bool refused = stored.empty();
+        EXPECT_EQ(reply["isError"], refused);
+        EXPECT_EQ(reply.dump().find("changed since you read it") != std::string::npos, refused);
+        EXPECT_EQ(store->capture(id)->note, refused ? meanwhile : stored);
+        EXPECT_EQ(store->capture(id)->priority,
+                  refused ? CapturePriority::normal : CapturePriority::high);
+    }
 }

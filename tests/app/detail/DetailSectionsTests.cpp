@@ -168,17 +168,26 @@ TEST(NoteSectionTest, AFailedAutosaveIsShownAndKeepsTheText) {
     EXPECT_TRUE(failure->isHidden());
 }
 
-TEST(NoteSectionTest, AnAgentsEditWhileThePaneIsOpenIsShownAndSurvivesClosingIt) {
-    OpenNote pane;
-    pane.section();
-    pane.writeElsewhere([](Capture& c) { c.note = "from the agent"; });
-    EXPECT_EQ(pane.section().editor()->toPlainText(), QStringLiteral("from the agent"));
-    EXPECT_EQ(pane.timer->starts, 0);
-    const Seconds before = pane.stored().updatedAt;
-    pane.section().flush();
-    pane.f.settle();
-    EXPECT_EQ(pane.stored().note, "from the agent");
-    EXPECT_EQ(pane.stored().updatedAt, before);
+// Another program's note is shown while nothing typed is unsaved, whatever its update time (sync
+// writes back the service's, earlier than the pane's last write), and closing writes nothing.
+TEST(NoteSectionTest, AnotherProgramsNoteIsShownAndSurvivesClosingIt) {
+    // What the user typed and wrote first, and how much older the other note's time is.
+    const std::pair<QString, Seconds> cases[] = {{{}, -1}, {{}, 0}, {QStringLiteral("mine"), 60}};
+    for (const auto& [typed, age] : cases) {
+        SCOPED_TRACE(age);
+        OpenNote pane;
+        QTest::keyClicks(pane.section().editor(), typed);
+        pane.section().flush();
+        pane.f.settle();
+        const Seconds time = pane.stored().updatedAt - age;
+        pane.f.store().db().execute("UPDATE captures SET note = 'theirs', updated_at = ?;", {time});
+        pane.f.reloadAndWait();
+        EXPECT_EQ(pane.section().editor()->toPlainText(), QStringLiteral("theirs"));
+        pane.section().flush();
+        pane.f.settle();
+        EXPECT_EQ(pane.stored().note, "theirs");
+        EXPECT_EQ(pane.stored().updatedAt, time);
+    }
 }
 
 // The user's text is written into the agent's note, which the pane then shows with the cursor

@@ -128,9 +128,9 @@ TEST(NoteAutosaveTest, TheUsersUnsavedTextIsNotReplacedByANewerNote) {
 TEST(NoteAutosaveTest, TheBoardAsItWasBeforeThePanesWriteDoesNotReplaceTheWrittenText) {
     OpenNote pane("first");
     pane.autosave->edit("written");
-    pane.timer.fire();
-    pane.f.settle();
-    // Published before the write's reload came through: the same capture, older text.
+    // Published before the write's reload comes through: the same capture, older text.
+    EXPECT_TRUE(test::awaitWrite(pane.autosave->flush()));
+    EXPECT_EQ(pane.f.library->capture(pane.capture.id)->note, "first");
     EXPECT_FALSE(pane.autosave->takeUpPublishedNote());
     EXPECT_EQ(pane.autosave->note(), "written");
     pane.f.settle();

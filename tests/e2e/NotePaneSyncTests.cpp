@@ -1,0 +1,75 @@
+#include "DesktopSession.h"
+#include "PrivateKeyring.h"
+#include "SyncService.h"
+#include "SyncedComputer.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace std::chrono_literals;
+using namespace tavro;
+using namespace tavro::test;
+
+// In the real app, against the stand-in service: another computer's note (tavro-sync-driver) is
+// there first, so the note typed meanwhile in the pane becomes a conflict comment and the library
+// takes the service's note and earlier time. The pane shows that note, and a word typed after it
+// leaves the other computer's edit on both computers and the service.
+TEST(NotePaneSyncTest, AfterAConflictThePaneShowsTheStoredNoteAndTypingKeepsTheOtherEdit) {
+    PrivateKeyring keyring;
+    SyncService service;
+    ScopedEnv api{"TAVRO_API_URL", service.baseURL()};
+    DesktopSession session;
+    SyncedComputer other{TAVRO_SYNC_DRIVER};
+    const auto signIn = [&](std::function<ProcessResult()> run) {
+        const auto codes = service.inspect("device-codes").size();
+        auto signingIn = std::async(std::launch::async, std::move(run));
+        EXPECT_TRUE(DesktopSession::waitUntil(
+            [&] { return service.inspect("device-codes").size() > codes; }, 10s));
+        service.approve();
+        EXPECT_EQ(signingIn.get().exitCode, 0);
+    };
+    signIn([&] { return other.drive("sign-in"); });
+    const std::string id = other.capture("Checkout fails", {});
+    ASSERT_EQ(other.drive("sync").exitCode, 0);
+    // Signed in last, the app's token stays in the keyring for the app to read as it starts.
+    std::filesystem::create_directories(session.library());
+    {
+        ScopedEnv home{"TAVRO_HOME", session.library().string()};
+        signIn([] { return ProcessRunner::run({TAVRO_SYNC_DRIVER, "sign-in"}); });
+    }
+    // Without an event stream the app meets the other computer's note only when it pushes.
+    service.inject({.route = "/v1/events*", .status = 503, .count = -1});
+    session.completeOnboarding();
+    session.useSessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+    session.launchTavro({}, {"TAVRO_API_URL=" + service.baseURL()});
+    const auto noteHere = [&] {
+        return session.waitForOneCapture(0ms).value_or(Capture()).note;
+    };
+    ASSERT_TRUE(DesktopSession::waitUntil([&] { return !noteHere().empty(); }, 20s));
+    ASSERT_TRUE(session.clickControl("Tavro", "list item", "Checkout fails"));
+    ASSERT_TRUE(session.focusControl("Tavro", "text", "Note"));
+    const std::string theirs = "Checkout fails on the second try";
+    other.withStore([&](CaptureStore& store) {
+        Capture capture = *store.capture(id);
+        capture.note = theirs;
+        store.update(capture);
+    });
+    ASSERT_EQ(other.drive("sync").exitCode, 0);
+    session.key("ctrl+End");
+    session.type(" after signing in");
+    ASSERT_TRUE(DesktopSession::waitUntil(
+        [&] { return noteHere() == "Checkout fails after signing in"; }, 10s));
+    ASSERT_TRUE(DesktopSession::waitUntil([&] { return noteHere() == theirs; }, 20s));
+    EXPECT_TRUE(DesktopSession::waitUntil(
+        [&] { return session.controlText("Tavro", "text", "Note") == theirs; }, 10s));
+
+    session.key("ctrl+End");
+    session.type(" again");
+    const std::string again = theirs + " again";
+    EXPECT_TRUE(DesktopSession::waitUntil(
+        [&] { return service.inspect("state")["tables"]["captures"][id]["note"] == again; }, 20s));
+    ASSERT_EQ(other.drive("sync").exitCode, 0);
+    other.withStore([&](CaptureStore& store) { EXPECT_EQ(store.capture(id)->note, again); });
+    EXPECT_EQ(noteHere(), again);
+}
