@@ -7,7 +7,9 @@
 #include "model/Text.h"
 #include "store/CaptureStore.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace tavro {
 
@@ -17,15 +19,30 @@ constexpr std::array<std::string_view, 3> supportedProtocolVersions{"2025-06-18"
                                                                     "2024-11-05"};
 constexpr std::string_view resourcePrefix = "tavro://capture/";
 constexpr int resourceImageEdge = 1400;
-constexpr std::int64_t resourceLimit = 100;
+constexpr std::int64_t resourcePage = 100;
 
 std::string resourceDescription(const Capture& capture) {
     std::string description;
     if (capture.appName)
-        description += "Seen in " + *capture.appName + " \u00B7 ";
+        description += "Seen in " + Format::shortened(*capture.appName) + " \u00B7 ";
     if (capture.windowTitle)
-        description += "\u201C" + *capture.windowTitle + "\u201D \u00B7 ";
+        description += "\u201C" + Format::shortened(*capture.windowTitle) + "\u201D \u00B7 ";
     return description + std::string(Format::statusTag(capture.status));
+}
+
+// Where a page of resources starts: a cursor this server gave is the number of captures before
+// it.
+std::optional<std::int64_t> pageStart(const JSON& params) {
+    auto cursor = params.find("cursor");
+    if (cursor == params.end() || cursor->is_null())
+        return 0;
+    if (!cursor->is_string())
+        return std::nullopt;
+    const auto& text = cursor->get_ref<const std::string&>();
+    if (text.empty() || text.size() > 15 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(text);
 }
 
 } // namespace
@@ -90,26 +107,48 @@ JSON TavroMCPServer::handleToolCall(const JSONRPC::Request& request) const {
 }
 
 JSON TavroMCPServer::handleResourcesList(const JSONRPC::Request& request) const {
+    const auto start = pageStart(request.params);
+    if (!start)
+        return JSONRPC::error(request.id, JSONRPC::ErrorCode::invalidParams,
+                              "The cursor is not one this server gave: start again without it.");
     std::vector<Capture> captures;
     try {
         CaptureQuery query;
         query.statuses = std::vector<CaptureStatus>(activeStatuses.begin(), activeStatuses.end());
-        query.limit = resourceLimit;
+        // One more than a page tells whether another follows.
+        query.limit = resourcePage + 1;
+        query.offset = *start;
         query.newestFirst = true;
+        query.noteCharacters = Format::listedNoteCharacters;
         captures = store_->captures(query);
     } catch (const std::exception& error) {
         return JSONRPC::error(request.id, JSONRPC::ErrorCode::internalError,
                               "Could not list captures: " + diagnostics::plainMessage(error));
     }
+    // A page ends where the next resource would not fit in the reply; the cursor leads on.
+    auto budget = ReplyBudget::after(JSONRPC::result(
+        request.id,
+        JSON{{"resources", JSON::array()},
+             {"nextCursor", std::to_string(std::numeric_limits<std::int64_t>::max())}}));
     JSON resources = JSON::array();
-    for (const auto& capture : captures)
-        resources.push_back({
+    for (const auto& capture : captures) {
+        JSON resource{
             {"uri", std::string(resourcePrefix) + capture.id},
-            {"name", text::withoutControlCharacters(capture.title())},
+            {"name", text::withoutControlCharacters(Format::title(capture))},
             {"description", text::withoutControlCharacters(resourceDescription(capture))},
             {"mimeType", capture.imagePath.empty() ? "text/plain" : "image/png"},
-        });
-    return JSONRPC::result(request.id, JSON{{"resources", std::move(resources)}});
+        };
+        const size_t bytes = ReplyBudget::blockBytes(resource);
+        if (std::int64_t(resources.size()) == resourcePage ||
+            (!resources.empty() && bytes > budget.left()))
+            break;
+        budget.spend(bytes);
+        resources.push_back(std::move(resource));
+    }
+    JSON result{{"resources", std::move(resources)}};
+    if (result["resources"].size() < captures.size())
+        result["nextCursor"] = std::to_string(*start + std::int64_t(result["resources"].size()));
+    return JSONRPC::result(request.id, std::move(result));
 }
 
 JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {

@@ -86,6 +86,16 @@ struct AgentBoard : ::testing::Test {
         return captureID.substr(0, 8) + "-shot-" + std::to_string(n);
     }
 
+    // One user-perceived character of 25 bytes, and `text` `count` times over.
+    static constexpr std::string_view family =
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    static std::string repeated(std::string_view text, size_t count) {
+        std::string out;
+        while (count-- > 0)
+            out += text;
+        return out;
+    }
+
     ToolResult call(std::string_view name, const JSON& arguments = JSON::object()) {
         return tools.call(name, arguments);
     }

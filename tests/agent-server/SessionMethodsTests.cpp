@@ -123,7 +123,7 @@ TEST_F(SessionMethodsTest, ActiveCapturesAreListedAsResources) {
     });
     auto done = add(4, "Done");
     store->resolve(done.id, std::nullopt, "you");
-    EXPECT_EQ(ask("resources/list", {{"cursor", "x"}})["result"]["resources"],
+    EXPECT_EQ(ask("resources/list")["result"]["resources"],
               (JSON{{{"uri", "tavro://capture/" + safari.id},
                      {"name", "Checkout button overlaps"},
                      {"description", "Seen in Safari \u00B7 \u201CCheckout\u201D \u00B7 OPEN"},
@@ -136,6 +136,21 @@ TEST_F(SessionMethodsTest, ActiveCapturesAreListedAsResources) {
                      {"name", "Typed"},
                      {"description", "\u201C\u201D \u00B7 OPEN"},
                      {"mimeType", "text/plain"}}}));
+}
+
+TEST_F(SessionMethodsTest, ResourcesComeInPagesThatACursorLeadsThrough) {
+    for (int n = 1; n <= 150; ++n)
+        add(n, "Capture " + std::to_string(n), T - n);
+    const std::pair<JSON, std::string> pages[] = {{nullptr, "100 \"100\""}, {"149", "1 null"}};
+    for (const auto& [cursor, page] : pages) {
+        auto result = ask("resources/list", {{"cursor", cursor}})["result"];
+        EXPECT_EQ(std::to_string(result["resources"].size()) + " " +
+                      result.value("nextCursor", JSON()).dump(),
+                  page);
+    }
+    for (const JSON& cursor : {JSON("x"), JSON(""), JSON("-1"), JSON(100), JSON("1e3")})
+        EXPECT_EQ(ask("resources/list", {{"cursor", cursor}})["error"],
+                  error(-32602, "The cursor is not one this server gave: start again without it."));
 }
 
 TEST_F(SessionMethodsTest, ReadingAResource) {
