@@ -1,4 +1,5 @@
 #include "Diagnostics.h"
+#include "FittedDetail.h"
 #include "Formatting.h"
 #include "ImageEncoder.h"
 #include "ReplyBudget.h"
@@ -28,6 +29,11 @@ std::string resourceDescription(const Capture& capture) {
     if (capture.windowTitle)
         description += "\u201C" + Format::shortened(*capture.windowTitle) + "\u201D \u00B7 ";
     return description + std::string(Format::statusTag(capture.status));
+}
+
+std::string scaledDownNote(int width, int height) {
+    return "The screenshot is scaled down to " + std::to_string(width) + "\u00D7" +
+           std::to_string(height) + " px to fit the reply.";
 }
 
 // Where a page of resources starts: a cursor this server gave is the number of captures before
@@ -162,8 +168,8 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
         return JSONRPC::error(request.id, JSONRPC::ErrorCode::invalidParams,
                               "Expected a tavro://capture/<id> uri.");
 
-    JSON contents = JSON::array();
     std::optional<Capture> capture;
+    std::optional<FittedDetail> detail;
     try {
         if (auto fullID = store_->resolveCaptureID(id))
             capture = store_->capture(*fullID);
@@ -178,23 +184,36 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
         auto comments = store_->comments(capture->id);
         auto activity = store_->activity(capture->id);
         auto images = store_->images(capture->id, CaptureStore::MarkupRead::head);
-        contents.push_back(
-            {{"uri", *uri},
-             {"mimeType", "text/plain"},
-             {"text", text::withoutControlCharacters(Format::detail(
-                          *capture, groupName, tags, comments, activity, images, clock_()))}});
+        detail.emplace(
+            Format::detailParts(*capture, groupName, tags, comments, activity, images, clock_()));
     } catch (const std::exception& error) {
         return JSONRPC::error(request.id, JSONRPC::ErrorCode::internalError,
                               "Could not read " + *uri + ": " + diagnostics::plainMessage(error));
     }
 
-    if (!capture->imagePath.empty()) {
-        const JSON emptyImage{{"uri", *uri}, {"mimeType", "image/png"}, {"blob", ""}};
-        auto budget = ReplyBudget::after(JSONRPC::result(request.id, JSON{{"contents", contents}}));
-        budget.spend(ReplyBudget::blockBytes(emptyImage));
+    // As get_capture shares a reply: the note and context whole, the cover taking what the
+    // comments and history do not need, and at least half of what is left.
+    auto textContent = [&](std::string text) {
+        return JSON{{"uri", *uri}, {"mimeType", "text/plain"}, {"text", std::move(text)}};
+    };
+    auto budget = ReplyBudget::after(
+        JSONRPC::result(request.id, JSON{{"contents", JSON::array({textContent("")})}}));
+    const bool withCover = !capture->imagePath.empty();
+    if (withCover)
+        budget.spend(
+            ReplyBudget::blockBytes(JSON{{"uri", *uri}, {"mimeType", "image/png"}, {"blob", ""}}) +
+            ReplyBudget::blockBytes(textContent(scaledDownNote(99999, 99999))));
+    const size_t textRoom = std::min(budget.left(), detail->leastBytes());
+    budget.spend(textRoom);
+    const size_t extra =
+        textRoom == detail->leastBytes() ? detail->wholeBytes() - detail->leastBytes() : 0;
+    const size_t room = budget.left();
+    std::optional<ImageEncoder::Prepared> cover;
+    if (withCover) {
         auto file = capture->imageFilePath();
-        auto prepared = file ? ImageEncoder::prepare(*file, resourceImageEdge, budget.left())
-                             : ImageEncoder::Prepared{};
+        auto prepared =
+            file ? ImageEncoder::prepare(*file, resourceImageEdge, room - std::min(extra, room / 2))
+                 : ImageEncoder::Prepared{};
         using Status = ImageEncoder::Prepared::Status;
         const auto path = ImageEncoder::shownPath(file, capture->imagePath);
         if (prepared.status == Status::unreadable)
@@ -207,9 +226,16 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
             diagnostics::log("left out the image at " + path + ": the reply would be over " +
                              std::to_string(ReplyBudget::lineBytes >> 20) + " MiB");
         else if (prepared.status == Status::ready)
-            contents.push_back({{"uri", *uri},
-                                {"mimeType", "image/png"},
-                                {"blob", std::move(prepared.base64PNG)}});
+            cover = std::move(prepared);
+    }
+    const size_t coverBytes = cover ? cover->base64PNG.size() : 0;
+    JSON contents = JSON::array(
+        {textContent(detail->text(textRoom + room - std::min(room, coverBytes), true))});
+    if (cover) {
+        contents.push_back(
+            {{"uri", *uri}, {"mimeType", "image/png"}, {"blob", std::move(cover->base64PNG)}});
+        if (cover->shrunk)
+            contents.push_back(textContent(scaledDownNote(cover->width, cover->height)));
     }
     return JSONRPC::result(request.id, JSON{{"contents", std::move(contents)}});
 }
