@@ -1,4 +1,5 @@
 #include "Diagnostics.h"
+#include "FittedDetail.h"
 #include "Formatting.h"
 #include "ImageEncoder.h"
 #include "ReplyBudget.h"
@@ -31,10 +32,25 @@ std::string tooLargeFile(const std::string& path, DeclaredSize size) {
            ImageEncoder::tooLargeReason(size) + ").";
 }
 
-JSON caption(size_t index, size_t count, bool marked) {
-    return ToolResult::textBlock("Screenshot " + std::to_string(index + 1) + " of " +
-                                 std::to_string(count) +
-                                 (marked ? " \u2014 marked up by the user" : ""));
+// What a screenshot scaled down below the edge asked for, to fit the reply, is said to be.
+std::string scaledDown(const ImageEncoder::Prepared& prepared) {
+    return "scaled down to " + std::to_string(prepared.width) + "\u00D7" +
+           std::to_string(prepared.height) + " px to fit the reply";
+}
+// The longest size a caption names, for the room captions are given before screenshots are made.
+const ImageEncoder::Prepared widest{.width = 99999, .height = 99999};
+
+// What one of `count` screenshots is: which one, whether the user marked it up, and whether it was
+// scaled down to fit the reply. A lone screenshot is captioned only when it was.
+JSON caption(size_t index, size_t count, bool marked,
+             const ImageEncoder::Prepared* shrunk = nullptr) {
+    std::string text = "Screenshot";
+    if (count >= 2)
+        text += " " + std::to_string(index + 1) + " of " + std::to_string(count) +
+                (marked ? " \u2014 marked up by the user" : "");
+    if (shrunk)
+        text += (count >= 2 ? " \u2014 " : " ") + scaledDown(*shrunk);
+    return ToolResult::textBlock(text + (count >= 2 ? "" : "."));
 }
 
 JSON notAttached(size_t count) {
@@ -42,6 +58,28 @@ JSON notAttached(size_t count) {
         "(" + std::to_string(count) +
         " more screenshot(s) on this capture not attached \u2014 ask for this capture on its own "
         "to see them.)");
+}
+
+JSON leftOut(const std::vector<std::string>& ids) {
+    return ToolResult::textBlock("Not shown, as a reply holds at most " +
+                                 std::to_string(ReplyBudget::lineBytes >> 20) +
+                                 " MiB: " + Format::join(ids, ", ") + ". Ask for " +
+                                 (ids.size() == 1 ? "it" : "each") + " on its own.");
+}
+
+// Shares `room` among needs: each takes what it needs up to an equal part of what the others
+// leave.
+std::vector<size_t> shares(const std::vector<size_t>& needs, size_t room) {
+    std::vector<size_t> order(needs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return needs[a] < needs[b]; });
+    std::vector<size_t> out(needs.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        out[order[k]] = std::min(needs[order[k]], room / (order.size() - k));
+        room -= out[order[k]];
+    }
+    return out;
 }
 
 } // namespace
@@ -65,11 +103,16 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
     const bool includeImage = ToolArguments::boolean(arguments, "include_image").value_or(true);
     const int edge = int(ToolArguments::integer(arguments, "max_image_edge").value_or(defaultEdge));
     const Seconds now = clock_();
+    const bool alone = ids.size() == 1;
 
     struct Shown {
         Capture capture;
         std::vector<CaptureImage> images;
-        JSON detail;
+        FittedDetail detail;
+        bool included = false;
+        size_t room = 0;  // for its text
+        size_t extra = 0; // what its text would take beyond that
+        std::vector<JSON> blocks;
     };
     std::vector<Shown> shown;
     std::vector<std::string> unresolved;
@@ -82,44 +125,70 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
             continue;
         }
         auto images = store_->images(capture->id, CaptureStore::MarkupRead::head);
-        auto detail = ToolResult::textBlock(Format::detail(
+        FittedDetail detail(Format::detailParts(
             *capture, groupName(*capture), store_->tags(capture->id), store_->comments(capture->id),
             store_->activity(capture->id), images, now));
-        noteShown(*capture);
         shown.push_back({std::move(*capture), std::move(images), std::move(detail)});
     }
     std::optional<JSON> closing;
     if (!unresolved.empty())
         closing = ToolResult::textBlock("Could not resolve: " + Format::join(unresolved, ", ") +
                                         ". Call list_captures for current ids.");
+    if (closing)
+        budget.spend(ReplyBudget::blockBytes(*closing));
+    if (!alone) {
+        std::vector<std::string> all;
+        for (const auto& capture : shown)
+            all.push_back(Format::shortID(capture.capture));
+        budget.spend(ReplyBudget::blockBytes(leftOut(all)));
+    }
 
-    // The texts come first, a caption for every screenshot among them; the screenshots share
-    // what they leave of the reply, each taking no more than an equal part of what is still left
-    // when its turn comes. A screenshot whose file cannot be read takes no part.
+    // Each capture's note and context come whole, with room for its screenshots' captions, or
+    // the capture is left out; one asked for alone is cut instead. Of what they leave, the
+    // screenshots take what the comments and history do not need, and at least half.
+    const size_t textOverhead = ReplyBudget::blockBytes(ToolResult::textBlock(""));
     size_t planned = 0;
     size_t plannedRows = 0;
     size_t untried = 0;
-    for (const auto& capture : shown) {
-        budget.spend(ReplyBudget::blockBytes(capture.detail));
+    size_t textNeed = 0;
+    std::vector<std::string> leftOutIDs;
+    for (auto& capture : shown) {
+        const size_t n = capture.images.size();
+        const size_t cover = n == 0 && !capture.capture.imagePath.empty() ? 1 : 0;
+        const size_t slots = n == 0 ? cover : std::min(n, maxImages - plannedRows);
+        size_t captions = 0;
+        if (includeImage && n + cover > 0)
+            captions = ReplyBudget::blockBytes(notAttached(n + cover)) +
+                       (n >= 2 ? n * ReplyBudget::blockBytes(caption(n, n, true, &widest))
+                               : ReplyBudget::blockBytes(caption(0, 1, false, &widest)));
+        const size_t least = textOverhead + capture.detail.leastBytes();
+        if (least + captions > budget.left() && !alone) {
+            leftOutIDs.push_back(Format::shortID(capture.capture));
+            continue;
+        }
+        capture.included = true;
+        // Only a note the reply holds is one the agent has read.
+        noteShown(capture.capture);
+        budget.spend(captions);
+        capture.room = std::min(budget.left(), least) - std::min(budget.left(), textOverhead);
+        budget.spend(least);
+        if (capture.room == capture.detail.leastBytes())
+            capture.extra = capture.detail.wholeBytes() - capture.detail.leastBytes();
+        textNeed += capture.extra;
         if (!includeImage)
             continue;
-        const size_t n = capture.images.size();
-        const size_t slots = n == 0 ? (capture.capture.imagePath.empty() ? 0 : 1)
-                                    : std::min(n, maxImages - plannedRows);
         plannedRows += n == 0 ? 0 : slots;
         planned += slots;
         untried += n == 0 ? slots : n;
-        budget.spend(ReplyBudget::blockBytes(notAttached(n)));
-        if (n >= 2)
-            budget.spend(n * ReplyBudget::blockBytes(caption(n, n, true)));
     }
-    if (closing)
-        budget.spend(ReplyBudget::blockBytes(*closing));
+    const size_t room = budget.left();
+    const size_t imagesRoom = planned > 0 ? room - std::min(textNeed, room / 2) : 0;
+    ReplyBudget imageBudget(imagesRoom);
     const size_t imageOverhead = ReplyBudget::blockBytes(ToolResult::imageBlock(""));
     size_t attached = 0;
     auto prepareWithin = [&](const std::filesystem::path& file) {
         const size_t open = planned > attached ? planned - attached : 0;
-        const size_t share = budget.share(std::min(untried, open));
+        const size_t share = imageBudget.share(std::min(untried, open));
         if (untried > 0)
             --untried;
         return ImageEncoder::prepare(file, edge, share > imageOverhead ? share - imageOverhead : 0);
@@ -127,34 +196,37 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
 
     using Status = ImageEncoder::Prepared::Status;
     bool full = false;
-    ToolResult result;
-    auto add = [&](JSON block) {
-        budget.spend(ReplyBudget::blockBytes(block));
-        result.content.push_back(std::move(block));
-    };
-    auto attach = [&](std::string base64PNG) {
-        budget.spend(imageOverhead + base64PNG.size());
-        result.content.push_back(ToolResult::imageBlock(std::move(base64PNG)));
-        ++attached;
-    };
-    for (auto& [capture, images, detail] : shown) {
-        result.content.push_back(std::move(detail));
-        if (!includeImage)
+    for (auto& entry : shown) {
+        if (!entry.included || !includeImage)
             continue;
-        const size_t n = images.size();
+        const auto& capture = entry.capture;
+        const auto& shots = entry.images;
+        auto& blocks = entry.blocks;
+        auto add = [&](JSON block) {
+            imageBudget.spend(ReplyBudget::blockBytes(block));
+            blocks.push_back(std::move(block));
+        };
+        auto attach = [&](std::string base64PNG) {
+            imageBudget.spend(imageOverhead + base64PNG.size());
+            blocks.push_back(ToolResult::imageBlock(std::move(base64PNG)));
+            ++attached;
+        };
+        const size_t n = shots.size();
         for (size_t i = 0; i < n; ++i) {
-            auto file = images[i].displayFilePath();
-            auto path = ImageEncoder::shownPath(file, images[i].displayPath());
+            auto file = shots[i].displayFilePath();
+            auto path = ImageEncoder::shownPath(file, shots[i].displayPath());
             auto prepared = attached >= maxImages || full ? ImageEncoder::Prepared{}
                             : file                        ? prepareWithin(*file)
                                                           : ImageEncoder::Prepared{};
             full = full || prepared.status == Status::overBudget;
             if (attached >= maxImages || full) {
-                result.content.push_back(notAttached(n - i));
+                blocks.push_back(notAttached(n - i));
                 break;
             }
-            if (n >= 2)
-                result.content.push_back(caption(i, n, Format::hasAnnotations(images[i])));
+            const bool shrunk = prepared.status == Status::ready && prepared.shrunk;
+            if (n >= 2 || shrunk)
+                blocks.push_back(
+                    caption(i, n, Format::hasAnnotations(shots[i]), shrunk ? &prepared : nullptr));
             if (prepared.status == Status::linkRefused) {
                 diagnostics::log(ImageEncoder::refusedDiagnostic(path, prepared.link));
                 add(ToolResult::textBlock(refusedFile(path, prepared.link)));
@@ -182,7 +254,7 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
             const auto path = ImageEncoder::shownPath(file, capture.imagePath);
             if (prepared.status == Status::overBudget) {
                 full = true;
-                result.content.push_back(notAttached(1));
+                blocks.push_back(notAttached(1));
             }
             if (prepared.status == Status::unreadable)
                 diagnostics::log("could not read image at " + path);
@@ -190,10 +262,31 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
                 diagnostics::log(ImageEncoder::refusedDiagnostic(path, prepared.link));
             if (prepared.status == Status::tooLarge)
                 diagnostics::log(ImageEncoder::tooLargeDiagnostic(path, prepared.declared));
-            if (prepared.status == Status::ready)
+            if (prepared.status == Status::ready) {
+                if (prepared.shrunk)
+                    blocks.push_back(caption(0, 1, false, &prepared));
                 attach(std::move(prepared.base64PNG));
+            }
         }
     }
+
+    // The texts take what the screenshots left, each its need up to an equal part.
+    std::vector<size_t> needs;
+    for (const auto& capture : shown)
+        needs.push_back(capture.extra);
+    const auto extras = shares(needs, room - (imagesRoom - imageBudget.left()));
+    ToolResult result;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        auto& capture = shown[i];
+        if (!capture.included)
+            continue;
+        result.content.push_back(
+            ToolResult::textBlock(capture.detail.text(capture.room + extras[i], alone)));
+        for (auto& block : capture.blocks)
+            result.content.push_back(std::move(block));
+    }
+    if (!leftOutIDs.empty())
+        result.content.push_back(leftOut(leftOutIDs));
     if (closing)
         result.content.push_back(std::move(*closing));
     return result;

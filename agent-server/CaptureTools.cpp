@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view newGroupColor = "#6E7BF2";
 
 std::string quotedTitle(const Capture& capture) {
-    return "\u201C" + capture.title() + "\u201D";
+    return "\u201C" + Format::title(capture) + "\u201D";
 }
 
 ToolResult refused(const std::string& reason) {

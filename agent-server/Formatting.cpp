@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace tavro::Format {
 
@@ -50,6 +51,23 @@ std::string screenshotLine(const Capture& capture, const std::vector<CaptureImag
     if (images.size() == 1 && hasAnnotations(images.front()))
         line += "   (marked up by the user)";
     return line;
+}
+
+// The tags a list line has room for, whole, and how many more there are.
+std::string tagList(const std::vector<std::string>& tags) {
+    std::string out;
+    size_t characters = 0;
+    size_t shown = 0;
+    for (; shown < tags.size(); ++shown) {
+        auto tag = oneLine(shortened(tags[shown]));
+        characters += text::characterCount(tag) + 1;
+        if (shown > 0 && (characters > shownCharacters || out.size() + tag.size() > shownBytes))
+            break;
+        out += (shown ? "," : "") + tag;
+    }
+    if (shown < tags.size())
+        out += ",\u2026 (" + std::to_string(tags.size() - shown) + " more)";
+    return out;
 }
 
 } // namespace
@@ -166,27 +184,43 @@ bool hasAnnotations(const CaptureImage& image) {
     return image.hasAnnotations();
 }
 
+std::string shortened(std::string_view text) {
+    const size_t kept = text::prefixLength(text, shownCharacters, shownBytes);
+    if (kept >= text.size())
+        return std::string(text);
+    return std::string(text.substr(0, kept)) + "\u2026";
+}
+
+std::string title(const Capture& capture) {
+    const std::string beginning = capture.note.substr(0, 4 * listedNoteCharacters);
+    return shortened(
+        captureTitle(beginning, capture.hasImage(), capture.appName ? &*capture.appName : nullptr));
+}
+
 std::string listLine(const Capture& capture, const std::optional<std::string>& groupName,
                      const std::vector<std::string>& tags, std::int64_t comments,
                      std::int64_t images, Seconds now) {
     std::string heading = "[" + shortID(capture) + "] " + std::string(statusTag(capture.status));
     if (capture.priority == CapturePriority::high)
         heading += " !high";
-    heading += " " + oneLine(capture.title()) + "\n    ";
+    heading += " " + oneLine(title(capture)) + "\n    ";
 
+    auto field = [](std::string_view text) {
+        return oneLine(shortened(text));
+    };
     std::vector<std::string> items;
     if (capture.appName)
-        items.push_back(oneLine(*capture.appName));
+        items.push_back(field(*capture.appName));
     if (auto title = distinctWindowTitle(capture))
-        items.push_back("\u201C" + oneLine(*title) + "\u201D");
+        items.push_back("\u201C" + field(*title) + "\u201D");
     if (capture.url && !capture.url->empty())
-        items.push_back(oneLine(*capture.url));
+        items.push_back(field(*capture.url));
     if (groupName)
-        items.push_back("group:" + oneLine(*groupName));
+        items.push_back("group:" + field(*groupName));
     if (!tags.empty())
-        items.push_back("tags:" + join(oneLineEach(tags), ","));
+        items.push_back("tags:" + tagList(tags));
     if (capture.claimedBy)
-        items.push_back("claimed-by:" + oneLine(*capture.claimedBy));
+        items.push_back("claimed-by:" + field(*capture.claimedBy));
     if (images >= 2)
         items.push_back(std::to_string(images) + " screenshots");
     else if (images == 0 && capture.imagePath.empty())
@@ -219,11 +253,12 @@ std::string describe(const ActivityEvent& event) {
     return d.empty() ? a + " " + kind : a + " " + kind + ": " + d;
 }
 
-std::string detail(const Capture& capture, const std::optional<std::string>& groupName,
-                   const std::vector<std::string>& tags, const std::vector<Comment>& comments,
-                   const std::vector<ActivityEvent>& activity,
-                   const std::vector<CaptureImage>& images, Seconds now) {
-    std::vector<std::string> lines;
+DetailParts detailParts(const Capture& capture, const std::optional<std::string>& groupName,
+                        const std::vector<std::string>& tags, const std::vector<Comment>& comments,
+                        const std::vector<ActivityEvent>& activity,
+                        const std::vector<CaptureImage>& images, Seconds now) {
+    DetailParts parts;
+    auto& lines = parts.head;
     lines.push_back("Capture " + capture.id);
     lines.push_back("Status: " + std::string(statusTag(capture.status)) +
                     "   Priority: " + std::string(displayName(capture.priority)));
@@ -266,29 +301,21 @@ std::string detail(const Capture& capture, const std::optional<std::string>& gro
             resolved += " \u2014 " + oneLine(*capture.resolutionRef);
         lines.push_back(resolved);
     }
-    if (!comments.empty()) {
-        lines.push_back("");
-        lines.push_back("\u2500\u2500 Comments (" + std::to_string(comments.size()) +
-                        ") \u2500\u2500");
-        for (const auto& comment : comments)
-            lines.push_back("[" + relative(comment.createdAt, now) + "] " +
-                            oneLine(comment.author) + ": " + comment.body);
-    }
-    if (!activity.empty()) {
-        lines.push_back("");
-        lines.push_back("\u2500\u2500 History \u2500\u2500");
-        size_t first = activity.size() > historyLimit ? activity.size() - historyLimit : 0;
-        for (size_t i = first; i < activity.size(); ++i)
-            lines.push_back("[" + relative(activity[i].createdAt, now) + "] " +
-                            oneLine(describe(activity[i])));
-    }
-    lines.push_back("");
+    parts.commentCount = comments.size();
+    for (const auto& comment : comments)
+        parts.comments.push_back({comment.createdAt, "[" + relative(comment.createdAt, now) + "] " +
+                                                         oneLine(comment.author) + ": " +
+                                                         comment.body});
+    size_t first = activity.size() > historyLimit ? activity.size() - historyLimit : 0;
+    for (size_t i = first; i < activity.size(); ++i)
+        parts.history.push_back({activity[i].createdAt, "[" + relative(activity[i].createdAt, now) +
+                                                            "] " + oneLine(describe(activity[i]))});
 
     if (images.empty()) {
         if (!capture.imagePath.empty())
-            lines.push_back("Local file: " + filePath(capture.imageFilePath()));
+            parts.files.push_back("Local file: " + filePath(capture.imageFilePath()));
     } else {
-        lines.push_back("Local files:");
+        parts.files.push_back("Local files:");
         for (size_t i = 0; i < images.size(); ++i) {
             const auto& image = images[i];
             std::string line =
@@ -296,10 +323,45 @@ std::string detail(const Capture& capture, const std::optional<std::string>& gro
             if (hasAnnotations(image))
                 line += "  (annotated; original at " +
                         std::filesystem::path(image.imagePath).filename().string() + ")";
-            lines.push_back(line);
+            parts.files.push_back(line);
         }
     }
-    return join(lines, "\n");
+    return parts;
+}
+
+std::string DetailParts::text() const {
+    std::string out;
+    bool first = true;
+    auto add = [&](std::string_view line) {
+        if (!std::exchange(first, false))
+            out += '\n';
+        out += line;
+    };
+    for (const auto& line : head)
+        add(line);
+    if (commentCount > 0) {
+        add("");
+        add("\u2500\u2500 Comments (" + std::to_string(commentCount) + ") \u2500\u2500");
+        for (const auto& comment : comments)
+            add(comment.text);
+    }
+    if (!history.empty()) {
+        add("");
+        add("\u2500\u2500 History \u2500\u2500");
+        for (const auto& event : history)
+            add(event.text);
+    }
+    add("");
+    for (const auto& line : files)
+        add(line);
+    return out;
+}
+
+std::string detail(const Capture& capture, const std::optional<std::string>& groupName,
+                   const std::vector<std::string>& tags, const std::vector<Comment>& comments,
+                   const std::vector<ActivityEvent>& activity,
+                   const std::vector<CaptureImage>& images, Seconds now) {
+    return detailParts(capture, groupName, tags, comments, activity, images, now).text();
 }
 
 } // namespace tavro::Format

@@ -43,6 +43,16 @@ std::optional<std::string> distinctWindowTitle(const Capture& capture);
 
 bool hasAnnotations(const CaptureImage& image);
 
+// A title or a name as lists show it: its first few hundred characters, cut at a whole character
+// and followed by "…" when there is more.
+inline constexpr size_t shownCharacters = 300;
+inline constexpr size_t shownBytes = 8192;
+std::string shortened(std::string_view text);
+// The capture's title (the note's first line), shortened. It is taken from the beginning of the
+// note alone, which is all that a listing reads of it.
+inline constexpr std::int64_t listedNoteCharacters = 16'384;
+std::string title(const Capture& capture);
+
 // Two lines: "[id] STATUS !high Title" and an indented line of where, what and when.
 std::string listLine(const Capture& capture, const std::optional<std::string>& groupName,
                      const std::vector<std::string>& tags, std::int64_t comments,
@@ -50,6 +60,29 @@ std::string listLine(const Capture& capture, const std::optional<std::string>& g
 
 // One history event as a sentence: "Claude claimed it".
 std::string describe(const ActivityEvent& event);
+
+// One line of the detail text with the time it tells of.
+struct DatedLine {
+    Seconds at = 0;
+    std::string text;
+};
+
+// The detail text in its parts: what always comes whole, and the comments and the history, which
+// a reply may shorten. A line may hold line breaks of its own (the note does).
+struct DetailParts {
+    std::vector<std::string> head; // through the note, its claim and its resolution
+    size_t commentCount = 0;
+    std::vector<DatedLine> comments; // oldest first
+    std::vector<DatedLine> history;  // the last twelve events, oldest first
+    std::vector<std::string> files;
+
+    std::string text() const;
+};
+
+DetailParts detailParts(const Capture& capture, const std::optional<std::string>& groupName,
+                        const std::vector<std::string>& tags, const std::vector<Comment>& comments,
+                        const std::vector<ActivityEvent>& activity,
+                        const std::vector<CaptureImage>& images, Seconds now);
 
 // The whole capture as text: status, screenshots, context, note, claim, comments, the last
 // twelve history events and the local files.

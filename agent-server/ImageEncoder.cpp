@@ -76,8 +76,9 @@ Prepared prepare(const std::filesystem::path& file, int maxEdge) {
         return int(std::uint32_t((*png)[at]) << 24 | std::uint32_t((*png)[at + 1]) << 16 |
                    std::uint32_t((*png)[at + 2]) << 8 | (*png)[at + 3]);
     };
-    const int edge = png->size() >= 24 ? std::max(field(16), field(20)) : 0;
-    return {Prepared::Status::ready, base64(*png), {}, {}, edge};
+    const int width = png->size() >= 24 ? field(16) : 0;
+    const int height = png->size() >= 24 ? field(20) : 0;
+    return {Prepared::Status::ready, base64(*png), {}, {}, std::max(width, height), width, height};
 }
 
 Prepared prepare(const std::filesystem::path& file, int maxEdge, size_t maxBase64) {
@@ -87,6 +88,7 @@ Prepared prepare(const std::filesystem::path& file, int maxEdge, size_t maxBase6
         if (!edge)
             return {Prepared::Status::overBudget, {}};
         prepared = prepare(file, *edge);
+        prepared.shrunk = true;
     }
     return prepared;
 }

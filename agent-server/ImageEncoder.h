@@ -25,6 +25,9 @@ struct Prepared {
     DeclaredSize declared; // set when too large
     std::string link;      // set when the file lies behind a symbolic link inside the library
     int edge = 0;          // the PNG's longest edge, when ready
+    int width = 0;         // the PNG's size, when ready
+    int height = 0;
+    bool shrunk = false; // scaled down below the edge asked for, to come within a budget
 };
 
 // "40000 × 30000 pixels": why a screenshot too large to decode is not shown.
@@ -44,8 +47,8 @@ std::string shownPath(const std::optional<std::filesystem::path>& file, std::str
 // Image decodes, else unreadable. A file inside the library is never read through a symbolic
 // link.
 Prepared prepare(const std::filesystem::path& file, int maxEdge);
-// The same within `maxBase64` bytes of Base64: scaled down further while it is larger, as far as
-// ReplyBudget::smallestEdge, else overBudget.
+// The same within `maxBase64` bytes of Base64: scaled down further while it is larger (and then
+// marked shrunk), as far as ReplyBudget::smallestEdge, else overBudget.
 Prepared prepare(const std::filesystem::path& file, int maxEdge, size_t maxBase64);
 
 } // namespace ImageEncoder

@@ -1,11 +1,13 @@
 #include "Formatting.h"
 #include "ToolArguments.h"
 #include "ToolRegistry.h"
+#include "model/Text.h"
 #include "model/TextLimits.h"
 #include "store/CaptureStore.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace tavro {
 
@@ -33,9 +35,52 @@ template <class Map> std::int64_t countIn(const Map& map, const std::string& key
     return it == map.end() ? 0 : it->second;
 }
 
+// A listing's entries, as many as fit in a reply from the first on; the text around them is
+// spent from the budget already. Each entry starts on a line of its own.
+size_t entriesWithin(std::vector<std::string>& entries, ReplyBudget& budget) {
+    size_t fitting = 0;
+    for (auto& entry : entries) {
+        entry = text::withoutControlCharacters(entry);
+        const size_t bytes = ReplyBudget::textBytes(entry) + 2;
+        if (bytes > budget.left())
+            break;
+        budget.spend(bytes);
+        ++fitting;
+    }
+    return fitting;
+}
+
+std::string didNotFit(size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " more " + std::string(count == 1 ? one : many) +
+           " did not fit in this reply, which holds at most " +
+           std::to_string(ReplyBudget::lineBytes >> 20) + " MiB: ";
+}
+
+std::string capturesLeftOut(const std::vector<std::string>& ids) {
+    return didNotFit(ids.size(), "capture", "captures") + Format::join(ids, ", ") +
+           ". Pass their ids to get_capture, up to 6 at a time.";
+}
+
+// Names the groups left out, as many as a few pages of text hold.
+std::string groupsLeftOut(const std::vector<std::string>& names) {
+    constexpr size_t namesRoom = 64 << 10;
+    std::vector<std::string> named;
+    size_t bytes = 0;
+    for (const auto& name : names) {
+        if (bytes + name.size() > namesRoom)
+            break;
+        bytes += name.size() + 2;
+        named.push_back(name);
+    }
+    std::string text = didNotFit(names.size(), "group", "groups") + Format::join(named, ", ");
+    if (named.size() < names.size())
+        text += " and " + std::to_string(names.size() - named.size()) + " more";
+    return text + ". Call list_captures with group: \"<name>\" for one of them.";
+}
+
 } // namespace
 
-ToolResult ToolRegistry::listCaptures(const JSON& arguments) const {
+ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget) const {
     std::vector<CaptureStatus> statuses;
     for (const auto& name :
          ToolArguments::stringList(arguments, "status").value_or(std::vector<std::string>{}))
@@ -62,6 +107,7 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments) const {
         query.priority = fromRawValue<CapturePriority>(*priority);
     query.limit = ToolArguments::integer(arguments, "limit").value_or(defaultListLimit);
     query.newestFirst = true;
+    query.noteCharacters = Format::listedNoteCharacters;
     auto captures = store_->captures(query);
 
     if (captures.empty()) {
@@ -78,8 +124,11 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments) const {
     const auto rows = store_->boardRows(std::move(captures));
     Seconds now = clock_();
 
-    std::string text = std::to_string(rows.captures.size()) +
-                       (rows.captures.size() == 1 ? " capture:" : " captures:") + "\n";
+    const std::string heading = std::to_string(rows.captures.size()) +
+                                (rows.captures.size() == 1 ? " capture:" : " captures:") + "\n";
+    const std::string closing = "\n\nCall get_capture with an id to see the screenshot.";
+    std::vector<std::string> lines;
+    std::vector<std::string> ids;
     static const std::vector<std::string> noTags;
     for (const auto& capture : rows.captures) {
         std::optional<std::string> groupName;
@@ -87,59 +136,84 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments) const {
             if (auto it = groupNames.find(*capture.groupID); it != groupNames.end())
                 groupName = it->second;
         const auto tags = rows.tags.find(capture.id);
-        text += "\n" + Format::listLine(capture, groupName,
-                                        tags == rows.tags.end() ? noTags : tags->second,
-                                        countIn(rows.comments, capture.id),
-                                        countIn(rows.images, capture.id), now);
+        lines.push_back(Format::listLine(
+            capture, groupName, tags == rows.tags.end() ? noTags : tags->second,
+            countIn(rows.comments, capture.id), countIn(rows.images, capture.id), now));
+        ids.push_back(Format::shortID(capture));
     }
-    text += "\n\nCall get_capture with an id to see the screenshot.";
-    return ToolResult::text(std::move(text));
+    budget.spend(ReplyBudget::blockBytes(
+        ToolResult::textBlock(heading + "\n\n" + capturesLeftOut(ids) + closing)));
+    const size_t fitting = entriesWithin(lines, budget);
+    lines.resize(fitting);
+    std::string text = heading + "\n" + Format::join(lines, "\n");
+    if (fitting < ids.size())
+        text += "\n\n" + capturesLeftOut({ids.begin() + std::ptrdiff_t(fitting), ids.end()});
+    return ToolResult::text(text + closing);
 }
 
-ToolResult ToolRegistry::listGroups() const {
+ToolResult ToolRegistry::listGroups(ReplyBudget budget) const {
     auto groups = store_->groups();
+    std::set<std::string> live;
+    for (const auto& group : groups)
+        live.insert(group.id);
     CaptureQuery openQuery;
     openQuery.statuses = active();
     openQuery.limit = groupQueryLimit;
     openQuery.newestFirst = true;
+    openQuery.noteCharacters = Format::listedNoteCharacters;
+    // A capture whose group was deleted or archived is in no group the agent can see.
     std::vector<Capture> ungrouped;
     for (auto& capture : store_->captures(openQuery))
-        if (!capture.groupID)
+        if (!capture.groupID || !live.contains(*capture.groupID))
             ungrouped.push_back(std::move(capture));
     if (groups.empty() && ungrouped.empty())
         return ToolResult::text("No groups yet, and nothing open. The board is clear.");
 
-    std::vector<std::string> lines;
+    std::vector<std::string> entries;
+    std::vector<std::string> names;
     for (const auto& group : groups) {
         CaptureQuery groupOpen = openQuery;
         groupOpen.groupID = group.id;
         auto open = store_->captures(groupOpen);
         CaptureQuery groupAll = groupOpen;
         groupAll.statuses.reset();
-        auto all = store_->captures(groupAll).size();
+        const auto all = std::min(store_->countCaptures(groupAll), groupQueryLimit);
 
-        std::string line = Format::oneLine(group.name) + " \u2014 " + std::to_string(open.size()) +
-                           " open of " + std::to_string(all);
+        const auto name = Format::oneLine(Format::shortened(group.name));
+        std::vector<std::string> lines;
+        std::string line =
+            name + " \u2014 " + std::to_string(open.size()) + " open of " + std::to_string(all);
         if (group.path && !group.path->empty())
-            line += " \u00B7 bound to " + Format::oneLine(*group.path);
+            line += " \u00B7 bound to " + Format::oneLine(Format::shortened(*group.path));
         lines.push_back(line);
-        if (open.empty())
-            continue;
-        lines.push_back("    ids: " + Format::join(shortIDs(open, open.size()), ", "));
-        for (size_t i = 0; i < open.size() && i < groupTitleLines; ++i)
-            lines.push_back("      [" + Format::shortID(open[i]) + "] " + open[i].title());
-        if (open.size() > groupTitleLines)
-            lines.push_back("      \u2026and " + std::to_string(open.size() - groupTitleLines) +
-                            " more");
+        if (!open.empty()) {
+            lines.push_back("    ids: " + Format::join(shortIDs(open, open.size()), ", "));
+            for (size_t i = 0; i < open.size() && i < groupTitleLines; ++i)
+                lines.push_back("      [" + Format::shortID(open[i]) + "] " +
+                                Format::oneLine(Format::title(open[i])));
+            if (open.size() > groupTitleLines)
+                lines.push_back("      \u2026and " + std::to_string(open.size() - groupTitleLines) +
+                                " more");
+        }
+        entries.push_back(Format::join(lines, "\n"));
+        names.push_back(name);
     }
-    if (!ungrouped.empty()) {
-        lines.push_back("(no group) \u2014 " + std::to_string(ungrouped.size()) + " open");
-        lines.push_back("    ids: " + Format::join(shortIDs(ungrouped, ungroupedIDs), ", "));
-    }
-    lines.push_back("");
-    lines.push_back("Pass those ids to get_capture to see the screenshots, or call list_captures "
-                    "with group: \"<name>\" for everything in one group.");
-    return ToolResult::text(Format::join(lines, "\n"));
+    std::string tail;
+    if (!ungrouped.empty())
+        tail += "\n(no group) \u2014 " + std::to_string(ungrouped.size()) +
+                " open\n    ids: " + Format::join(shortIDs(ungrouped, ungroupedIDs), ", ");
+    tail += "\n\nPass those ids to get_capture to see the screenshots, or call list_captures "
+            "with group: \"<name>\" for everything in one group.";
+    budget.spend(
+        ReplyBudget::blockBytes(ToolResult::textBlock(tail + "\n" + groupsLeftOut(names))));
+    const size_t fitting = entriesWithin(entries, budget);
+    entries.resize(fitting);
+    if (fitting < names.size())
+        entries.push_back(groupsLeftOut({names.begin() + std::ptrdiff_t(fitting), names.end()}));
+    std::string text = Format::join(entries, "\n") + tail;
+    if (entries.empty())
+        text.erase(0, 1);
+    return ToolResult::text(std::move(text));
 }
 
 ToolResult ToolRegistry::captureStats() const {
@@ -158,6 +232,7 @@ ToolResult ToolRegistry::captureStats() const {
     query.statuses = active();
     query.limit = -1;
     query.newestFirst = true;
+    query.noteCharacters = Format::listedNoteCharacters;
     auto open = store_->captures(query);
     if (open.empty())
         return ToolResult::text(std::move(text));
@@ -177,11 +252,13 @@ ToolResult ToolRegistry::captureStats() const {
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<std::string> entries;
     for (size_t i = 0; i < apps.size() && i < statsApps; ++i)
-        entries.push_back(apps[i].first + " (" + std::to_string(apps[i].second) + ")");
+        entries.push_back(Format::shortened(apps[i].first) + " (" + std::to_string(apps[i].second) +
+                          ")");
 
     text += "\n\nOpen work by app: " + Format::join(entries, ", ");
-    text += "\nOldest still open: [" + Format::shortID(*oldest) + "] \u201C" + oldest->title() +
-            "\u201D \u2014 " + Format::relative(oldest->createdAt, clock_());
+    text += "\nOldest still open: [" + Format::shortID(*oldest) + "] \u201C" +
+            Format::title(*oldest) + "\u201D \u2014 " +
+            Format::relative(oldest->createdAt, clock_());
     if (high > 0)
         text += "\nHigh priority open: " + std::to_string(high);
     return ToolResult::text(std::move(text));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace tavro {
 
@@ -26,6 +27,11 @@ public:
 
     // Bytes a block adds to a list of blocks, its comma included.
     static size_t blockBytes(const JSON& block);
+    // Bytes a text takes inside a JSON string, escapes included.
+    static size_t textBytes(std::string_view text);
+    // The longest beginning of `text`, in bytes, that takes at most `room` bytes inside a JSON
+    // string. It may end inside a character: cut it at a whole one.
+    static size_t bytesWithin(std::string_view text, size_t room);
 
     size_t left() const { return left_; }
     // Takes what fits; more than is left leaves nothing.

@@ -1,4 +1,5 @@
 #include "Diagnostics.h"
+#include "FittedDetail.h"
 #include "Formatting.h"
 #include "ImageEncoder.h"
 #include "ReplyBudget.h"
@@ -7,7 +8,9 @@
 #include "model/Text.h"
 #include "store/CaptureStore.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace tavro {
 
@@ -17,15 +20,35 @@ constexpr std::array<std::string_view, 3> supportedProtocolVersions{"2025-06-18"
                                                                     "2024-11-05"};
 constexpr std::string_view resourcePrefix = "tavro://capture/";
 constexpr int resourceImageEdge = 1400;
-constexpr std::int64_t resourceLimit = 100;
+constexpr std::int64_t resourcePage = 100;
 
 std::string resourceDescription(const Capture& capture) {
     std::string description;
     if (capture.appName)
-        description += "Seen in " + *capture.appName + " \u00B7 ";
+        description += "Seen in " + Format::shortened(*capture.appName) + " \u00B7 ";
     if (capture.windowTitle)
-        description += "\u201C" + *capture.windowTitle + "\u201D \u00B7 ";
+        description += "\u201C" + Format::shortened(*capture.windowTitle) + "\u201D \u00B7 ";
     return description + std::string(Format::statusTag(capture.status));
+}
+
+std::string scaledDownNote(int width, int height) {
+    return "The screenshot is scaled down to " + std::to_string(width) + "\u00D7" +
+           std::to_string(height) + " px to fit the reply.";
+}
+
+// Where a page of resources starts: a cursor this server gave is the number of captures before
+// it.
+std::optional<std::int64_t> pageStart(const JSON& params) {
+    auto cursor = params.find("cursor");
+    if (cursor == params.end() || cursor->is_null())
+        return 0;
+    if (!cursor->is_string())
+        return std::nullopt;
+    const auto& text = cursor->get_ref<const std::string&>();
+    if (text.empty() || text.size() > 15 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(text);
 }
 
 } // namespace
@@ -90,26 +113,48 @@ JSON TavroMCPServer::handleToolCall(const JSONRPC::Request& request) const {
 }
 
 JSON TavroMCPServer::handleResourcesList(const JSONRPC::Request& request) const {
+    const auto start = pageStart(request.params);
+    if (!start)
+        return JSONRPC::error(request.id, JSONRPC::ErrorCode::invalidParams,
+                              "The cursor is not one this server gave: start again without it.");
     std::vector<Capture> captures;
     try {
         CaptureQuery query;
         query.statuses = std::vector<CaptureStatus>(activeStatuses.begin(), activeStatuses.end());
-        query.limit = resourceLimit;
+        // One more than a page tells whether another follows.
+        query.limit = resourcePage + 1;
+        query.offset = *start;
         query.newestFirst = true;
+        query.noteCharacters = Format::listedNoteCharacters;
         captures = store_->captures(query);
     } catch (const std::exception& error) {
         return JSONRPC::error(request.id, JSONRPC::ErrorCode::internalError,
                               "Could not list captures: " + diagnostics::plainMessage(error));
     }
+    // A page ends where the next resource would not fit in the reply; the cursor leads on.
+    auto budget = ReplyBudget::after(JSONRPC::result(
+        request.id,
+        JSON{{"resources", JSON::array()},
+             {"nextCursor", std::to_string(std::numeric_limits<std::int64_t>::max())}}));
     JSON resources = JSON::array();
-    for (const auto& capture : captures)
-        resources.push_back({
+    for (const auto& capture : captures) {
+        JSON resource{
             {"uri", std::string(resourcePrefix) + capture.id},
-            {"name", text::withoutControlCharacters(capture.title())},
+            {"name", text::withoutControlCharacters(Format::title(capture))},
             {"description", text::withoutControlCharacters(resourceDescription(capture))},
             {"mimeType", capture.imagePath.empty() ? "text/plain" : "image/png"},
-        });
-    return JSONRPC::result(request.id, JSON{{"resources", std::move(resources)}});
+        };
+        const size_t bytes = ReplyBudget::blockBytes(resource);
+        if (std::int64_t(resources.size()) == resourcePage ||
+            (!resources.empty() && bytes > budget.left()))
+            break;
+        budget.spend(bytes);
+        resources.push_back(std::move(resource));
+    }
+    JSON result{{"resources", std::move(resources)}};
+    if (result["resources"].size() < captures.size())
+        result["nextCursor"] = std::to_string(*start + std::int64_t(result["resources"].size()));
+    return JSONRPC::result(request.id, std::move(result));
 }
 
 JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
@@ -123,8 +168,8 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
         return JSONRPC::error(request.id, JSONRPC::ErrorCode::invalidParams,
                               "Expected a tavro://capture/<id> uri.");
 
-    JSON contents = JSON::array();
     std::optional<Capture> capture;
+    std::optional<FittedDetail> detail;
     try {
         if (auto fullID = store_->resolveCaptureID(id))
             capture = store_->capture(*fullID);
@@ -140,23 +185,36 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
         auto activity = store_->activity(capture->id);
         auto images = store_->images(capture->id, CaptureStore::MarkupRead::head);
         tools_.noteShown(*capture);
-        contents.push_back(
-            {{"uri", *uri},
-             {"mimeType", "text/plain"},
-             {"text", text::withoutControlCharacters(Format::detail(
-                          *capture, groupName, tags, comments, activity, images, clock_()))}});
+        detail.emplace(
+            Format::detailParts(*capture, groupName, tags, comments, activity, images, clock_()));
     } catch (const std::exception& error) {
         return JSONRPC::error(request.id, JSONRPC::ErrorCode::internalError,
                               "Could not read " + *uri + ": " + diagnostics::plainMessage(error));
     }
 
-    if (!capture->imagePath.empty()) {
-        const JSON emptyImage{{"uri", *uri}, {"mimeType", "image/png"}, {"blob", ""}};
-        auto budget = ReplyBudget::after(JSONRPC::result(request.id, JSON{{"contents", contents}}));
-        budget.spend(ReplyBudget::blockBytes(emptyImage));
+    // As get_capture shares a reply: the note and context whole, the cover taking what the
+    // comments and history do not need, and at least half of what is left.
+    auto textContent = [&](std::string text) {
+        return JSON{{"uri", *uri}, {"mimeType", "text/plain"}, {"text", std::move(text)}};
+    };
+    auto budget = ReplyBudget::after(
+        JSONRPC::result(request.id, JSON{{"contents", JSON::array({textContent("")})}}));
+    const bool withCover = !capture->imagePath.empty();
+    if (withCover)
+        budget.spend(
+            ReplyBudget::blockBytes(JSON{{"uri", *uri}, {"mimeType", "image/png"}, {"blob", ""}}) +
+            ReplyBudget::blockBytes(textContent(scaledDownNote(99999, 99999))));
+    const size_t textRoom = std::min(budget.left(), detail->leastBytes());
+    budget.spend(textRoom);
+    const size_t extra =
+        textRoom == detail->leastBytes() ? detail->wholeBytes() - detail->leastBytes() : 0;
+    const size_t room = budget.left();
+    std::optional<ImageEncoder::Prepared> cover;
+    if (withCover) {
         auto file = capture->imageFilePath();
-        auto prepared = file ? ImageEncoder::prepare(*file, resourceImageEdge, budget.left())
-                             : ImageEncoder::Prepared{};
+        auto prepared =
+            file ? ImageEncoder::prepare(*file, resourceImageEdge, room - std::min(extra, room / 2))
+                 : ImageEncoder::Prepared{};
         using Status = ImageEncoder::Prepared::Status;
         const auto path = ImageEncoder::shownPath(file, capture->imagePath);
         if (prepared.status == Status::unreadable)
@@ -169,9 +227,16 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
             diagnostics::log("left out the image at " + path + ": the reply would be over " +
                              std::to_string(ReplyBudget::lineBytes >> 20) + " MiB");
         else if (prepared.status == Status::ready)
-            contents.push_back({{"uri", *uri},
-                                {"mimeType", "image/png"},
-                                {"blob", std::move(prepared.base64PNG)}});
+            cover = std::move(prepared);
+    }
+    const size_t coverBytes = cover ? cover->base64PNG.size() : 0;
+    JSON contents = JSON::array(
+        {textContent(detail->text(textRoom + room - std::min(room, coverBytes), true))});
+    if (cover) {
+        contents.push_back(
+            {{"uri", *uri}, {"mimeType", "image/png"}, {"blob", std::move(cover->base64PNG)}});
+        if (cover->shrunk)
+            contents.push_back(textContent(scaledDownNote(cover->width, cover->height)));
     }
     return JSONRPC::result(request.id, JSON{{"contents", std::move(contents)}});
 }

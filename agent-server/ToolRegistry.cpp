@@ -37,8 +37,8 @@ ToolResult ToolRegistry::call(std::string_view name, const JSON& arguments,
     };
     static constexpr std::array<Entry, 9> tools{{
         {"list_captures",
-         [](const ToolRegistry& r, const JSON& a, ReplyBudget) {
-             return r.listCaptures(a);
+         [](const ToolRegistry& r, const JSON& a, ReplyBudget b) {
+             return r.listCaptures(a, b);
          }},
         {"get_capture",
          [](const ToolRegistry& r, const JSON& a, ReplyBudget b) {
@@ -59,8 +59,8 @@ ToolResult ToolRegistry::call(std::string_view name, const JSON& arguments,
          [](const ToolRegistry& r, const JSON& a, ReplyBudget) { return r.updateCapture(a); },
          true},
         {"list_groups",
-         [](const ToolRegistry& r, const JSON&, ReplyBudget) {
-             return r.listGroups();
+         [](const ToolRegistry& r, const JSON&, ReplyBudget b) {
+             return r.listGroups(b);
          }},
         {"capture_stats",
          [](const ToolRegistry& r, const JSON&, ReplyBudget) {

@@ -35,8 +35,8 @@ public:
     static const JSON* definition(std::string_view name);
 
     // Runs one tool. Never throws: an unknown name, unusable arguments and store errors all come
-    // back as a failure result. The result's blocks take no more than `budget` where the tool
-    // can choose (screenshots are scaled down or left out); a text alone may take more.
+    // back as a failure result. The listings and get_capture keep their blocks within `budget`:
+    // what does not fit is shortened or left out, and said to be.
     ToolResult call(std::string_view name, const JSON& arguments,
                     ReplyBudget budget =
                         ReplyBudget::after(JSONRPC::result(JSON(0), ToolResult().toJSON()))) const;
@@ -55,8 +55,8 @@ private:
     std::string actor(const JSON& arguments) const;
     std::optional<std::string> groupName(const Capture& capture) const;
 
-    ToolResult listCaptures(const JSON& arguments) const;
-    ToolResult listGroups() const;
+    ToolResult listCaptures(const JSON& arguments, ReplyBudget budget) const;
+    ToolResult listGroups(ReplyBudget budget) const;
     ToolResult captureStats() const;
     ToolResult getCapture(const JSON& arguments, ReplyBudget budget) const;
     ToolResult claimCapture(const JSON& arguments) const;

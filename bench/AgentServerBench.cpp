@@ -254,6 +254,71 @@ void listCaptures(benchmark::State& state) {
     }
 }
 
+// Texts at their limits beside ordinary ones: 199 captures whose notes are 100,000 family emoji
+// (25 bytes each) and one with 17 comments of 20,000 of them, or the same captures with a line of
+// text in each. Goal: a call at the limits holds no more than a few times its reply line's 8 MiB
+// in memory, however much the captures it reads hold.
+std::string captureID(int n) {
+    return "c000000" + std::to_string(n) + "-0000-4000-8000-00000000000" + std::to_string(n);
+}
+
+const Folder& textsLibrary(bool atLimits) {
+    static std::map<bool, Folder> made;
+    if (auto it = made.find(atLimits); it != made.end()) {
+        setenv("TAVRO_HOME", it->second.c_str(), 1);
+        return it->second;
+    }
+    std::string pattern = (fs::temp_directory_path() / "tavro-bench-XXXXXX").string();
+    fs::path home = mkdtemp(pattern.data());
+    setenv("TAVRO_HOME", home.c_str(), 1);
+    auto text = [&](size_t characters) {
+        std::string out;
+        for (size_t i = 0; i < (atLimits ? characters : 1); ++i)
+            out += atLimits ? "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"
+                            : "The total overlaps the checkout button on narrow windows.";
+        return out;
+    };
+    CaptureStore store(TavroPaths::databasePath(), defaultStoreChangeNotifier());
+    store.db().transaction([&] {
+        for (int n = 8; n <= 200; ++n)
+            store.insert(Capture{.id = makeUUID(),
+                                 .createdAt = 1.7e9 + n,
+                                 .updatedAt = 1.7e9 + n,
+                                 .note = text(100'000)});
+        for (int n = 1; n <= 7; ++n)
+            store.insert(Capture{.id = captureID(n),
+                                 .createdAt = 1.7e9 + n,
+                                 .updatedAt = 1.7e9 + n,
+                                 .note = n < 7 ? text(100'000) : "Seventeen comments"});
+        for (int k = 0; k < 17; ++k)
+            store.addComment(Comment{.id = makeUUID(),
+                                     .captureID = captureID(7),
+                                     .author = "reviewer",
+                                     .body = text(20'000),
+                                     .createdAt = 1.7e9 + 100 + k});
+    });
+    return made.emplace(atLimits, Folder{home}).first->second;
+}
+
+// Arguments: ordinary (0) or at the limits (1); list_captures with limit 200 (0), get_capture of
+// the commented capture (1), or get_capture of the six (2).
+void callAtTheLimits(benchmark::State& state) {
+    textsLibrary(state.range(0) == 1);
+    std::string ids;
+    for (int n = 1; n <= 6; ++n)
+        ids += (n > 1 ? ",\"" : "\"") + captureID(n) + "\"";
+    const std::string arguments[] = {R"({"name":"list_captures","arguments":{"limit":200}})",
+                                     R"({"name":"get_capture","arguments":{"id":")" + captureID(7) +
+                                         R"("}})",
+                                     R"({"name":"get_capture","arguments":{"ids":[)" + ids + "]}}"};
+    const std::string input =
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":)" +
+        arguments[state.range(1)] + "}\n";
+    spawnEach(state, {TAVRO_MCP}, input, 2);
+}
+
 struct Connection {
     sqlite3* handle = nullptr;
     ~Connection() { sqlite3_close(handle); }
@@ -372,5 +437,10 @@ BENCHMARK(listCaptures)->Args({10'000, 200})->Args({100'000, 25})->Unit(benchmar
 BENCHMARK(listCapturesFloor)
     ->Args({10'000, 200})
     ->Args({100'000, 25})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(callAtTheLimits)
+    ->ArgNames({"limits", "call"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(pageRowsByID)->Args({100'000, 25})->Unit(benchmark::kMillisecond);

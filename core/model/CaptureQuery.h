@@ -25,6 +25,10 @@ struct CaptureQuery {
     std::int64_t limit = 0;              // negative: no limit
     std::int64_t offset = 0;
     bool newestFirst = false;
+    // Reads only this many characters (code points) of each note, for a list that shows no more
+    // than its beginning: a board of long notes is not held in memory whole. Search still reads
+    // the whole note.
+    std::optional<std::int64_t> noteCharacters;
 };
 
 } // namespace tavro

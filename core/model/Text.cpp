@@ -7,6 +7,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 namespace tavro::text {
@@ -239,6 +240,37 @@ std::string prefixCharacters(std::string_view text, size_t count) {
         end = value.moveIndex32(0, int32_t(count));
     }
     return fromICU(value.tempSubString(0, end));
+}
+
+size_t prefixLength(std::string_view text, size_t count, size_t maxBytes) {
+    // The break iterator reads the UTF-8 in place and only around the places it is asked about,
+    // so a cut near the start of a long text costs what the cut does.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::LocalUTextPointer value(
+        utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status));
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        return 0;
+    it->setText(value.getAlias(), status);
+    if (U_FAILURE(status))
+        return 0;
+    const auto limit = int32_t(std::min({maxBytes, text.size(), size_t(INT32_MAX)}));
+    int32_t end = limit;
+    if (size_t(limit) < text.size() && !it->isBoundary(limit))
+        end = std::max(it->preceding(limit), 0);
+    // Each character takes a byte at least: fewer bytes than `count` hold fewer characters.
+    if (count >= size_t(end))
+        return size_t(end);
+    it->first();
+    int32_t counted = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t next = it->next();
+        if (next == icu::BreakIterator::DONE || next > end)
+            break;
+        counted = next;
+    }
+    return size_t(counted);
 }
 
 std::string validUTF8(std::string_view text) {

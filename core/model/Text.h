@@ -32,6 +32,10 @@ size_t characterCount(std::string_view text);
 
 // The first `count` user-perceived characters; never cuts inside a code point or a cluster.
 std::string prefixCharacters(std::string_view text, size_t count);
+// The length in bytes of the longest beginning of `text` that holds at most `count` whole
+// user-perceived characters in at most `maxBytes` bytes. Its cost follows the cut, not the
+// length of the text.
+size_t prefixLength(std::string_view text, size_t count, size_t maxBytes);
 
 // Replaces every ill-formed UTF-8 sequence with U+FFFD.
 std::string validUTF8(std::string_view text);

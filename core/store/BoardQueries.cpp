@@ -2,7 +2,9 @@
 
 #include "model/Text.h"
 #include "model/Uuid.h"
+#include "store/CaptureColumns.h"
 
+#include <iterator>
 #include <limits>
 
 namespace tavro {
@@ -174,15 +176,25 @@ std::vector<Capture> CaptureStore::captures(const CaptureQuery& query) const {
     std::string order = " ORDER BY CASE c.priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 "
                         "END, c.created_at ";
     order += query.newestFirst ? "DESC" : "ASC";
+    std::string columns = "c.*";
+    std::vector<SQLValue> values;
+    if (query.noteCharacters) {
+        columns = "c.id";
+        for (const auto& column : CaptureColumns::all())
+            columns += column.column == "note" ? std::string(", substr(c.note, 1, ?) AS note")
+                                               : ", c." + std::string(column.column);
+        values.emplace_back(*query.noteCharacters);
+    }
     // The page is chosen by sorting row ids alone; only its own rows are then read whole.
-    std::string sql = "SELECT c.* FROM captures c WHERE c.rowid IN (SELECT c.rowid FROM captures "
-                      "c WHERE ";
+    std::string sql = "SELECT " + columns +
+                      " FROM captures c WHERE c.rowid IN (SELECT c.rowid FROM captures c WHERE ";
     for (size_t i = 0; i < filter.conditions.size(); ++i)
         sql += (i ? " AND " : "") + filter.conditions[i];
     sql += order + " LIMIT ? OFFSET ?)" + order + ";";
-    filter.values.emplace_back(query.limit);
-    filter.values.emplace_back(query.offset);
-    return decodeCaptures(db_->query(sql, filter.values));
+    std::move(filter.values.begin(), filter.values.end(), std::back_inserter(values));
+    values.emplace_back(query.limit);
+    values.emplace_back(query.offset);
+    return decodeCaptures(db_->query(sql, values));
 }
 
 std::vector<Capture> CaptureStore::localCaptures() const {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace tavro::test {
 
 // A throw-away library with a store, the tool registry and a server over it. Relative times
@@ -61,6 +63,21 @@ struct AgentBoard : ::testing::Test {
         return relative;
     }
 
+    // A photo-like PNG: noise, which compresses no better when scaled down (made once a size).
+    static std::string writePhoto(const std::string& relative, int width, int height) {
+        static std::map<std::pair<int, int>, std::string> made;
+        if (auto& bytes = made[{width, height}]; bytes.empty()) {
+            auto image = Image::create({width, height});
+            std::uint32_t seed = 1;
+            for (int at = 0; at < width * height; ++at, seed = seed * 1664525u + 1013904223u)
+                image->setPixel(at % width, at / width, 0xFF000000u | (seed >> 8));
+            const auto png = image->encodePNG();
+            bytes.assign(png->begin(), png->end());
+        }
+        writeFile(*TavroPaths::imageFilePath(relative), made[{width, height}]);
+        return relative;
+    }
+
     CaptureImage addScreenshot(const std::string& captureID, int width, int height,
                                bool marked = false) {
         auto count = store->images(captureID).size();
@@ -86,8 +103,27 @@ struct AgentBoard : ::testing::Test {
         return captureID.substr(0, 8) + "-shot-" + std::to_string(n);
     }
 
+    // One user-perceived character of 25 bytes, and `text` `count` times over.
+    static constexpr std::string_view family =
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    static std::string repeated(std::string_view text, size_t count) {
+        std::string out;
+        while (count-- > 0)
+            out += text;
+        return out;
+    }
+
     ToolResult call(std::string_view name, const JSON& arguments = JSON::object()) {
         return tools.call(name, arguments);
+    }
+
+    // The texts of a reply's result, joined.
+    static std::string texts(const JSON& reply) {
+        const auto result = reply.value("result", JSON::object());
+        std::string out;
+        for (const auto& block : result.value("content", result.value("contents", JSON::array())))
+            out += block.value("text", "") + "\n";
+        return out;
     }
 
     // The text of a result that holds one text block.

@@ -298,16 +298,8 @@ TEST_F(CaptureDetailToolTest, StoredControlCharactersNeverReachTheAgent) {
 // named as not attached once even the smallest would not.
 TEST_F(CaptureDetailToolTest, ScreenshotsStayWithinTheReplyBudget) {
     auto capture = add(1, "Three shots");
-    std::uint32_t seed = 1;
     auto addPhoto = [&](const std::string& captureID) {
-        // Photo-like: noise compresses no better when scaled down.
-        auto image = Image::create({600, 400});
-        for (int y = 0; y < 400; ++y)
-            for (int x = 0; x < 600; ++x)
-                image->setPixel(x, y, 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8));
-        auto png = image->encodePNG();
-        writeFile(*addScreenshot(captureID, 600, 400).displayFilePath(),
-                  std::string(png->begin(), png->end()));
+        writePhoto(addScreenshot(captureID, 600, 400).imagePath, 600, 400);
     };
     for (int i = 0; i < 3; ++i)
         addPhoto(capture.id);
@@ -331,10 +323,16 @@ TEST_F(CaptureDetailToolTest, ScreenshotsStayWithinTheReplyBudget) {
         auto result = tools.call("get_capture", arguments, ReplyBudget(c.budget));
         EXPECT_EQ(shape(result), c.shape) << c.budget;
         EXPECT_LE(bytes(result), c.budget);
-        for (const auto& block : result.content)
-            if (block["type"] == "image") {
-                EXPECT_LE(imageSize(block).width, c.widest) << c.budget;
-                EXPECT_GE(imageSize(block).width, c.narrowest) << c.budget;
+        for (size_t i = 1; i < result.content.size(); ++i)
+            if (const auto& block = result.content[i]; block["type"] == "image") {
+                const auto size = imageSize(block);
+                EXPECT_LE(size.width, c.widest) << c.budget;
+                EXPECT_GE(size.width, c.narrowest) << c.budget;
+                // A screenshot shrunk to fit is said to be, with its size as sent.
+                const auto said = " scaled down to " + std::to_string(size.width) + "\u00D7" +
+                                  std::to_string(size.height) + " px to fit the reply";
+                EXPECT_EQ(result.content[i - 1]["text"].get<std::string>().ends_with(said),
+                          size.width < 600);
             }
     }
     EXPECT_EQ(

@@ -1,3 +1,4 @@
+#include "AgentBoard.h"
 #include "Formatting.h"
 
 #include "TempLibrary.h"
@@ -144,6 +145,19 @@ TEST(Format, ListLines) {
     EXPECT_EQ(Format::listLine(typed, std::nullopt, {}, 0, 0, T),
               "[3f2a9c1e] OPEN Typo in the footer\n"
               "    Mail \u00B7 no screenshot \u00B7 3h ago");
+
+    // Titles and tags past a few hundred characters are cut at a whole character.
+    const std::pair<std::string, std::string> titles[] = {
+        {std::string(301, 'a'), std::string(300, 'a') + "\u2026"},
+        {"e" + AgentBoard::repeated("\u0301", 30000) + "x", "\u2026"},
+    };
+    for (const auto& [note, title] : titles)
+        EXPECT_EQ(Format::listLine(capture(note), {}, {}, 0, 1, T).find("OPEN " + title + "\n"),
+                  11u);
+    const std::vector<std::string> tags(100, std::string(100, 'x'));
+    EXPECT_TRUE(
+        Format::listLine(capture(), {}, tags, 0, 1, T)
+            .ends_with("tags:" + tags[0] + "," + tags[0] + ",\u2026 (98 more) \u00B7 3h ago"));
 }
 
 // Names and titles holding line breaks (from another program, or stored before names were kept

@@ -174,6 +174,10 @@ TEST_F(ListingToolsTest, ListGroups) {
                 "Pass those ids to get_capture to see the screenshots, or call list_captures with "
                 "group: \"<name>\" for everything in one group.";
     EXPECT_EQ(text("list_groups"), expected);
+
+    // The captures of a deleted group are in none.
+    store->deleteGroup(checkout);
+    EXPECT_NE(text("list_groups").find("\n(no group) \u2014 20 open\n"), std::string::npos);
 }
 
 TEST_F(ListingToolsTest, ListGroupsWithNothingOpen) {

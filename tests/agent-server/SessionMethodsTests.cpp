@@ -123,7 +123,7 @@ TEST_F(SessionMethodsTest, ActiveCapturesAreListedAsResources) {
     });
     auto done = add(4, "Done");
     store->resolve(done.id, std::nullopt, "you");
-    EXPECT_EQ(ask("resources/list", {{"cursor", "x"}})["result"]["resources"],
+    EXPECT_EQ(ask("resources/list")["result"]["resources"],
               (JSON{{{"uri", "tavro://capture/" + safari.id},
                      {"name", "Checkout button overlaps"},
                      {"description", "Seen in Safari \u00B7 \u201CCheckout\u201D \u00B7 OPEN"},
@@ -136,6 +136,21 @@ TEST_F(SessionMethodsTest, ActiveCapturesAreListedAsResources) {
                      {"name", "Typed"},
                      {"description", "\u201C\u201D \u00B7 OPEN"},
                      {"mimeType", "text/plain"}}}));
+}
+
+TEST_F(SessionMethodsTest, ResourcesComeInPagesThatACursorLeadsThrough) {
+    for (int n = 1; n <= 150; ++n)
+        add(n, "Capture " + std::to_string(n), T - n);
+    const std::pair<JSON, std::string> pages[] = {{nullptr, "100 \"100\""}, {"149", "1 null"}};
+    for (const auto& [cursor, page] : pages) {
+        auto result = ask("resources/list", {{"cursor", cursor}})["result"];
+        EXPECT_EQ(std::to_string(result["resources"].size()) + " " +
+                      result.value("nextCursor", JSON()).dump(),
+                  page);
+    }
+    for (const JSON& cursor : {JSON("x"), JSON(""), JSON("-1"), JSON(100), JSON("1e3")})
+        EXPECT_EQ(ask("resources/list", {{"cursor", cursor}})["error"],
+                  error(-32602, "The cursor is not one this server gave: start again without it."));
 }
 
 TEST_F(SessionMethodsTest, ReadingAResource) {
@@ -268,21 +283,65 @@ TEST_F(SessionMethodsTest, BlankLinesThatKeepComingHoldNoReplyBack) {
 }
 
 TEST_F(SessionMethodsTest, AReplyLongerThanClientsReadIsSentAsAnError) {
-    add(1, "Title");
-    std::string body;
-    for (int i = 0; i < 20000; ++i)
-        body += "\U0001F600";
-    for (int i = 0; i < 110; ++i)
-        store->addComment(Comment{.id = std::to_string(i), .captureID = idOf(1), .body = body});
-    auto replies = served(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":)"
-                          R"("get_capture","arguments":{"id":"c0000001","include_image":false}}})");
-    ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0]["error"]["code"], -32603);
-    EXPECT_EQ(replies[0]["id"], 1);
-
     // An id that nearly fills a line by itself is left out of the error.
-    replies = served(R"({"id":")" + std::string((8u << 20) - 40, 'x') + R"(","method":"x"})");
+    auto replies = served(R"({"id":")" + std::string((8u << 20) - 40, 'x') + R"(","method":"x"})");
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0]["error"]["code"], -32603);
     EXPECT_FALSE(replies[0].contains("id"));
+}
+
+// At the limits of notes and comments every reply fits its line, and names what it leaves out.
+TEST_F(SessionMethodsTest, EveryReplyAtTheLimitsFitsTheLine) {
+    const std::string face = "\U0001F600", kin(family), more = "\u2026\n", read = "resources/read";
+    const JSON one = {{"id", "c0000001"}},
+               all = {{"ids",
+                       {"c0000001", "c0000002", "c0000003", "c0000004", "c0000005", "c0000006"}}};
+    struct Case {
+        std::string character, name; // a tool or a method
+        JSON arguments;
+        size_t budget; // 0: a whole reply line
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {face, "get_capture", one, 0, {"(110) \u2500", "earlier comments, ", "Screenshot scaled"}},
+        {face, read, {{"uri", "c0000001"}}, 0, {"earlier comments, ", "The screenshot is scaled"}},
+        {face, "list_captures", {}, 0, {"1] OPEN " + repeated(face, 300) + more}},
+        {kin, "get_capture", one, 0, {"more of it not shown)\n[16m ago] bob: " + kin}},
+        {kin, read, {{"uri", "c0000001"}}, 0, {"\u2500\n" + repeated(kin, 100000), "earlier comm"}},
+        {kin, "get_capture", all, 0, {"most 8 MiB: c0000004, c0000005, c0000006. Ask for each"}},
+        {kin, "list_captures", {{"limit", 200}}, 0, {"6] OPEN " + repeated(kin, 300) + more}},
+        {kin, "list_groups", {}, 0, {"6] " + repeated(kin, 300) + more}},
+        {kin, "resources/list", {}, 0, {"\"name\":\"" + repeated(kin, 300) + "\u2026\""}},
+        {kin, "list_captures", {}, 30000, {"3 more captures", "c0000005, c0000006. Pass their"}},
+        {kin, "list_groups", {}, 2000, {"1 more group did not fit", "MiB: g. Call list_captures"}},
+    };
+    store->upsertGroup({.id = "g", .name = "g", .createdAt = T});
+    std::string built;
+    for (const auto& c : cases) {
+        if (std::exchange(built, c.character) != c.character) {
+            store->db().executeRaw(
+                "DELETE FROM comments; DELETE FROM activity; DELETE FROM captures;");
+            for (int n = 1; n <= 6; ++n)
+                add(n, repeated(c.character, 100000) + "\nmore", T - 60 * n,
+                    writePhoto("2025/06/photo.png", 1200, 900));
+            store->db().execute("UPDATE captures SET group_id = 'g' WHERE id != ?;", {idOf(1)});
+            for (size_t i = 0; i < (c.character == face ? 110 : 17); ++i)
+                store->addComment({.id = std::to_string(i),
+                                   .captureID = idOf(1),
+                                   .author = "bob",
+                                   .body = repeated(c.character, 20000),
+                                   .createdAt = T - 1000 + double(i)});
+        }
+        const JSON arguments = c.arguments.is_null() ? JSON::object() : c.arguments;
+        JSON reply = c.name.find('/') != std::string::npos
+                         ? ask(c.name, arguments)
+                         : ask("tools/call", {{"name", c.name}, {"arguments", arguments}});
+        if (c.budget)
+            reply = {{"result", tools.call(c.name, arguments, ReplyBudget(c.budget)).toJSON()}};
+        const auto line = *JSONRPC::serialize(reply);
+        EXPECT_LT(line.size(), c.budget ? c.budget : ReplyBudget::lineBytes) << c.name;
+        for (const auto& text : c.expected)
+            EXPECT_NE((texts(reply) + line).find(text), std::string::npos)
+                << c.name << text.substr(0, 60);
+    }
 }

@@ -260,6 +260,9 @@ TEST_F(BoardQueriesTest, FiltersNarrowTheList) {
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, testCase.expected) << testCase.name;
     }
+    // A list may read only the beginning of each note; its search still reads them whole.
+    const CaptureQuery shortNotes{.search = "footer", .limit = 1, .noteCharacters = 6};
+    EXPECT_EQ(store.captures(shortNotes).at(0).note, "Button");
 }
 
 TEST_F(BoardQueriesTest, TagFilterListsACaptureOnce) {
