@@ -32,8 +32,9 @@ struct WriteSeams;
 // the order the jobs were asked for. Each file a job writes belongs to its capture until the
 // capture is kept (stored) or discarded; discarding removes them all, those of a job still
 // running included. Files a job replaces are removed by the job itself, as no row names them.
-// So does the room the capture holds in the library folder for the app's end (UnsavedCaptures):
-// it goes when the capture is kept or discarded.
+// Until the capture is kept or discarded, each of its files is held (LibraryFiles::hold), so that
+// another start's sweep of files no row names leaves it however long the note box stays open;
+// so is the room the capture holds in the library folder for the app's end (UnsavedCaptures).
 class PendingFiles final : public QObject {
     Q_OBJECT
 

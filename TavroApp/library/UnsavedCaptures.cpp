@@ -643,15 +643,6 @@ int storeKeptScreenshot(CaptureStore& store, const std::string& file,
 
 } // namespace
 
-bool roomHeldByALiveProcess() {
-    const Listing listing = list();
-    for (const std::string& hidden : listing.names)
-        if (unfinishedWriteOf(hidden) &&
-            !UnsavedRoom::claim(listing.folder.get(), folder() / hidden))
-            return true;
-    return false;
-}
-
 int storeAll(CaptureStore& store) {
     const Listing listing = list();
     if (!listing.link.empty()) {

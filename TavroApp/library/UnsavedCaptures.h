@@ -98,11 +98,6 @@ struct Names {
 };
 Names namedFiles(const std::vector<Found>& found);
 
-// Whether a live process, this one or another on the same library, holds room in the folder: a
-// capture is being composed there, whose screenshot files no row names yet, however long ago they
-// were taken.
-bool roomHeldByALiveProcess();
-
 // Stores the capture once, then removes its kept files: its kept originals are written into the
 // captures folder first, and it is inserted with its tags and screenshots in one transaction
 // unless a capture with its id is stored already (live or deleted). Answers whether it was
