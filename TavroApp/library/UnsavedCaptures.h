@@ -122,7 +122,8 @@ void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
 // when it last ran is stored. A file refused is moved into the folder's "refused" folder, out of
 // the way of later starts; one that cannot be read or stored yet stays where it is; a screenshot
 // whose capture is no longer on the board goes; the log says which. A folder that is a link is
-// not followed: the log says so, and nothing in it is touched. Answers how many were inserted.
+// not followed: the log says so, and nothing in it is touched; so does one that cannot be read.
+// Answers how many were inserted.
 int storeAll(CaptureStore& store);
 
 } // namespace UnsavedCaptures

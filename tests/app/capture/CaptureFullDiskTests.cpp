@@ -179,6 +179,7 @@ TEST(FullDiskTest, ACaptureWithoutRoomKeepsItsFilesFromTheSweep) {
         EXPECT_EQ(LibrarySweep::run(w.f.store(), now() + 3600).files, 1);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_THAT(log, testing::HasSubstr("no room could be taken"));
+        EXPECT_EQ(log.find(" cannot be read (Not a directory)") != std::string::npos, left == 0);
         const PendingImage& shot = w.flow.pending()->images.at(0);
         EXPECT_TRUE(fs::exists(TavroPaths::capturesRoot() / shot.written.relativePath));
     }
