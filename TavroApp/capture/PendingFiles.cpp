@@ -74,7 +74,7 @@ struct PendingFiles::Batch {
         if (discarded || roomsGone)
             UnsavedCaptures::releaseRoom(id);
         else
-            rooms[id] = std::max(rooms[id], bytes);
+            rooms[id] = bytes;
     }
 
     std::uint64_t roomOf(const std::string& id) {
@@ -316,18 +316,30 @@ void PendingFiles::afterPendingJobs(std::function<void()> done) {
 
 void PendingFiles::holdRoom(const std::string& captureID, std::string_view note) {
     const auto files = batch(captureID);
+    constexpr std::uint64_t least = UnsavedCaptures::recordRoomBytes;
+    // A room with half as much again as the note needs past the least, so that a note typed on
+    // asks for more only now and then; one over twice that goes back to it.
+    const auto grown = [](std::uint64_t needed) {
+        return needed + (needed - least) / 2;
+    };
+    const auto tooLarge = [](std::uint64_t needed) {
+        return least + 3 * (needed - least);
+    };
     std::uint64_t bytes = 0;
     {
         std::lock_guard lock(files->mutex);
-        // Each byte takes at most six in the file: most notes need no count of their own.
-        if (files->recordAsked >= UnsavedCaptures::recordRoomBytes / 2 + 6 * note.size())
+        const std::uint64_t asked = files->recordAsked;
+        // Each byte takes one to six in the file: most notes need no count of their own.
+        if (asked >= std::max(least, least / 2 + 6 * note.size()) &&
+            asked <= tooLarge(std::max(least, least / 2 + note.size())))
             return;
         const std::uint64_t needed = UnsavedCaptures::recordRoom(note);
-        if (needed <= files->recordAsked)
+        if (needed > asked)
+            bytes = asked == 0 ? needed : grown(needed);
+        else if (asked > tooLarge(needed))
+            bytes = grown(needed);
+        else
             return;
-        // The first room as it is; a larger one with as much again as the note has grown by.
-        bytes = files->recordAsked == 0 ? needed
-                                        : needed + (needed - UnsavedCaptures::recordRoomBytes) / 2;
         files->recordAsked = bytes;
     }
     run(

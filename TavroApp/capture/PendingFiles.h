@@ -82,7 +82,8 @@ public:
     // with `note` as its note now, and for each screenshot's PNG as it is written (let go again
     // once its original is in the captures folder). Called again as the note grows, the room
     // grows ahead of it, so that a note typed on asks for more only once it is half as large
-    // again; room that could not be had is asked for again by the next call.
+    // again; as the note shrinks well below it, the room shrinks back. Room that could not be
+    // had is asked for again by the next call.
     void holdRoom(const std::string& captureID, std::string_view note = {});
     // Whether the room is held for the capture with `note` as its note, and for the screenshots
     // `unwritten`, those whose original the captures folder refused.

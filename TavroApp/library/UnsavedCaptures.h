@@ -55,7 +55,7 @@ std::filesystem::path folder();
 // all the rest, far more than a note box's capture needs; never less than recordRoomBytes.
 inline constexpr std::uint64_t recordRoomBytes = std::uint64_t(1) << 20;
 std::uint64_t recordRoom(std::string_view note);
-// Room for `bytes` for the capture's own file: a room held already grows to them.
+// Room of `bytes` for the capture's own file: a room held already grows or shrinks to them.
 std::optional<std::string> holdRoom(const std::string& captureID, std::uint64_t bytes);
 // For the PNG (`bytes` long) of a screenshot whose original the captures folder may refuse.
 std::optional<std::string> holdRoomForOriginal(const std::string& screenshotID,

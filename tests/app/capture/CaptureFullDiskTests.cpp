@@ -81,6 +81,7 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
         bool linkedMonth; // the captures folder refuses the screenshot
         bool noteOnly = false;
         Large note = Large::no;
+        bool cutFromLarge = false; // its room shrinks back with it
     };
     const std::vector<Case> cases{
         {"a note only, refused by the database", true, false, true},
@@ -89,6 +90,8 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
         {"a large note, typed before the disk fills", true, false, true, Large::typedFirst},
         {"a large note with a screenshot, typed on the full disk", true, false, false,
          Large::typedOnTheFullDisk},
+        {"a large note cut back to a line before the disk fills", true, false, true, Large::no,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +119,13 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
             png = QtImage::copyFrom(w.compose.shown.images.at(0).image)->encodePNG();
         if (c.note == Large::typedFirst)
             w.compose.type(note);
+        if (c.cutFromLarge) {
+            w.compose.type(large);
+            w.compose.type(note);
+            w.settleFiles();
+            EXPECT_EQ(fs::file_size(UnsavedCaptures::folder() / ("." + id + ".json.room")),
+                      UnsavedCaptures::recordRoomBytes);
+        }
         if (c.full)
             disk.fill();
         if (c.note == Large::typedOnTheFullDisk)
