@@ -1,13 +1,13 @@
-// Agents' changes while the library's write-ahead log is checkpointed. Four agent servers, each
-// on a connection of its own as four tavro-mcp processes would be, rewrite notes and comment on
-// captures of one library, each pausing 0 to 4 ms between calls; every call is timed. The log
-// is truncated at each checkpoint, or checkpointed passively and truncated only once a reader
-// has kept it past its limit; with no other reader, and with an outside reader that holds a
-// snapshot for 1.5 s out of every 2 s (a backup, a folder-sync tool).
+// Agents' changes while the library's write-ahead log is checkpointed. Four or six agent servers,
+// each on a connection of its own as that many tavro-mcp processes would be, rewrite notes and
+// comment on captures of one library, each pausing 0 to 4 ms between calls; every call is timed.
+// The log is truncated at each checkpoint, or checkpointed passively and truncated only once a
+// reader has kept it past its limit; with no other reader, and with an outside reader that holds
+// a snapshot for 1.5 s out of every 2 s (a backup, a folder-sync tool).
 //
 // Goals: checkpointed passively, the p99 of a change at most 10 ms with and without the outside
 // reader, and at most half the truncating checkpoint's without it; without the outside reader,
-// the log's file at most 40 MiB.
+// the log's file at most 8 times its limit (32.8 MB, 31.25 MiB).
 #include "TavroMCPServer.h"
 #include "model/Paths.h"
 #include "model/Uuid.h"
@@ -35,7 +35,6 @@ using LogCheckpoint = Database::LogCheckpoint;
 
 namespace {
 
-constexpr int agents = 4;
 constexpr int changesPerAgent = 2000;
 constexpr int captures = 200;
 
@@ -155,12 +154,13 @@ std::vector<double> agentCalls(int agent, const Library& library, LogCheckpoint 
 void BM_AgentChanges(benchmark::State& state) {
     const auto checkpoint = state.range(0) ? LogCheckpoint::passive : LogCheckpoint::truncating;
     const bool outsideReader = state.range(1) != 0;
+    const auto agents = int(state.range(2));
     for (auto _ : state) {
         state.PauseTiming();
         Library library;
         std::atomic<std::uintmax_t> largestLog{0};
         std::atomic<int> failures{0};
-        std::vector<std::vector<double>> calls(agents);
+        std::vector<std::vector<double>> calls(static_cast<size_t>(agents));
         state.ResumeTiming();
         {
             std::optional<OutsideReader> reader;
@@ -196,8 +196,8 @@ void BM_AgentChanges(benchmark::State& state) {
 }
 // Arguments: the checkpoint (0 truncating, 1 passive), and the outside reader (0 none, 1 one).
 BENCHMARK(BM_AgentChanges)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"passive", "reader"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {4, 6}})
+    ->ArgNames({"passive", "reader", "agents"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -36,12 +36,6 @@ std::vector<FileName> named(Folder folder, const std::optional<std::string>& nam
     return {{folder, *name}};
 }
 
-void removeUnless(Folder folder, const std::optional<std::string>& name,
-                  const std::optional<std::string>& kept) {
-    if (name && name != kept)
-        LibraryFiles::remove(folder, *name);
-}
-
 std::string reason(const std::exception& error) {
     if (dynamic_cast<const ScreenshotFiles::WriteError*>(&error))
         return CaptureError::writeFailed(error.what()).what();
@@ -54,6 +48,9 @@ struct PendingFiles::Batch {
     std::mutex mutex;
     bool discarded = false;
     std::vector<FileName> files;
+    // Each file held for as long as the capture is being composed, so that no other start's
+    // sweep takes it for a file no row names, by its folder and name.
+    std::map<std::pair<Folder, std::string>, TavroPaths::FileDescriptor> held;
     // Originals the loader holds from memory; the GUI thread's alone.
     std::vector<QString> primed;
     // The ids (the capture's own, its screenshots') under which room is held in the library
@@ -77,7 +74,7 @@ struct PendingFiles::Batch {
         if (discarded || roomsGone)
             UnsavedCaptures::releaseRoom(id);
         else
-            rooms[id] = std::max(rooms[id], bytes);
+            rooms[id] = bytes;
     }
 
     std::uint64_t roomOf(const std::string& id) {
@@ -89,6 +86,16 @@ struct PendingFiles::Batch {
         std::lock_guard lock(mutex);
         UnsavedCaptures::releaseRoom(id);
         rooms.erase(id);
+    }
+
+    // A file a job replaced goes, unless it is `kept`.
+    void removeUnless(Folder folder, const std::optional<std::string>& name,
+                      const std::optional<std::string>& kept) {
+        if (!name || name == kept)
+            return;
+        LibraryFiles::remove(folder, *name);
+        std::lock_guard lock(mutex);
+        held.erase({folder, *name});
     }
 
     // Under the lock.
@@ -108,6 +115,8 @@ struct PendingFiles::Batch {
                 LibraryFiles::remove(file.folder, file.name);
             return false;
         }
+        for (const FileName& file : written)
+            held[{file.folder, file.name}] = LibraryFiles::hold(file.folder, file.name);
         files.insert(files.end(), written.begin(), written.end());
         return true;
     }
@@ -259,8 +268,9 @@ void PendingFiles::mark(const std::string& captureID, const PendingImage& image,
                 if (marked.thumbPath)
                     after.written.thumbRelativePath = marked.thumbPath;
                 after.written.byteCount = marked.byteCount;
-                removeUnless(Folder::captures, before.annotatedPath, after.annotatedPath);
-                removeUnless(Folder::thumbs, before.thumbPath, after.written.thumbRelativePath);
+                batch.removeUnless(Folder::captures, before.annotatedPath, after.annotatedPath);
+                batch.removeUnless(Folder::thumbs, before.thumbPath,
+                                   after.written.thumbRelativePath);
                 answer.image = std::move(after);
             } catch (const std::exception& error) {
                 answer.error = reason(error);
@@ -289,8 +299,8 @@ void PendingFiles::unmark(const std::string& captureID, const PendingImage& imag
             after.written.thumbRelativePath = thumb;
             if (auto size = LibraryFiles::byteCount(Folder::captures, before.imagePath))
                 after.written.byteCount = *size;
-            removeUnless(Folder::captures, before.annotatedPath, std::nullopt);
-            removeUnless(Folder::thumbs, before.thumbPath, thumb);
+            batch.removeUnless(Folder::captures, before.annotatedPath, std::nullopt);
+            batch.removeUnless(Folder::thumbs, before.thumbPath, thumb);
             answer.image = std::move(after);
             return answer;
         },
@@ -306,18 +316,30 @@ void PendingFiles::afterPendingJobs(std::function<void()> done) {
 
 void PendingFiles::holdRoom(const std::string& captureID, std::string_view note) {
     const auto files = batch(captureID);
+    constexpr std::uint64_t least = UnsavedCaptures::recordRoomBytes;
+    // A room with half as much again as the note needs past the least, so that a note typed on
+    // asks for more only now and then; one over twice that goes back to it.
+    const auto grown = [](std::uint64_t needed) {
+        return needed + (needed - least) / 2;
+    };
+    const auto tooLarge = [](std::uint64_t needed) {
+        return least + 3 * (needed - least);
+    };
     std::uint64_t bytes = 0;
     {
         std::lock_guard lock(files->mutex);
-        // Each byte takes at most six in the file: most notes need no count of their own.
-        if (files->recordAsked >= UnsavedCaptures::recordRoomBytes / 2 + 6 * note.size())
+        const std::uint64_t asked = files->recordAsked;
+        // Each byte takes one to six in the file: most notes need no count of their own.
+        if (asked >= std::max(least, least / 2 + 6 * note.size()) &&
+            asked <= tooLarge(std::max(least, least / 2 + note.size())))
             return;
         const std::uint64_t needed = UnsavedCaptures::recordRoom(note);
-        if (needed <= files->recordAsked)
+        if (needed > asked)
+            bytes = asked == 0 ? needed : grown(needed);
+        else if (asked > tooLarge(needed))
+            bytes = grown(needed);
+        else
             return;
-        // The first room as it is; a larger one with as much again as the note has grown by.
-        bytes = files->recordAsked == 0 ? needed
-                                        : needed + (needed - UnsavedCaptures::recordRoomBytes) / 2;
         files->recordAsked = bytes;
     }
     run(
@@ -370,6 +392,7 @@ void PendingFiles::discard(const std::string& captureID) {
                 thumbnails_->evict(toQString(path->string()));
     }
     batch->files.clear();
+    batch->held.clear();
     if (thumbnails_)
         for (const QString& path : batch->primed)
             thumbnails_->evict(path);
@@ -387,6 +410,7 @@ void PendingFiles::keep(const std::string& captureID) {
         [](Batch& batch) {
             std::lock_guard lock(batch.mutex);
             batch.releaseRooms();
+            batch.held.clear();
             return Answer{};
         },
         nullptr);

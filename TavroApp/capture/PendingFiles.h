@@ -32,8 +32,9 @@ struct WriteSeams;
 // the order the jobs were asked for. Each file a job writes belongs to its capture until the
 // capture is kept (stored) or discarded; discarding removes them all, those of a job still
 // running included. Files a job replaces are removed by the job itself, as no row names them.
-// So does the room the capture holds in the library folder for the app's end (UnsavedCaptures):
-// it goes when the capture is kept or discarded.
+// Until the capture is kept or discarded, each of its files is held (LibraryFiles::hold), so that
+// another start's sweep of files no row names leaves it however long the note box stays open;
+// so is the room the capture holds in the library folder for the app's end (UnsavedCaptures).
 class PendingFiles final : public QObject {
     Q_OBJECT
 
@@ -81,7 +82,8 @@ public:
     // with `note` as its note now, and for each screenshot's PNG as it is written (let go again
     // once its original is in the captures folder). Called again as the note grows, the room
     // grows ahead of it, so that a note typed on asks for more only once it is half as large
-    // again; room that could not be had is asked for again by the next call.
+    // again; as the note shrinks well below it, the room shrinks back. Room that could not be
+    // had is asked for again by the next call.
     void holdRoom(const std::string& captureID, std::string_view note = {});
     // Whether the room is held for the capture with `note` as its note, and for the screenshots
     // `unwritten`, those whose original the captures folder refused.

@@ -27,16 +27,20 @@ std::unique_ptr<Library> openLibrary(ThumbnailLoader& thumbnails,
     // on, which closes with it. The files of captures kept at the last end are named by no row
     // until they are stored: their names are read first, and a capture stored meanwhile has its
     // rows read by the sweep.
+    // A Tavro composing a capture holds its screenshots, which no row names yet, for as long as
+    // its box is open: the sweep leaves them.
     QThreadPool::globalInstance()->start([store = std::move(store)] {
-        // Another Tavro on this library composing a capture holds its screenshots under no row
-        // for as long as its box is open: the files wait for a start when none does.
-        if (UnsavedCaptures::roomHeldByALiveProcess()) {
-            qInfo("[tavro] another Tavro is saving a capture to this library: files no capture "
-                  "names are left for a later start to remove");
-            return;
-        }
         auto kept = UnsavedCaptures::namedFiles(UnsavedCaptures::find());
-        LibrarySweep::run(*store, now(), {std::move(kept.captures), std::move(kept.thumbs)});
+        const auto swept =
+            LibrarySweep::run(*store, now(), {std::move(kept.captures), std::move(kept.thumbs)});
+        if (swept.files > 0)
+            qInfo("[tavro] the start's sweep removed %lld file(s) no capture names, untouched "
+                  "for over 15 minutes (%lld bytes)",
+                  static_cast<long long>(swept.files), static_cast<long long>(swept.bytes));
+        if (swept.held > 0)
+            qInfo("[tavro] the start's sweep left %lld file(s) no capture names yet: a capture "
+                  "being composed holds them",
+                  static_cast<long long>(swept.held));
     });
     return library;
 }

@@ -105,23 +105,26 @@ Read readBounded(const fs::path& file, std::uintmax_t bound) {
 }
 
 // The names in the folder, listed through the folder itself, never through a link: none when
-// it is missing, or when it is a link (`link` then names it).
+// it is missing, when it is a link (`link` then names it), or when it cannot be read (`error`).
 struct Listing {
     TavroPaths::FileDescriptor folder;
     std::vector<std::string> names;
     std::string link;
+    int error = 0;
 };
 
 Listing list() {
     auto located = TavroPaths::openFolderOf(folder() / "listed", false);
     Listing out;
     out.link = std::move(located.folder.link);
+    out.error = located.folder.error;
     if (!located.folder.fd)
         return out;
     out.folder = std::move(located.folder.fd);
     const int listed = ::dup(out.folder.get());
     DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!dir) {
+        out.error = errno;
         if (listed >= 0)
             ::close(listed);
         return out;
@@ -643,20 +646,16 @@ int storeKeptScreenshot(CaptureStore& store, const std::string& file,
 
 } // namespace
 
-bool roomHeldByALiveProcess() {
-    const Listing listing = list();
-    for (const std::string& hidden : listing.names)
-        if (unfinishedWriteOf(hidden) &&
-            !UnsavedRoom::claim(listing.folder.get(), folder() / hidden))
-            return true;
-    return false;
-}
-
 int storeAll(CaptureStore& store) {
     const Listing listing = list();
     if (!listing.link.empty()) {
         std::fprintf(stderr, "[tavro] %s: nothing kept in it is stored or removed\n",
                      TavroPaths::refusedLinkText(listing.link).c_str());
+        return 0;
+    }
+    if (listing.error != 0 && listing.error != ENOENT) {
+        std::fprintf(stderr, "[tavro] %s cannot be read (%s), so nothing kept in it is stored\n",
+                     folder().c_str(), std::strerror(listing.error));
         return 0;
     }
     settleUnfinishedWrites(listing);

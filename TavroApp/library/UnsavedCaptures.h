@@ -55,7 +55,7 @@ std::filesystem::path folder();
 // all the rest, far more than a note box's capture needs; never less than recordRoomBytes.
 inline constexpr std::uint64_t recordRoomBytes = std::uint64_t(1) << 20;
 std::uint64_t recordRoom(std::string_view note);
-// Room for `bytes` for the capture's own file: a room held already grows to them.
+// Room of `bytes` for the capture's own file: a room held already grows or shrinks to them.
 std::optional<std::string> holdRoom(const std::string& captureID, std::uint64_t bytes);
 // For the PNG (`bytes` long) of a screenshot whose original the captures folder may refuse.
 std::optional<std::string> holdRoomForOriginal(const std::string& screenshotID,
@@ -98,11 +98,6 @@ struct Names {
 };
 Names namedFiles(const std::vector<Found>& found);
 
-// Whether a live process, this one or another on the same library, holds room in the folder: a
-// capture is being composed there, whose screenshot files no row names yet, however long ago they
-// were taken.
-bool roomHeldByALiveProcess();
-
 // Stores the capture once, then removes its kept files: its kept originals are written into the
 // captures folder first, and it is inserted with its tags and screenshots in one transaction
 // unless a capture with its id is stored already (live or deleted). Answers whether it was
@@ -127,7 +122,8 @@ void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
 // when it last ran is stored. A file refused is moved into the folder's "refused" folder, out of
 // the way of later starts; one that cannot be read or stored yet stays where it is; a screenshot
 // whose capture is no longer on the board goes; the log says which. A folder that is a link is
-// not followed: the log says so, and nothing in it is touched. Answers how many were inserted.
+// not followed: the log says so, and nothing in it is touched; so does one that cannot be read.
+// Answers how many were inserted.
 int storeAll(CaptureStore& store);
 
 } // namespace UnsavedCaptures

@@ -116,6 +116,8 @@ std::optional<std::string> take(const fs::path& file, std::uint64_t bytes) {
             return failure(room, error);
         }
         holding->bytes = bytes;
+    } else if (holding->bytes > bytes && ::ftruncate(holding->fd.get(), off_t(bytes)) == 0) {
+        holding->bytes = bytes;
     }
     std::lock_guard lock(heldMutex);
     held.emplace(keyOf(room), holding);

@@ -18,7 +18,7 @@ namespace tavro {
 // unfinished, in this process or in another one on the same library, leaves it alone.
 namespace UnsavedRoom {
 
-// Takes room for at least `bytes` bytes for `file` (a room held already grows to them). Returns
+// Takes room of `bytes` bytes for `file`: a room held already grows or shrinks to them. Returns
 // why not. Safe from any thread; only the room's own writes wait for each other.
 std::optional<std::string> take(const std::filesystem::path& file, std::uint64_t bytes);
 

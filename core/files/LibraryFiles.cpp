@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -181,6 +182,38 @@ void removeFile(const fs::path& file) {
         S_ISDIR(status.st_mode))
         return;
     ::unlinkat(located.folder.fd.get(), located.name.c_str(), 0);
+}
+
+TavroPaths::FileDescriptor hold(Folder folder, std::string_view name) {
+    const auto file = locate(folder, name);
+    if (!file)
+        return {};
+    auto opened = TavroPaths::openFile(*file, O_RDONLY | O_NONBLOCK);
+    if (opened.fd && ::flock(opened.fd.get(), LOCK_SH | LOCK_NB) != 0)
+        return {};
+    return std::move(opened.fd);
+}
+
+Removal removeUnlessHeld(const fs::path& file, Seconds writtenFrom) {
+    const auto located = TavroPaths::openFolderOf(file, false);
+    if (!located.folder.fd)
+        return Removal::failed;
+    const int folder = located.folder.fd.get();
+    const char* name = located.name.c_str();
+    // Locked while it goes, so that no process takes it up meanwhile; a link or a file this
+    // process cannot read is no file a process holds.
+    const TavroPaths::FileDescriptor fd(
+        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (fd &&
+        (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
+         (::fstat(fd.get(), &status) == 0 &&
+          double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9 >= writtenFrom)))
+        return Removal::held;
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode) ||
+        ::unlinkat(folder, name, 0) != 0)
+        return Removal::failed;
+    return Removal::removed;
 }
 
 Contents read(Folder folder, std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LibraryOpen.h"
 #include "model/Time.h"
 
 #include <cstdint>
@@ -69,6 +70,16 @@ void remove(Folder folder, std::string_view name);
 // Removes the file at `file`, reached without following a link on the way; a link in its place
 // goes itself, a folder stays. Best effort.
 void removeFile(const std::filesystem::path& file);
+
+// Holds the file for as long as the answer is open: a file no row names yet that a process still
+// needs (a screenshot of a capture being composed). A lock on the file itself, which takes no
+// room on the disk; nothing when the file cannot be opened or another process is removing it.
+TavroPaths::FileDescriptor hold(Folder folder, std::string_view name);
+// Removes the file at `file`, reached without following a link on the way, unless a process
+// holds it or it was written at `writtenFrom` or later (a new file in its place). A link in its
+// place goes itself.
+enum class Removal { removed, held, failed };
+Removal removeUnlessHeld(const std::filesystem::path& file, Seconds writtenFrom);
 
 // A whole plain file of the library, reached without following a symbolic link (neither in its
 // place nor in a folder above it), and without blocking on a pipe.

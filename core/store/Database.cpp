@@ -81,10 +81,13 @@ SQLValue readColumn(sqlite3_stmt* statement, int column) {
 constexpr int walCheckpointPages = 1000;
 constexpr std::int64_t walLimitBytes = std::int64_t(walCheckpointPages) * 4096;
 // A reader kept the log when more than a checkpoint's worth of it could not be copied; once all
-// of it is, it is at least heldLogPages long, unless it started again meanwhile. Writers alone
-// let it grow to crowdedLogPages at most.
+// of it is, it is at least heldLogPages long, unless it started again meanwhile.
 constexpr int heldLogPages = 2 * walCheckpointPages;
-constexpr int crowdedLogPages = 8 * walCheckpointPages;
+// Without such a reader, a log of crowdedLogPages starts again once the writers' readers a
+// moment behind have let go, waited for up to crowdedLogWait: its file stays under 8 times the
+// limit (32.8 MB) unless the writers commit more than the limit's worth meanwhile.
+constexpr int crowdedLogPages = 7 * walCheckpointPages;
+constexpr Database::Milliseconds crowdedLogWait{100};
 
 // Between two tries of the write lock: random, so that the lock, once free, is as likely to go
 // to any waiter; short at first, so that a lock held for a moment costs a moment; longer, up to
@@ -157,10 +160,13 @@ int Database::onCommitted(void* database, sqlite3* handle, const char* name, int
     // other writers up while it copies.
     // A reader that keeps an old snapshot for long (a backup, a folder-sync tool) lets the log
     // grow meanwhile: once it is gone and all of such a log is in, the log is cut back to
-    // nothing. Writers that commit while each checkpoint copies never find all of the log in as
-    // they begin, so none starts it again: past crowdedLogPages, a checkpoint takes the write
-    // lock for a moment to copy what came since, and the next write does. Both need the write
-    // lock free and every reader gone, so they never wait for them: the next commit tries again.
+    // nothing. That needs the write lock free and every reader gone; short of crowdedLogPages
+    // it never waits for them, and the next commit tries again.
+    // Writers that commit while each checkpoint copies, and their reads a moment behind, never
+    // leave all of the log in as the next write begins, so none starts it again: from
+    // crowdedLogPages on, a checkpoint takes the write lock and waits for those readers, a
+    // while, to copy the rest and start the log again. Should they outlast the wait, it is not
+    // waited for again until the log has grown by a checkpoint's worth.
     auto* db = static_cast<Database*>(database);
     db->startWaiting(Milliseconds(0));
     if (db->logCheckpoint_ == LogCheckpoint::truncating) {
@@ -172,14 +178,27 @@ int Database::onCommitted(void* database, sqlite3* handle, const char* name, int
     if (sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) !=
         SQLITE_OK)
         return SQLITE_OK;
-    if (logged - copied > walCheckpointPages)
+    if (logged - copied > walCheckpointPages) {
         db->logKept_ = true;
-    if (copied < logged)
         return SQLITE_OK;
+    }
+    if (logged < crowdedLogPages)
+        db->crowdedWaitFrom_ = 0;
+    const bool waits = logged >= std::max(crowdedLogPages, db->crowdedWaitFrom_);
+    if (copied < logged && !waits)
+        return SQLITE_OK;
+    int mode = -1;
     if (std::exchange(db->logKept_, false) && logged >= heldLogPages)
-        sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        mode = SQLITE_CHECKPOINT_TRUNCATE;
     else if (logged >= crowdedLogPages)
-        sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        mode = SQLITE_CHECKPOINT_RESTART;
+    if (mode < 0)
+        return SQLITE_OK;
+    if (waits)
+        db->startWaiting(crowdedLogWait);
+    if (sqlite3_wal_checkpoint_v2(handle, name, mode, nullptr, nullptr) != SQLITE_OK && waits &&
+        std::chrono::steady_clock::now() >= db->giveUpAt_)
+        db->crowdedWaitFrom_ = logged + walCheckpointPages;
     return SQLITE_OK;
 }
 
@@ -229,6 +248,8 @@ void Database::startWaiting(Milliseconds wait) {
 }
 
 bool Database::waitAgain() {
+    if (onWait_)
+        onWait_();
     const auto now = std::chrono::steady_clock::now();
     const auto left = giveUpAt_ - now;
     if (left <= decltype(left)::zero())

@@ -93,13 +93,17 @@ public:
         // then starts again from its beginning, its file cut to the limit. Only a log that a
         // reader kept past it is cut back to nothing, once all of it is in the database; one
         // that other writers kept from starting again is started again under the write lock
-        // once it is eight times as long.
+        // once it is seven times as long, so that its file stays under eight times the limit.
         passive,
         // Cuts the log back to nothing every time, holding the write lock while it copies: for
         // benchmarks that compare the two.
         truncating,
     };
     void setLogCheckpoint(LogCheckpoint way);
+
+    // Runs `waiting` each time this connection finds a lock held by another: for tests whose
+    // other connection, on the same thread, lets go meanwhile.
+    void setOnWait(std::function<void()> waiting) { onWait_ = std::move(waiting); }
 
     // How long each statement and transaction of this connection waits for another program's
     // write lock from now on.
@@ -157,6 +161,10 @@ private:
     std::thread::id owner_;
     LogCheckpoint logCheckpoint_ = LogCheckpoint::passive;
     bool logKept_ = false; // by a reader, as a checkpoint of this connection found
+    // After a wait for readers that they outlasted: the log's length from which a checkpoint here
+    // waits for them again.
+    int crowdedWaitFrom_ = 0;
+    std::function<void()> onWait_;
     Milliseconds lockWait_ = patientLockWait;
     Milliseconds transactionWait_ = patientLockWait; // of the open transaction
     // Of the statement now running.

@@ -85,7 +85,8 @@ std::set<std::string> namedFiles(CaptureStore& store, Folder folder) {
 Result run(CaptureStore& store, Seconds now, const Spared& spared) {
     Result result;
     try {
-        const auto candidates = oldFiles(now - minimumAge);
+        const Seconds cutoff = now - minimumAge;
+        const auto candidates = oldFiles(cutoff);
         if (candidates.empty())
             return result;
         std::set<std::string> captures = namedFiles(store, Folder::captures);
@@ -99,10 +100,17 @@ Result run(CaptureStore& store, Seconds now, const Spared& spared) {
             if (!file.temporary && named.count(normalName(file.name)))
                 continue;
             const auto path = LibraryFiles::locate(file.folder, file.name);
-            std::error_code error;
-            if (path && fs::remove(*path, error) && !error) {
+            switch (path ? LibraryFiles::removeUnlessHeld(*path, cutoff)
+                         : LibraryFiles::Removal::failed) {
+            case LibraryFiles::Removal::removed:
                 ++result.files;
                 result.bytes += file.bytes;
+                break;
+            case LibraryFiles::Removal::held:
+                ++result.held;
+                break;
+            case LibraryFiles::Removal::failed:
+                break;
             }
         }
     } catch (const std::exception&) {

@@ -11,9 +11,10 @@ namespace tavro {
 class CaptureStore;
 
 // Removes the image files no row names (a capture never saved, a crash between a file and its
-// row) and the temporaries an interrupted atomic write left. A screenshot's marked copy under
-// its plain name stays: it is this computer's drawing when a pulled one was named apart. Slow for a
-// large library: never on the GUI thread.
+// row) and the temporaries an interrupted atomic write left; a file a live process holds (a
+// screenshot of a capture being composed, LibraryFiles::hold) stays. A screenshot's marked copy
+// under its plain name stays: it is this computer's drawing when a pulled one was named apart. Slow
+// for a large library: never on the GUI thread.
 namespace LibrarySweep {
 
 // Younger files are another program's write in progress, or a capture being composed.
@@ -22,6 +23,7 @@ inline constexpr Seconds minimumAge = 15 * 60;
 struct Result {
     std::int64_t files = 0;
     std::int64_t bytes = 0;
+    std::int64_t held = 0; // files left to the live process that holds them
 
     bool operator==(const Result&) const = default;
 };

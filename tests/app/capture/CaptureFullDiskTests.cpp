@@ -5,6 +5,7 @@
 
 #include "library/UnsavedCaptures.h"
 #include "model/Paths.h"
+#include "store/LibrarySweep.h"
 #include "values/QtImage.h"
 
 #include "TempLibrary.h"
@@ -40,14 +41,15 @@ public:
     }
     ~SmallDisk() { ::umount2(folder_.path().c_str(), MNT_DETACH); }
 
-    // Writes a file of its own until not one byte more fits.
-    void fill() {
+    // Writes a file of its own until not one byte more fits, then gives `left` bytes back.
+    void fill(off_t left = 0) {
         const int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
         std::vector<char> chunk(1 << 20, 'x');
         for (std::size_t size = chunk.size(); size > 0;)
             if (::write(fd, chunk.data(), size) < 0)
                 size /= 2;
+        ASSERT_EQ(::ftruncate(fd, ::lseek(fd, 0, SEEK_END) - left), 0);
         ::close(fd);
     }
     // The user frees some space.
@@ -79,6 +81,7 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
         bool linkedMonth; // the captures folder refuses the screenshot
         bool noteOnly = false;
         Large note = Large::no;
+        bool cutFromLarge = false; // its room shrinks back with it
     };
     const std::vector<Case> cases{
         {"a note only, refused by the database", true, false, true},
@@ -87,6 +90,8 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
         {"a large note, typed before the disk fills", true, false, true, Large::typedFirst},
         {"a large note with a screenshot, typed on the full disk", true, false, false,
          Large::typedOnTheFullDisk},
+        {"a large note cut back to a line before the disk fills", true, false, true, Large::no,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,6 +119,13 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
             png = QtImage::copyFrom(w.compose.shown.images.at(0).image)->encodePNG();
         if (c.note == Large::typedFirst)
             w.compose.type(note);
+        if (c.cutFromLarge) {
+            w.compose.type(large);
+            w.compose.type(note);
+            w.settleFiles();
+            EXPECT_EQ(fs::file_size(UnsavedCaptures::folder() / ("." + id + ".json.room")),
+                      UnsavedCaptures::recordRoomBytes);
+        }
         if (c.full)
             disk.fill();
         if (c.note == Large::typedOnTheFullDisk)
@@ -156,5 +168,29 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
                           std::string(png->begin(), png->end()));
         }
         EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
+    }
+}
+
+// A capture being composed keeps its files from the sweep of files no row names, whether or not it
+// holds room for the app's end: its folder a file, or 700 KiB left (the PNG fits, the room not).
+TEST(FullDiskTest, ACaptureWithoutRoomKeepsItsFilesFromTheSweep) {
+    for (const off_t left : {off_t(0), off_t(700 << 10)}) {
+        SCOPED_TRACE(left);
+        SmallDisk disk(24 << 20);
+        FlowWorld w;
+        if (left)
+            disk.fill(left);
+        else
+            writeFile(UnsavedCaptures::folder(), "");
+        testing::internal::CaptureStderr();
+        w.captureRegion();
+        writeFile(monthFolder() / "never-saved.png", "png");
+        UnsavedCaptures::storeAll(w.f.store());
+        EXPECT_EQ(LibrarySweep::run(w.f.store(), now() + 3600).files, 1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(log, testing::HasSubstr("no room could be taken"));
+        EXPECT_EQ(log.find(" cannot be read (Not a directory)") != std::string::npos, left == 0);
+        const PendingImage& shot = w.flow.pending()->images.at(0);
+        EXPECT_TRUE(fs::exists(TavroPaths::capturesRoot() / shot.written.relativePath));
     }
 }

@@ -248,8 +248,6 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
             fs::create_directory_symlink(behind, UnsavedCaptures::folder());
         }
         const std::size_t before = filesUnder(behind);
-        // What keeps the sweep of files no row names from another process's open note box.
-        EXPECT_EQ(UnsavedCaptures::roomHeldByALiveProcess(), c.room == Room::heldByAnother);
 
         testing::internal::CaptureStderr();
         for (int start = 0; start < 2; ++start) {
@@ -272,7 +270,6 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
             EXPECT_EQ(log, "");
             EXPECT_TRUE(fs::exists(room));
             ::close(held);
-            EXPECT_FALSE(UnsavedCaptures::roomHeldByALiveProcess());
             f.library->storeUnsavedCaptures();
             f.settle();
             EXPECT_FALSE(fs::exists(room)) << "gone once its process is";

@@ -349,7 +349,7 @@ TEST_F(DatabaseTest, AWriteGivesUpInPlainWordsOnceItsLockWaitIsOver) {
 TEST_F(DatabaseTest, TheLogShrinksBackOnceNoReaderHoldsItOpen) {
     const fs::path log = db.file().string() + "-wal";
     // The automatic checkpoint's 4 MiB and one write's worth.
-    constexpr std::uintmax_t bound = 6u << 20;
+    constexpr std::uintmax_t limit = 4096000, bound = 6u << 20;
     const auto writeMegabytes = [&](int count) {
         for (int i = 0; i < count; ++i)
             db.transaction(
@@ -358,8 +358,11 @@ TEST_F(DatabaseTest, TheLogShrinksBackOnceNoReaderHoldsItOpen) {
     struct Case {
         const char* name;
         bool readerHoldsItOpen;
+        bool readsBehind = false;
     };
-    for (const Case& c : {Case{"no other reader", false}, Case{"a long read, then gone", true}}) {
+    // In order: a connection forgets that a reader kept its log once it has cut it.
+    for (const Case& c : {Case{"no other reader", false}, Case{"a long read, then gone", true},
+                          Case{"each write read a moment before by another writer", false, true}}) {
         SCOPED_TRACE(c.name);
         Database reader{db.file()};
         if (c.readerHoldsItOpen) {
@@ -367,7 +370,22 @@ TEST_F(DatabaseTest, TheLogShrinksBackOnceNoReaderHoldsItOpen) {
             reader.query("SELECT COUNT(*) FROM t;");
         }
         const auto before = count();
-        writeMegabytes(24);
+        bool reading = false; // a moment behind: let go as soon as the writer waits for it
+        const auto letGo = [&] {
+            if (std::exchange(reading, false))
+                reader.endRead();
+        };
+        db.setOnWait(letGo);
+        for (int i = 0; i < 40; ++i) {
+            if ((reading = c.readsBehind))
+                reader.beginRead(), reader.query("SELECT COUNT(*) FROM t;");
+            writeMegabytes(1);
+            letGo();
+            if (!c.readerHoldsItOpen) {
+                EXPECT_LE(fs::file_size(log), 8 * limit) << "past eight times the limit";
+                EXPECT_GE(fs::file_size(log), std::min(limit, std::uintmax_t(i + 1) << 20));
+            }
+        }
         if (c.readerHoldsItOpen) {
             // What the reader's snapshot needs stays in the log while it reads.
             EXPECT_GT(fs::file_size(log), 24u << 20);
@@ -375,10 +393,10 @@ TEST_F(DatabaseTest, TheLogShrinksBackOnceNoReaderHoldsItOpen) {
             reader.endRead();
         }
         writeMegabytes(1);
-        EXPECT_LE(fs::file_size(log), bound);
+        EXPECT_LE(fs::file_size(log), c.readsBehind ? 8 * limit : bound);
         if (c.readerHoldsItOpen) {
             EXPECT_EQ(fs::file_size(log), 0u) << "all of it in the database, it is cut to nothing";
         }
-        EXPECT_EQ(count(), before + 25);
+        EXPECT_EQ(count(), before + 41);
     }
 }
