@@ -4,6 +4,7 @@
 #include "ui/Labels.h"
 #include "ui/PastedText.h"
 #include "ui/Theme.h"
+#include "ui/WholeCharacters.h"
 #include "values/Utf8.h"
 
 #include <QKeyEvent>
@@ -52,6 +53,7 @@ NoteTextEdit::NoteTextEdit(std::size_t limit, QWidget* parent)
     , note_(new NoteDocument(
           document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {
     setAcceptRichText(false);
+    keepCaretOnWholeCharacters(this);
 }
 
 bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
@@ -69,7 +71,9 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
 NotePlainTextEdit::NotePlainTextEdit(std::size_t limit, QWidget* parent)
     : QPlainTextEdit(parent)
     , note_(new NoteDocument(
-          document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {}
+          document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {
+    keepCaretOnWholeCharacters(this);
+}
 
 bool NotePlainTextEdit::canInsertFromMimeData(const QMimeData* source) const {
     return takesPaste(*this, source);
