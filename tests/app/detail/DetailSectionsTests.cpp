@@ -216,6 +216,64 @@ TEST(NoteSectionTest, WhatTheUserTypedIsNotReplacedByANewerNote) {
     }
 }
 
+// Undo and redo take back and make again the user's own steps only, passing over an agent's edit
+// elsewhere; a step whose characters the agent changed, and any before it, stay.
+TEST(NoteSectionTest, UndoPassesOverAnAgentsEditToTheUsersOwn) {
+    using Act = std::function<void(OpenNote&, QTextEdit*)>;
+    const auto type = [](QTextCursor::MoveOperation to, const char* text) -> Act {
+        return [=](OpenNote&, QTextEdit* editor) {
+            editor->moveCursor(to);
+            QTest::keyClicks(editor, QString::fromUtf8(text));
+        };
+    };
+    const auto agent = [](std::string note) -> Act {
+        return [=](OpenNote& pane, QTextEdit*) {
+            pane.writeElsewhere([&](Capture& capture) { capture.note = note; });
+        };
+    };
+    const Act save = [](OpenNote& pane, QTextEdit*) {
+        pane.timer->fire();
+        pane.f.settle();
+    };
+    const auto press = [](QKeyCombination key) -> Act {
+        return [=](OpenNote&, QTextEdit* editor) {
+            QTest::keyClick(editor, key.key(), key.keyboardModifiers());
+        };
+    };
+    const Act undo = press(Qt::ControlModifier | Qt::Key_Z);
+    const Act redo = press(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
+    const struct {
+        const char* name;
+        std::string note;
+        std::vector<Act> acts;
+        std::string shown;
+    } cases[] = {
+        {"typed while the agent wrote elsewhere",
+         "first",
+         {type(QTextCursor::End, " mine"), agent("PRE first"), save, undo},
+         "PRE first"},
+        {"typed at both ends, the agent between",
+         "ab",
+         {type(QTextCursor::Start, "X"), type(QTextCursor::End, "Y"), save, agent("Xa-bY"), undo,
+          undo, redo},
+         "Xa-b"},
+        {"the agent changed a typed word",
+         "first",
+         {type(QTextCursor::End, " mine"), type(QTextCursor::Start, "two "), save,
+          agent("two first MINE"), undo, undo},
+         "first MINE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenNote pane(c.note);
+        for (const Act& act : c.acts)
+            act(pane, pane.section().editor());
+        EXPECT_EQ(pane.section().editor()->toPlainText().toStdString(), c.shown);
+        save(pane, nullptr);
+        EXPECT_EQ(pane.stored().note, c.shown);
+    }
+}
+
 // An agent's edit around the resting cursor leaves it between whole characters: typed on, an
 // emoji beside it stays whole.
 TEST(NoteSectionTest, TheCursorAcrossAnAgentsEditStaysBetweenWholeCharacters) {
