@@ -28,6 +28,13 @@ QRect shownOf(const QWidget* window) {
                              : window->frameGeometry();
 }
 
+constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// A maximised or full-screen window: the window manager gives it the screen it is on.
+bool fills(const QWidget* window) {
+    return window->windowState() & filling;
+}
+
 // What the frame adds to the window's size (a frameless window's contents margins take away).
 QSize decorationOf(const QWidget* window) {
     return shownOf(window).size() - window->size();
@@ -59,11 +66,17 @@ QSize aroundContentOf(const QWidget* window) {
     return {margins.left() + margins.right(), margins.top() + margins.bottom()};
 }
 
+// The frame the window manager gave the window when it last saw it not filling its screen.
+std::optional<QMargins> normalFrameOf(const QWidget* window);
+
 // What the frame adds around the window: as the window manager frames it on the screen it is on
 // now where it shows, else as last seen. A frameless window's contents margins take away.
 QMargins frameOf(const QWidget* window) {
     if (frameless(window))
         return -window->contentsMargins();
+    // Filling its screen, it has the frame of a window that does not, or none.
+    if (const auto normal = normalFrameOf(window); normal && fills(window))
+        return *normal;
     if (window->isVisible())
         if (const QWindow* native = window->windowHandle())
             if (const QMargins margins = native->frameMargins(); !margins.isNull())
@@ -94,7 +107,8 @@ QSize leastOf(const QWidget* window) {
 }
 
 // Kept with a window: its size limits as they were before a screen too small for them lowered
-// them, and the place a minimised window takes once it is brought back.
+// them, the place a minimised window takes once it is brought back, and the frame the window
+// manager gives it while it does not fill its screen.
 class WindowFit final : public QObject {
 public:
     struct Limits {
@@ -118,6 +132,7 @@ public:
 
     std::optional<Limits> usual;
     std::optional<QRect> pending;
+    std::optional<QMargins> normalFrame;
     bool awaitingFrame = false;
 
 protected:
@@ -135,6 +150,11 @@ private:
     }
 
     void seen(QEvent::Type type) {
+        if ((type == QEvent::Move || type == QEvent::Resize) && window_->isVisible() &&
+            !fills(window_))
+            if (const QWindow* native = window_->windowHandle())
+                if (const QMargins margins = native->frameMargins(); !margins.isNull())
+                    normalFrame = margins;
         if ((type == QEvent::Move || type == QEvent::Resize) && awaitingFrame &&
             window_->isVisible() && window_->frameGeometry() != window_->geometry()) {
             // The window manager's frame comes once the window shows: it must fit on the screen
@@ -149,6 +169,11 @@ private:
 
     QWidget* window_;
 };
+
+std::optional<QMargins> normalFrameOf(const QWidget* window) {
+    const WindowFit* fit = WindowFit::find(window);
+    return fit ? fit->normalFrame : std::nullopt;
+}
 
 // Lowers the window's size limits where `size` is below them, and gives them back where it is not.
 void allowSize(QWidget* window, const QSize& size, const QSize& decoration) {
@@ -195,7 +220,10 @@ WindowPlacement::Screen placementScreen(const QScreen* screen) {
 
 WindowPlacement::Window placementOf(const QWidget* window) {
     const WindowFit* fit = WindowFit::find(window);
-    return {fit && fit->pending ? *fit->pending : shownOf(window),
+    // One that fills its screen is where it goes once it no longer does.
+    const QRect shown =
+        fills(window) ? window->normalGeometry().marginsAdded(frameOf(window)) : shownOf(window);
+    return {fit && fit->pending ? *fit->pending : shown,
             fit && fit->usual ? fit->usual->smallest : smallestNow(window),
             frameless(window) ? Keep::bottom : Keep::top, leastOf(window)};
 }
@@ -207,7 +235,12 @@ void placeWindow(QWidget* window, const QRect& shown) {
         WindowFit::of(window).pending = shown;
         return;
     }
+    // One that fills its screen is placed as it is once it no longer does, then fills its new
+    // screen: the window manager gives it the screen it is on.
+    const Qt::WindowStates state = window->windowState();
     const QMargins frame = frameOf(window);
+    if (state & filling)
+        window->setWindowState(state & ~filling);
     const QSize size = shown.size().shrunkBy(frame);
     allowSize(window, size, shown.size() - size);
     // Handed to a screen of another scale, the native window keeps its pixels: the size the
@@ -223,6 +256,8 @@ void placeWindow(QWidget* window, const QRect& shown) {
     // the frame of the screen the window has left.
     const QPoint inside = shown.topLeft() + QPoint(frame.left(), frame.top());
     window->move(inside - (window->geometry().topLeft() - window->pos()));
+    if (state & filling)
+        window->setWindowState(state);
 }
 
 void openOn(QWidget* window, QScreen* screen) {

@@ -184,3 +184,50 @@ TEST(MonitorsTest, AMonitorThatGoesOrComesLeavesTheBoardAsItWasAndTheKeysWithThe
             10s));
     }
 }
+
+// A maximised or full-screen board fills the monitor that stays when either monitor goes, and shows
+// whole, title bar included, once it no longer fills it.
+TEST(MonitorsTest, AMaximisedOrFullScreenBoardFillsTheMonitorThatStays) {
+    DesktopSession session({}, {{1280, 800, 1}, {1920, 1200, 1}});
+    session.completeOnboarding();
+    session.launchTavro();
+    ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
+    const std::string board = session.windowsNamed("^Tavro$").at(0);
+    // On what the display holds now, whole where it does not fill it, and filling it all where it
+    // does (a maximised window's borders lie beyond it).
+    const auto shows = [&](const std::string& state, bool filling) {
+        int width = 0, height = 0;
+        std::istringstream(session.xdotool({"getdisplaygeometry"})) >> width >> height;
+        const auto frame = filling ? session.windowFrame(board) : session.outerFrame(board);
+        return frame && (*frame)[0] >= 0 && (*frame)[1] >= 0 &&
+               (*frame)[0] + (*frame)[2] <= width && (*frame)[1] + (*frame)[3] <= height &&
+               (!filling || ((*frame)[2] == width && (*frame)[3] >= height * 9 / 10)) &&
+               session.hasState(board, state == "MAXIMIZED" ? "MAXIMIZED_VERT" : state) == filling;
+    };
+    // The board on the second monitor; the other monitor goes, or the board's own.
+    for (const std::string state : {"MAXIMIZED", "FULLSCREEN"})
+        for (const size_t goes : {0, 1}) {
+            SCOPED_TRACE(state + " and monitor " + std::to_string(goes) + " goes");
+            // Asked again while the app may still be placing it after the last change.
+            ASSERT_TRUE(DesktopSession::waitUntil(
+                [&] {
+                    session.xdotool({"windowmove", board, "1500", "100"});
+                    return DesktopSession::waitUntil(
+                        [&] {
+                            return session.windowFrame(board).value_or(std::array<int, 4>{})[0] >=
+                                   1280;
+                        },
+                        1s);
+                },
+                10s));
+            ASSERT_TRUE(session.fill(board, state, true));
+            ASSERT_TRUE(session.switchMonitor(goes, false));
+            EXPECT_TRUE(DesktopSession::waitUntil([&] { return shows(state, true); }, 10s));
+            session.screenshot("monitor-off-board-" + state + std::to_string(goes));
+            ASSERT_TRUE(session.fill(board, state, false));
+            EXPECT_TRUE(DesktopSession::waitUntil([&] { return shows(state, false); }, 10s));
+            // Both in their places again: the display's corner follows the monitors that show.
+            ASSERT_TRUE(session.switchMonitor(0, true));
+            ASSERT_TRUE(session.switchMonitor(1, true));
+        }
+}

@@ -441,6 +441,37 @@ bool DesktopSession::focusXtermOnceTheBoardIsUp() const {
     return false;
 }
 
+bool DesktopSession::fill(const std::string& window, const std::string& state, bool on) const {
+    const std::vector<std::string> states =
+        state == "MAXIMIZED" ? std::vector<std::string>{"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}
+                             : std::vector<std::string>{state};
+    Display* display = XOpenDisplay(display_.c_str());
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;
+    for (size_t i = 0; i < states.size(); ++i)
+        event.xclient.data.l[1 + i] =
+            long(XInternAtom(display, ("_NET_WM_STATE_" + states[i]).c_str(), False));
+    // A pager's request.
+    event.xclient.data.l[3] = 2;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XCloseDisplay(display);
+    return waitUntil([&] { return hasState(window, states[0]) == on; }, 5s);
+}
+
+bool DesktopSession::hasState(const std::string& window, const std::string& state) const {
+    // "_NET_WM_STATE(ATOM) = _NET_WM_STATE_FOCUSED, _NET_WM_STATE_FULLSCREEN"
+    std::string out = runWith({"xprop", "-id", window, "_NET_WM_STATE"}, environment()).out;
+    std::replace(out.begin(), out.end(), '\n', ',');
+    return out.find("_NET_WM_STATE_" + state + ",") != std::string::npos;
+}
+
 bool DesktopSession::minimise(const std::string& window) const {
     // Asked again for the same reason as in activate().
     const auto gone = [&] {
