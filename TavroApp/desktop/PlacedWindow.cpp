@@ -2,6 +2,7 @@
 
 #include "desktop/X11Desktop.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -239,6 +240,25 @@ void placeWindow(QWidget* window, const QRect& shown) {
     // screen: the window manager gives it the screen it is on.
     const Qt::WindowStates state = window->windowState();
     const QMargins frame = frameOf(window);
+    // A position is its frame's, as the toolkit last knew the frame: that may be the frame of the
+    // screen the window has left.
+    const auto moveInside = [&] {
+        const QPoint inside = shown.topLeft() + QPoint(frame.left(), frame.top());
+        window->move(inside - (window->geometry().topLeft() - window->pos()));
+    };
+    // A framed window its contents size (an alert) keeps that size where the screen holds it, and
+    // measures its contents again there: another scale lays its text out otherwise. Once it has,
+    // it is kept whole.
+    if (!frameless(window) && !(state & filling) &&
+        window->minimumSize() == window->maximumSize() && shown.width() >= window->width() &&
+        shown.height() >= window->height()) {
+        if (QWindow* native = window->windowHandle(); native && window->isVisible())
+            native->resize(window->size());
+        moveInside();
+        WindowFit::of(window).awaitingFrame = true;
+        QCoreApplication::postEvent(window, new QEvent(QEvent::LayoutRequest));
+        return;
+    }
     if (state & filling)
         window->setWindowState(state & ~filling);
     const QSize size = shown.size().shrunkBy(frame);
@@ -252,10 +272,7 @@ void placeWindow(QWidget* window, const QRect& shown) {
         if (QWindow* native = window->windowHandle())
             native->resize(size);
     window->resize(size);
-    // A top-level's position is its frame's, as the toolkit last knew the frame: that may be
-    // the frame of the screen the window has left.
-    const QPoint inside = shown.topLeft() + QPoint(frame.left(), frame.top());
-    window->move(inside - (window->geometry().topLeft() - window->pos()));
+    moveInside();
     if (state & filling)
         window->setWindowState(state);
 }

@@ -2,12 +2,20 @@
 // switched off while the app's windows are on it, as a laptop leaving its dock does.
 #include "DesktopSession.h"
 
+#include "TempLibrary.h"
+#include "model/Paths.h"
+#include "model/Time.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <sstream>
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace tavro;
 using tavro::test::DesktopSession;
 using tavro::test::Monitor;
 
@@ -230,4 +238,62 @@ TEST(MonitorsTest, AMaximisedOrFullScreenBoardFillsTheMonitorThatStays) {
             ASSERT_TRUE(session.switchMonitor(0, true));
             ASSERT_TRUE(session.switchMonitor(1, true));
         }
+}
+
+// A save alert taken to a monitor of another scale, where its text lays out otherwise, has the
+// size of one opened there: room for all its text.
+TEST(MonitorsTest, AnAlertTakenToAMonitorOfAnotherScaleKeepsRoomForItsText) {
+    for (const double scale : {2.0, 1.0}) {
+        SCOPED_TRACE("from scale " + std::to_string(int(scale)));
+        DesktopSession session({}, {{1600, 1200, 3 - scale}, {1600, 1200, scale}});
+        // A save the captures folder refuses: its month links out of the library.
+        const tavro::test::TempFolder elsewhere;
+        const fs::path month =
+            session.library() / "captures" /
+            fs::path(TavroPaths::relativeImagePath("x", now(), "png")).parent_path();
+        fs::create_directories(month.parent_path());
+        fs::create_directory_symlink(elsewhere.path(), month);
+        session.completeOnboarding();
+        session.launchTavro();
+        ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
+        const std::string board = session.windowsNamed("^Tavro$").at(0);
+        const int second = session.monitorFrame(1)[0];
+        ASSERT_EQ(session.runTavro({"--capture-region"}), 0);
+        ASSERT_TRUE(session.waitForKeyboardGrab());
+        session.drag(second + 200, 200, second + 600, 500);
+        // The alert's size, once it shows on the first monitor and holds it a moment.
+        const auto alertSize = [&] {
+            std::optional<std::array<int, 4>> frame;
+            const bool settled = DesktopSession::waitUntil(
+                [&] {
+                    auto alerts = session.windowsNamed("^Tavro$");
+                    std::erase(alerts, board);
+                    const auto last = std::exchange(
+                        frame, alerts.size() == 1 ? session.windowFrame(alerts[0]) : std::nullopt);
+                    return frame && last == frame &&
+                           (*frame)[0] + (*frame)[2] <= session.monitorFrame(0)[2];
+                },
+                10s);
+            return settled ? std::optional(std::array<int, 2>{(*frame)[2], (*frame)[3]})
+                           : std::nullopt;
+        };
+        std::array<int, 2> taken{};
+        for (const bool moved : {true, false}) {
+            ASSERT_TRUE(session.waitForWindow("^Tavro Note$"));
+            ASSERT_TRUE(session.waitForFocus(session.windowsNamed("^Tavro Note$").at(0)));
+            session.key("ctrl+Return");
+            ASSERT_TRUE(session.waitForControl("Tavro", "push button", "OK"));
+            if (moved)
+                ASSERT_TRUE(session.switchMonitor(1, false));
+            const auto size = alertSize();
+            ASSERT_TRUE(size);
+            if (moved)
+                taken = *size;
+            else
+                EXPECT_EQ(taken, *size) << "the alert opened where the other was taken";
+            session.screenshot(std::string("alert-") + (moved ? "taken" : "opened") +
+                               "-from-scale" + std::to_string(int(scale)));
+            session.key("Return");
+        }
+    }
 }
