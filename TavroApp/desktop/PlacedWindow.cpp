@@ -209,11 +209,12 @@ void allowSize(QWidget* window, const QSize& size, const QSize& decoration) {
 
 WindowPlacement::Screen placementScreen(const QScreen* screen) {
     const QRect geometry = screen->geometry();
+    const double scale = screen->devicePixelRatio();
     QRect available = screen->availableGeometry();
-    if (const auto workArea = X11Desktop::workArea())
+    if (const auto workArea = X11Desktop::workArea(
+            QRect(geometry.topLeft(), (QSizeF(geometry.size()) * scale).toSize())))
         if (const QRect shown =
-                WindowPlacement::inWorkArea(geometry, screen->devicePixelRatio(), *workArea)
-                    .intersected(available);
+                WindowPlacement::inWorkArea(geometry, scale, *workArea).intersected(available);
             !shown.isEmpty())
             available = shown;
     return {geometry, available};

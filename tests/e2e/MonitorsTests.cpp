@@ -20,19 +20,20 @@ using tavro::test::DesktopSession;
 using tavro::test::Monitor;
 
 TEST(MonitorsTest, TheBoardTheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenItGoes) {
-    // The monitor that stays, then the one that goes, and the least the board and the editor are
-    // on the first. 1600 by 1200 at scale 2 is a small screen of 800 by 600; 1920 by 1200 at
-    // scale 2 is smaller than the board's smallest size, 1280 by 800 at scale 2 than the editor's.
+    // The monitor that stays, then the one that goes, the least the editor is on the second, and
+    // the least the board and the editor are on the first. 1600 by 1200 at scale 2 is a small
+    // screen of 800 by 600, which the taskbar on the first leaves whole; 1920 by 1200 at scale 2
+    // is smaller than the board's smallest size, 1280 by 800 at scale 2 than the editor's.
     struct Case {
         std::vector<Monitor> monitors;
-        std::array<int, 2> board, editor;
+        std::array<int, 2> editorThere, board, editor;
     };
     const Case cases[] = {
-        {{{1280, 800, 1}, {1600, 1200, 2}}, {1010, 620}, {640, 480}},
-        {{{1920, 1200, 2}, {1600, 1200, 1}}, {900, 540}, {640, 480}},
-        {{{1280, 800, 2}, {1600, 1200, 1}}, {600, 360}, {600, 360}},
+        {{{1280, 800, 1}, {1600, 1200, 2}}, {790, 580}, {1010, 620}, {640, 480}},
+        {{{1920, 1200, 2}, {1600, 1200, 1}}, {640, 480}, {900, 540}, {640, 480}},
+        {{{1280, 800, 2}, {1600, 1200, 1}}, {640, 480}, {600, 360}, {600, 360}},
     };
-    for (const auto& [monitors, board, editor] : cases) {
+    for (const auto& [monitors, editorThere, board, editor] : cases) {
         const std::string name =
             std::to_string(monitors[0].width) + "-scale" + std::to_string(int(monitors[0].scale));
         SCOPED_TRACE(name);
@@ -76,7 +77,7 @@ TEST(MonitorsTest, TheBoardTheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeB
         ASSERT_TRUE(wholeOn("Tavro Note", 1, {460, 300}));
         session.type("Seen on the second monitor");
         ASSERT_TRUE(session.openMarkupEditorFromNoteBox());
-        EXPECT_TRUE(wholeOn("Mark up screenshot", 1, {640, 480}));
+        EXPECT_TRUE(wholeOn("Mark up screenshot", 1, editorThere));
 
         // Its monitor switched off, the editor comes back whole on the one that stays.
         ASSERT_TRUE(session.switchMonitor(1, false));
@@ -283,8 +284,9 @@ TEST(MonitorsTest, AnAlertTakenToAMonitorOfAnotherScaleKeepsRoomForItsText) {
             ASSERT_TRUE(session.waitForFocus(session.windowsNamed("^Tavro Note$").at(0)));
             session.key("ctrl+Return");
             ASSERT_TRUE(session.waitForControl("Tavro", "push button", "OK"));
-            if (moved)
+            if (moved) {
                 ASSERT_TRUE(session.switchMonitor(1, false));
+            }
             const auto size = alertSize();
             ASSERT_TRUE(size);
             if (moved)
