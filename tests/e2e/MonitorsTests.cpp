@@ -8,22 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using namespace tavro;
 using tavro::test::DesktopSession;
 using tavro::test::Monitor;
 
 TEST(MonitorsTest, TheBoardTheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeBackWhenItGoes) {
-    // The monitor that stays, then the one that goes, the least the editor is on the second, and
-    // the least the board and the editor are on the first. 1600 by 1200 at scale 2 is a small
-    // screen of 800 by 600, which the taskbar on the first leaves whole; 1920 by 1200 at scale 2
-    // is smaller than the board's smallest size, 1280 by 800 at scale 2 than the editor's.
+    // The monitor that stays, then the one that goes, and the least the board and the editor are
+    // on the first. 1600 by 1200 at scale 2 is a small screen of 800 by 600; 1920 by 1200 at
+    // scale 2 is smaller than the board's smallest size, 1280 by 800 at scale 2 than the editor's.
+    // Before them, the least the editor is on the second, whole under the first's taskbar.
     struct Case {
         std::vector<Monitor> monitors;
         std::array<int, 2> editorThere, board, editor;
@@ -202,42 +200,34 @@ TEST(MonitorsTest, AMaximisedOrFullScreenBoardFillsTheMonitorThatStays) {
     session.launchTavro();
     ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
     const std::string board = session.windowsNamed("^Tavro$").at(0);
-    // On what the display holds now, whole where it does not fill it, and filling it all where it
-    // does (a maximised window's borders lie beyond it).
+    // Whole on the display, and where it fills it, all of it (bar a maximised window's borders).
     const auto shows = [&](const std::string& state, bool filling) {
         int width = 0, height = 0;
         std::istringstream(session.xdotool({"getdisplaygeometry"})) >> width >> height;
-        const auto frame = filling ? session.windowFrame(board) : session.outerFrame(board);
-        return frame && (*frame)[0] >= 0 && (*frame)[1] >= 0 &&
-               (*frame)[0] + (*frame)[2] <= width && (*frame)[1] + (*frame)[3] <= height &&
-               (!filling || ((*frame)[2] == width && (*frame)[3] >= height * 9 / 10)) &&
+        const auto [x, y, wide, high] =
+            (filling ? session.windowFrame(board) : session.outerFrame(board))
+                .value_or(std::array<int, 4>{-1, -1, 0, 0});
+        return x >= 0 && y >= 0 && x + wide <= width && y + high <= height &&
+               (!filling || (wide == width && high >= height * 9 / 10)) &&
                session.hasState(board, state == "MAXIMIZED" ? "MAXIMIZED_VERT" : state) == filling;
     };
     // The board on the second monitor; the other monitor goes, or the board's own.
     for (const std::string state : {"MAXIMIZED", "FULLSCREEN"})
         for (const size_t goes : {0, 1}) {
             SCOPED_TRACE(state + " and monitor " + std::to_string(goes) + " goes");
-            // Asked again while the app may still be placing it after the last change.
             ASSERT_TRUE(DesktopSession::waitUntil(
                 [&] {
                     session.xdotool({"windowmove", board, "1500", "100"});
-                    return DesktopSession::waitUntil(
-                        [&] {
-                            return session.windowFrame(board).value_or(std::array<int, 4>{})[0] >=
-                                   1280;
-                        },
-                        1s);
+                    return session.windowFrame(board).value_or(std::array<int, 4>{})[0] >= 1280;
                 },
                 10s));
             ASSERT_TRUE(session.fill(board, state, true));
             ASSERT_TRUE(session.switchMonitor(goes, false));
             EXPECT_TRUE(DesktopSession::waitUntil([&] { return shows(state, true); }, 10s));
-            session.screenshot("monitor-off-board-" + state + std::to_string(goes));
             ASSERT_TRUE(session.fill(board, state, false));
             EXPECT_TRUE(DesktopSession::waitUntil([&] { return shows(state, false); }, 10s));
             // Both in their places again: the display's corner follows the monitors that show.
-            ASSERT_TRUE(session.switchMonitor(0, true));
-            ASSERT_TRUE(session.switchMonitor(1, true));
+            ASSERT_TRUE(session.switchMonitor(0, true) && session.switchMonitor(1, true));
         }
 }
 
@@ -251,51 +241,33 @@ TEST(MonitorsTest, AnAlertTakenToAMonitorOfAnotherScaleKeepsRoomForItsText) {
         const tavro::test::TempFolder elsewhere;
         const fs::path month =
             session.library() / "captures" /
-            fs::path(TavroPaths::relativeImagePath("x", now(), "png")).parent_path();
+            fs::path(tavro::TavroPaths::relativeImagePath("x", tavro::now(), "png")).parent_path();
         fs::create_directories(month.parent_path());
         fs::create_directory_symlink(elsewhere.path(), month);
-        session.completeOnboarding();
-        session.launchTavro();
-        ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
-        const std::string board = session.windowsNamed("^Tavro$").at(0);
-        const int second = session.monitorFrame(1)[0];
-        ASSERT_EQ(session.runTavro({"--capture-region"}), 0);
-        ASSERT_TRUE(session.waitForKeyboardGrab());
-        session.drag(second + 200, 200, second + 600, 500);
-        // The alert's size, once it shows on the first monitor and holds it a moment.
-        const auto alertSize = [&] {
-            std::optional<std::array<int, 4>> frame;
-            const bool settled = DesktopSession::waitUntil(
-                [&] {
-                    auto alerts = session.windowsNamed("^Tavro$");
-                    std::erase(alerts, board);
-                    const auto last = std::exchange(
-                        frame, alerts.size() == 1 ? session.windowFrame(alerts[0]) : std::nullopt);
-                    return frame && last == frame &&
-                           (*frame)[0] + (*frame)[2] <= session.monitorFrame(0)[2];
-                },
-                10s);
-            return settled ? std::optional(std::array<int, 2>{(*frame)[2], (*frame)[3]})
-                           : std::nullopt;
-        };
-        std::array<int, 2> taken{};
-        for (const bool moved : {true, false}) {
+        ASSERT_TRUE(session.startRegionCapture());
+        session.drag(1800, 200, 2200, 500);
+        // The alert taken from the second monitor to the first, then one opened on the first: its
+        // size once it is whole there, narrower than the board, and holds it.
+        std::vector<std::array<int, 4>> sizes;
+        for (const bool taken : {true, false}) {
             ASSERT_TRUE(session.waitForWindow("^Tavro Note$"));
             ASSERT_TRUE(session.waitForFocus(session.windowsNamed("^Tavro Note$").at(0)));
             session.key("ctrl+Return");
             ASSERT_TRUE(session.waitForControl("Tavro", "push button", "OK"));
-            if (moved) {
-                ASSERT_TRUE(session.switchMonitor(1, false));
-            }
-            const auto size = alertSize();
-            ASSERT_TRUE(size);
-            if (moved)
-                taken = *size;
-            else
-                EXPECT_EQ(taken, *size) << "the alert opened where the other was taken";
-            session.screenshot(std::string("alert-") + (moved ? "taken" : "opened") +
-                               "-from-scale" + std::to_string(int(scale)));
+            ASSERT_TRUE(!taken || session.switchMonitor(1, false));
+            std::optional<std::array<int, 4>> frame;
+            ASSERT_TRUE(DesktopSession::waitUntil(
+                [&] {
+                    const auto alerts = session.windowsNamed("^Tavro$");
+                    const auto last = std::exchange(
+                        frame, alerts.empty() ? std::nullopt : session.windowFrame(alerts.back()));
+                    return frame && last == frame && (*frame)[0] + (*frame)[2] <= 1600 &&
+                           (*frame)[2] < 1000;
+                },
+                10s));
+            sizes.push_back({0, 0, (*frame)[2], (*frame)[3]});
             session.key("Return");
         }
+        EXPECT_EQ(sizes[0], sizes[1]);
     }
 }

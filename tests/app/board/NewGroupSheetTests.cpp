@@ -94,33 +94,18 @@ TEST(NewGroupSheetTest, KeysAndButtonsCreateOrCancel) {
         const char* what;
         std::string typed;
         Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
         bool enabled;
         bool created;
         bool closed;
         QDialog::DialogCode result;
+        Qt::KeyboardModifiers modifiers = {};
     } cases[] = {
-        {"Return with a name",
-         "  Design  ",
-         Qt::Key_Return,
-         {},
-         true,
-         true,
-         true,
-         QDialog::Accepted},
-        {"Shift+Return", "Design", Qt::Key_Return, Qt::ShiftModifier, true, true, true,
-         QDialog::Accepted},
-        {"keypad Enter", "Design", Qt::Key_Enter, Qt::KeypadModifier, true, true, true,
-         QDialog::Accepted},
-        {"Return with only spaces",
-         "   ",
-         Qt::Key_Return,
-         {},
-         false,
-         false,
-         false,
-         QDialog::Rejected},
-        {"Escape with a name", "Design", Qt::Key_Escape, {}, true, false, true, QDialog::Rejected},
+        {"Return with a name", "  Design  ", Qt::Key_Return, true, true, true, QDialog::Accepted},
+        {"Shift+Return", "Design", Qt::Key_Return, true, true, true, QDialog::Accepted,
+         Qt::ShiftModifier},
+        {"keypad Enter", "Design", Qt::Key_Enter, true, true, true, QDialog::Accepted},
+        {"Return with only spaces", "   ", Qt::Key_Return, false, false, false, QDialog::Rejected},
+        {"Escape with a name", "Design", Qt::Key_Escape, true, false, true, QDialog::Rejected},
     };
     for (const auto& c : cases) {
         LibraryFixture f;
@@ -130,7 +115,8 @@ TEST(NewGroupSheetTest, KeysAndButtonsCreateOrCancel) {
         sheet.open();
         QTest::keyClicks(sheet.nameField(), toQString(c.typed));
         EXPECT_EQ(sheet.createButton()->isEnabled(), c.enabled) << c.what;
-        QTest::keyClick(sheet.nameField(), c.key, c.modifiers);
+        QTest::keyClick(sheet.nameField(), c.key,
+                        c.key == Qt::Key_Enter ? Qt::KeypadModifier : c.modifiers);
         f.settle();
         EXPECT_EQ(sheet.isVisible(), !c.closed) << c.what;
         if (c.closed) {

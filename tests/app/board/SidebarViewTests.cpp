@@ -71,51 +71,40 @@ struct Sidebar {
 
 } // namespace
 
-// A row is chosen by a click or by the one action a screen reader offers for it, and neither
-// that again on the chosen row nor a click on a header clears the choice.
 TEST(SidebarViewTest, ARowClickChoosesItsFilterAndNothingClearsIt) {
-    const struct {
-        const char* name;
-        // Chooses the row; `again` for the row already chosen, which a click does with Control.
-        std::function<void(Sidebar&, QListWidgetItem*, bool again)> choose;
-    } ways[] = {{"a click",
-                 [](Sidebar& s, QListWidgetItem* item, bool again) {
-                     s.click(item, again ? Qt::ControlModifier : Qt::NoModifier);
-                 }},
-                {"Toggle", [](Sidebar& s, QListWidgetItem* item, bool) {
-                     QListWidget* list = s.view->list();
-                     QAccessibleInterface* cell =
-                         QAccessible::queryAccessibleInterface(list)->tableInterface()->cellAt(
-                             list->row(item), 0);
-                     ASSERT_TRUE(cell && cell->actionInterface());
-                     ASSERT_TRUE(cell->actionInterface()->actionNames().contains(
-                         QAccessibleActionInterface::toggleAction()));
-                     cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-                 }}};
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.name);
-        Sidebar s;
-        QSignalSpy chosen(s.view.get(), &SidebarView::selectionChanged);
-        EXPECT_TRUE(s.view->selection() == LibraryFilter::inbox());
-        EXPECT_TRUE(s.view->itemFor(LibraryFilter::inbox())->isSelected());
+    Sidebar s;
+    QSignalSpy chosen(s.view.get(), &SidebarView::selectionChanged);
+    EXPECT_TRUE(s.view->selection() == LibraryFilter::inbox());
+    EXPECT_TRUE(s.view->itemFor(LibraryFilter::inbox())->isSelected());
 
-        way.choose(s, s.view->itemFor(LibraryFilter::group(s.checkout.id)), false);
-        EXPECT_TRUE(s.view->selection() == LibraryFilter::group(s.checkout.id));
-        ASSERT_EQ(chosen.count(), 1);
+    s.click(s.view->itemFor(LibraryFilter::group(s.checkout.id)));
+    EXPECT_TRUE(s.view->selection() == LibraryFilter::group(s.checkout.id));
+    ASSERT_EQ(chosen.count(), 1);
 
-        way.choose(s, s.view->itemFor(LibraryFilter::group(s.checkout.id)), true);
-        s.click(s.itemNamed(QStringLiteral("Groups")));
-        EXPECT_TRUE(s.view->selection() == LibraryFilter::group(s.checkout.id));
-        EXPECT_TRUE(s.view->itemFor(LibraryFilter::group(s.checkout.id))->isSelected());
-        EXPECT_EQ(s.view->list()->selectedItems().size(), 1);
-        EXPECT_EQ(chosen.count(), 1);
+    // A control-click on the chosen row, and a click on a section header, clear nothing.
+    s.click(s.view->itemFor(LibraryFilter::group(s.checkout.id)), Qt::ControlModifier);
+    s.click(s.itemNamed(QStringLiteral("Groups")));
+    EXPECT_TRUE(s.view->selection() == LibraryFilter::group(s.checkout.id));
+    EXPECT_TRUE(s.view->itemFor(LibraryFilter::group(s.checkout.id))->isSelected());
+    EXPECT_EQ(s.view->list()->selectedItems().size(), 1);
+    EXPECT_EQ(chosen.count(), 1);
 
-        way.choose(s, s.view->itemFor(LibraryFilter::tag("layout")), false);
-        EXPECT_TRUE(s.view->selection() == LibraryFilter::tag("layout"));
-        EXPECT_EQ(chosen.count(), 2);
-        way.choose(s, s.view->itemFor(LibraryFilter::inbox()), false);
-        EXPECT_TRUE(s.view->selection() == LibraryFilter::inbox());
-        EXPECT_EQ(s.view->list()->selectedItems().size(), 1);
+    s.click(s.view->itemFor(LibraryFilter::tag("layout")));
+    EXPECT_TRUE(s.view->selection() == LibraryFilter::tag("layout"));
+    EXPECT_EQ(chosen.count(), 2);
+}
+
+// A screen reader chooses a row by its one action, "Toggle"; on the chosen row it clears nothing.
+TEST(SidebarViewTest, ARowsToggleActionChoosesItsFilter) {
+    Sidebar s;
+    QListWidget* list = s.view->list();
+    QAccessibleTableInterface* rows = QAccessible::queryAccessibleInterface(list)->tableInterface();
+    for (const LibraryFilter& filter :
+         {LibraryFilter::tag("layout"), LibraryFilter::tag("layout"), LibraryFilter::inbox()}) {
+        QAccessibleInterface* row = rows->cellAt(list->row(s.view->itemFor(filter)), 0);
+        row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(s.view->selection() == filter);
+        EXPECT_EQ(list->selectedItems().size(), 1);
     }
 }
 

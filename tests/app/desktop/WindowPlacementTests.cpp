@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace tavro;
@@ -110,22 +111,19 @@ TEST(WindowPlacement, EachScreenLosesWhatThePanelsTakeOfTheWorkArea) {
 // A screen's own work area: without the panels that stand on it, not the band a panel takes from
 // the desktop's one area beside it.
 TEST(WindowPlacement, EachScreenLosesOnlyWhatItsOwnPanelsTake) {
-    using Edge = WindowPlacement::Panel::Edge;
-    const QRect laptopPixels{0, 0, 1280, 800}, bigPixels{1280, 0, 1600, 1200};
-    const WindowPlacement::Panel taskbar{{0, 774, 1280, 26}, Edge::bottom};
-    const WindowPlacement::Panel dock{{1280, 0, 48, 1200}, Edge::left};
-    const struct {
-        const char* name;
-        QRect screen;
-        std::vector<WindowPlacement::Panel> panels;
-        QRect area;
-    } cases[] = {
-        {"beside the laptop's panel", bigPixels, {taskbar}, bigPixels},
-        {"under its own panel", laptopPixels, {taskbar, dock}, {0, 0, 1280, 774}},
-        {"beside its own dock", bigPixels, {taskbar, dock}, {1328, 0, 1552, 1200}},
-        {"no panel known", bigPixels, {}, {1280, 0, 1600, 774}},
+    using Panel = WindowPlacement::Panel;
+    const std::vector<Panel> panels{{{0, 774, 1280, 26}, Panel::Edge::bottom},
+                                    {{1280, 0, 48, 1200}, Panel::Edge::left}};
+    const QRect laptop{0, 0, 1280, 800}, big{1280, 0, 1600, 1200};
+    const std::tuple<const char*, QRect, size_t, QRect> cases[] = {
+        {"beside the laptop's panel", big, 1, big},
+        {"under its own panel", laptop, 2, {0, 0, 1280, 774}},
+        {"beside its own dock", big, 2, {1328, 0, 1552, 1200}},
+        {"no panel known", big, 0, {1280, 0, 1600, 774}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(WindowPlacement::screenWorkArea(c.screen, {0, 0, 2880, 774}, c.panels), c.area)
-            << c.name;
+    for (const auto& [name, screen, known, area] : cases)
+        EXPECT_EQ(WindowPlacement::screenWorkArea(screen, {0, 0, 2880, 774},
+                                                  std::span(panels).first(known)),
+                  area)
+            << name;
 }

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace tavro;
@@ -219,58 +220,37 @@ TEST(NoteSectionTest, WhatTheUserTypedIsNotReplacedByANewerNote) {
 // Undo and redo take back and make again the user's own steps only, passing over an agent's edit
 // elsewhere; a step whose characters the agent changed, and any before it, stay.
 TEST(NoteSectionTest, UndoPassesOverAnAgentsEditToTheUsersOwn) {
-    using Act = std::function<void(OpenNote&, QTextEdit*)>;
-    const auto type = [](QTextCursor::MoveOperation to, const char* text) -> Act {
-        return [=](OpenNote&, QTextEdit* editor) {
-            editor->moveCursor(to);
-            QTest::keyClicks(editor, QString::fromUtf8(text));
-        };
-    };
-    const auto agent = [](std::string note) -> Act {
-        return [=](OpenNote& pane, QTextEdit*) {
-            pane.writeElsewhere([&](Capture& capture) { capture.note = note; });
-        };
-    };
-    const Act save = [](OpenNote& pane, QTextEdit*) {
-        pane.timer->fire();
-        pane.f.settle();
-    };
-    const auto press = [](QKeyCombination key) -> Act {
-        return [=](OpenNote&, QTextEdit* editor) {
-            QTest::keyClick(editor, key.key(), key.keyboardModifiers());
-        };
-    };
-    const Act undo = press(Qt::ControlModifier | Qt::Key_Z);
-    const Act redo = press(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
-    const struct {
-        const char* name;
-        std::string note;
-        std::vector<Act> acts;
-        std::string shown;
-    } cases[] = {
-        {"typed while the agent wrote elsewhere",
+    // "^…" and "$…" type at the start and the end, "@…" an agent writes the note, "s" runs the
+    // autosave out, "u" and "r" press Ctrl+Z and Ctrl+Shift+Z.
+    const std::tuple<const char*, std::string, std::vector<std::string>, std::string> cases[] = {
+        {"the agent wrote elsewhere", "first", {"$ mine", "@PRE first", "s", "u"}, "PRE first"},
+        {"typed at both ends", "ab", {"^X", "$Y", "s", "@Xa-bY", "u", "u", "r"}, "Xa-b"},
+        {"a typed word changed",
          "first",
-         {type(QTextCursor::End, " mine"), agent("PRE first"), save, undo},
-         "PRE first"},
-        {"typed at both ends, the agent between",
-         "ab",
-         {type(QTextCursor::Start, "X"), type(QTextCursor::End, "Y"), save, agent("Xa-bY"), undo,
-          undo, redo},
-         "Xa-b"},
-        {"the agent changed a typed word",
-         "first",
-         {type(QTextCursor::End, " mine"), type(QTextCursor::Start, "two "), save,
-          agent("two first MINE"), undo, undo},
+         {"$ mine", "^two ", "s", "@two first MINE", "u", "u"},
          "first MINE"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        OpenNote pane(c.note);
-        for (const Act& act : c.acts)
-            act(pane, pane.section().editor());
-        EXPECT_EQ(pane.section().editor()->toPlainText().toStdString(), c.shown);
-        save(pane, nullptr);
-        EXPECT_EQ(pane.stored().note, c.shown);
+    for (const auto& [name, note, steps, shown] : cases) {
+        SCOPED_TRACE(name);
+        OpenNote pane(note);
+        QTextEdit* editor = pane.section().editor();
+        for (const std::string& step : steps) {
+            if (step == "s") {
+                pane.section().flush();
+                pane.f.settle();
+            } else if (step == "u" || step == "r") {
+                QTest::keySequence(editor, step == "u" ? QKeySequence::Undo : QKeySequence::Redo);
+            } else if (step[0] == '@') {
+                pane.writeElsewhere([&](Capture& capture) { capture.note = step.substr(1); });
+            } else {
+                editor->moveCursor(step[0] == '^' ? QTextCursor::Start : QTextCursor::End);
+                QTest::keyClicks(editor, QString::fromStdString(step.substr(1)));
+            }
+        }
+        EXPECT_EQ(editor->toPlainText().toStdString(), shown);
+        pane.section().flush();
+        pane.f.settle();
+        EXPECT_EQ(pane.stored().note, shown);
     }
 }
 

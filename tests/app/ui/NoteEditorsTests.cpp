@@ -29,12 +29,9 @@ using tavro::test::LibraryFixture;
 
 namespace {
 
-// A caret, or a selection from `anchor`, set by UTF-16 offsets through the accessibility
-// interface, as a screen reader sets it.
-struct SetFromOutside {
-    int anchor;
-    int position;
-};
+// A selection from one UTF-16 offset to another (a caret where they are one) set through the
+// accessibility interface, as a screen reader sets it.
+using SetFromOutside = std::pair<int, int>;
 
 // What a person does in an editor: a key pressed, text typed, or a caret set from outside.
 using Step = std::variant<QKeyCombination, const char*, SetFromOutside>;
@@ -71,11 +68,8 @@ void press(QWidget* editor, const std::vector<Step>& steps) {
         if (const auto* key = std::get_if<QKeyCombination>(&step)) {
             QTest::keyClick(editor, key->key(), key->keyboardModifiers());
         } else if (const auto* set = std::get_if<SetFromOutside>(&step)) {
-            auto* text = QAccessible::queryAccessibleInterface(editor)->textInterface();
-            if (set->anchor == set->position)
-                text->setCursorPosition(set->position);
-            else
-                text->setSelection(0, set->anchor, set->position);
+            QAccessible::queryAccessibleInterface(editor)->textInterface()->setSelection(
+                0, set->first, set->second);
         } else {
             QTest::keyClicks(editor, QString::fromUtf8(std::get<const char*>(step)));
         }
@@ -148,15 +142,12 @@ TEST(NoteEditorsTest, TheNoteIsStoredAsItWasWithOnlyTheUsersChange) {
          "aXd\r\nef"},
         // A screen reader's caret between an emoji's halves, or inside a flag, moves on past it;
         // its selection takes in the characters it cuts.
-        {"a caret set inside an emoji",
-         "a\U0001F600b",
-         {SetFromOutside{2, 2}, "x"},
-         "a\U0001F600xb"},
-        {"a caret set inside a flag",
+        {"a caret inside an emoji", "a\U0001F600b", {SetFromOutside{2, 2}, "x"}, "a\U0001F600xb"},
+        {"a caret inside a flag",
          "\U0001F1EB\U0001F1F7",
          {SetFromOutside{2, 2}, "x"},
          "\U0001F1EB\U0001F1F7x"},
-        {"a selection set across half an emoji", "a\U0001F600b", {SetFromOutside{4, 2}, "x"}, "ax"},
+        {"a selection across half an emoji", "a\U0001F600b", {SetFromOutside{4, 2}, "x"}, "ax"},
     });
     PlainLineEdit field;
     field.setText(u"a\U0001F600b"_s);

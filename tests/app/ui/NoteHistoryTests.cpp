@@ -5,7 +5,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
-#include <vector>
+#include <span>
 
 using namespace tavro;
 using namespace Qt::StringLiterals;
@@ -13,32 +13,28 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The note as it was, what the user types, and what the other writer puts in: apart, so that
-// whose each character is stays known (where equal characters are moved about, a difference
-// cannot tell whose they are). The emoji share their first UTF-16 unit.
+// whose each character is stays known (a difference cannot tell whose equal characters moved
+// about are). The emoji share their first UTF-16 unit.
 const QString basePieces[] = {u"a"_s, u" "_s, QString(QChar::ParagraphSeparator), u"\U0001F601"_s};
 const QString typedPieces[] = {u"x"_s, u"\U0001F600"_s};
 const QString otherPieces[] = {u"b"_s, u"\U0001F602\u2029"_s, u"\U0001F602"_s};
 
-// A piece of the text, and the user's step that typed it (none: the other writer's).
-struct Piece {
-    QString text;
-    int step = -1;
-};
+// A piece of the text, and whether the user typed it.
+using Piece = std::pair<QString, bool>;
 
-QString joined(const std::vector<Piece>& pieces, size_t count) {
+std::vector<Piece> drawn(std::span<const QString> table, bool typed = false) {
+    std::vector<Piece> pieces;
+    for (int piece : *rc::gen::nonEmpty(
+             rc::gen::container<std::vector<int>>(rc::gen::inRange(0, int(table.size())))))
+        pieces.emplace_back(table[piece], typed);
+    return pieces;
+}
+
+QString joined(const std::vector<Piece>& pieces, size_t count, bool typedToo = true) {
     QString text;
     for (size_t i = 0; i < count; ++i)
-        text += pieces[i].text;
+        text += typedToo || !pieces[i].second ? pieces[i].first : QString();
     return text;
-}
-
-QString joined(const std::vector<Piece>& pieces) {
-    return joined(pieces, pieces.size());
-}
-
-void apply(QString& text, const TextEdit& edit) {
-    RC_ASSERT(text.mid(edit.position, edit.removed.size()) == edit.removed);
-    text.replace(edit.position, edit.removed.size(), edit.added);
 }
 
 } // namespace
@@ -46,51 +42,35 @@ void apply(QString& text, const TextEdit& edit) {
 // Whatever the user typed, at several places, and wherever the other writer then changed the
 // note around it, undo takes back exactly the user's typing, and redo makes it again.
 RC_GTEST_PROP(NoteHistoryTest, UndoTakesBackTheUsersTypingPastAnotherWritersEdits, ()) {
-    std::vector<Piece> text;
-    for (int piece : *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 4)))
-        text.push_back({basePieces[piece]});
+    std::vector<Piece> text = drawn(basePieces);
     NoteHistory history;
-    const int steps = *rc::gen::inRange(1, 6);
-    for (int step = 0; step < steps; ++step) {
+    for (int steps = *rc::gen::inRange(1, 6); steps > 0; --steps) {
         const auto at = *rc::gen::inRange<size_t>(0, text.size() + 1);
-        QString added;
-        std::vector<Piece> typed;
-        for (int piece :
-             *rc::gen::nonEmpty(rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 2)))) {
-            added += typedPieces[piece];
-            typed.push_back({typedPieces[piece], step});
-        }
-        history.record({joined(text, at).size(), {}, added});
+        const std::vector<Piece> typed = drawn(typedPieces, true);
+        history.record({joined(text, at).size(), {}, joined(typed, typed.size())});
         text.insert(text.begin() + std::ptrdiff_t(at), typed.begin(), typed.end());
     }
-    const QString typed = joined(text);
+    const QString typed = joined(text, text.size());
     // The other writer's characters taken out and put in, never inside what the user typed.
-    for (int edit = *rc::gen::inRange(1, 4); edit > 0; --edit) {
+    for (int edits = *rc::gen::inRange(1, 4); edits > 0; --edits) {
         std::vector<size_t> places;
         for (size_t at = 0; at <= text.size(); ++at)
-            if (at == 0 || at == text.size() || text[at - 1].step < 0 || text[at].step < 0)
+            if (at == 0 || at == text.size() || !text[at - 1].second || !text[at].second)
                 places.push_back(at);
-        const auto at = *rc::gen::elementOf(places);
+        const auto at = text.begin() + std::ptrdiff_t(*rc::gen::elementOf(places));
         auto end = at;
-        for (auto most = *rc::gen::inRange(0, 4);
-             most > 0 && end < text.size() && text[end].step < 0; --most)
+        for (int most = *rc::gen::inRange(0, 4); most-- > 0 && end != text.end() && !end->second;)
             ++end;
-        text.erase(text.begin() + std::ptrdiff_t(at), text.begin() + std::ptrdiff_t(end));
-        for (int piece :
-             *rc::gen::nonEmpty(rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 3))))
-            text.insert(text.begin() + std::ptrdiff_t(at), Piece{otherPieces[piece]});
+        const std::vector<Piece> theirs = drawn(otherPieces);
+        text.insert(text.erase(at, end), theirs.begin(), theirs.end());
     }
-    const QString theirs = joined(text);
+    const QString theirs = joined(text, text.size());
     history.passOver(changedSpans(typed, theirs));
-
     QString now = theirs;
     while (const auto edit = history.undo())
-        apply(now, *edit);
-    QString untyped;
-    for (const Piece& piece : text)
-        untyped += piece.step < 0 ? piece.text : QString();
-    RC_ASSERT(now == untyped);
+        now.replace(edit->position, edit->removed.size(), edit->added);
+    RC_ASSERT(now == joined(text, text.size(), false));
     while (const auto edit = history.redo())
-        apply(now, *edit);
+        now.replace(edit->position, edit->removed.size(), edit->added);
     RC_ASSERT(now == theirs);
 }

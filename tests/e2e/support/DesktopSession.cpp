@@ -442,27 +442,12 @@ bool DesktopSession::focusXtermOnceTheBoardIsUp() const {
 }
 
 bool DesktopSession::fill(const std::string& window, const std::string& state, bool on) const {
-    const std::vector<std::string> states =
-        state == "MAXIMIZED" ? std::vector<std::string>{"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}
-                             : std::vector<std::string>{state};
-    Display* display = XOpenDisplay(display_.c_str());
-    if (!display)
-        return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = std::stoul(window);
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = on ? 1 : 0;
-    for (size_t i = 0; i < states.size(); ++i)
-        event.xclient.data.l[1 + i] =
-            long(XInternAtom(display, ("_NET_WM_STATE_" + states[i]).c_str(), False));
-    // A pager's request.
-    event.xclient.data.l[3] = 2;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XCloseDisplay(display);
-    return waitUntil([&] { return hasState(window, states[0]) == on; }, 5s);
+    // The window manager's own keys, which toggle the state of the window in front.
+    const bool maximised = state == "MAXIMIZED";
+    const std::string said = maximised ? "MAXIMIZED_VERT" : state;
+    if (hasState(window, said) != on && activate(window))
+        key(maximised ? "alt+F10" : "alt+F11");
+    return waitUntil([&] { return hasState(window, said) == on; }, 5s);
 }
 
 bool DesktopSession::hasState(const std::string& window, const std::string& state) const {

@@ -101,8 +101,8 @@ public:
     // Waits for the board to appear and take the focus the window manager gives a new window,
     // then hands the focus to the xterm, so the board cannot take it back afterwards.
     bool focusXtermOnceTheBoardIsUp() const;
-    // Asks the window manager to make `window` fill its monitor, "MAXIMIZED" or "FULLSCREEN", or
-    // to stop; true once it says the window does so.
+    // Has the window manager make `window` fill its monitor, "MAXIMIZED" or "FULLSCREEN", or
+    // stop; true once it says the window does so.
     bool fill(const std::string& window, const std::string& state, bool on) const;
     // Whether the window manager says `window` has the state ("MAXIMIZED_VERT", "FULLSCREEN").
     bool hasState(const std::string& window, const std::string& state) const;
