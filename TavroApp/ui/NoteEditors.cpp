@@ -52,6 +52,8 @@ template <typename Press> void pressBreakingLinesAsReturn(QKeyEvent* event, Pres
 // Takes back the note's last edit (`back`), or makes it again, with the caret after it.
 template <class Editor> void replay(Editor& editor, bool back) {
     NoteDocument& note = editor.note();
+    if (editor.isReadOnly())
+        return;
     if (const std::optional<int> caret = back ? note.undo() : note.redo()) {
         QTextCursor cursor = editor.textCursor();
         cursor.setPosition(*caret);
@@ -62,8 +64,7 @@ template <class Editor> void replay(Editor& editor, bool back) {
 
 template <class Editor, class Press> void pressKey(Editor& editor, QKeyEvent* event, Press press) {
     if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
-        if (!editor.isReadOnly())
-            replay(editor, event->matches(QKeySequence::Undo));
+        replay(editor, event->matches(QKeySequence::Undo));
         event->accept();
         return;
     }
