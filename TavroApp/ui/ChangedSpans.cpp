@@ -3,7 +3,7 @@
 #include <dtl/dtl.hpp>
 
 #include <algorithm>
-#include <string>
+#include <vector>
 
 namespace tavro {
 

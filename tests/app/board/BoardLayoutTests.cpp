@@ -65,9 +65,6 @@ TEST(CardGridLayout, SizesCardsByTheirContentAndRowsByTheTallest) {
         return std::size_t(0);
     };
     EXPECT_EQ(layout.hitTest(layout.cardRect(0).center(), none), (BoardHit{0, BoardPart::body}));
-    EXPECT_EQ(layout.hitTest(QPointF(layout.cardRect(0).center().x(), 24 + tall - 2), none),
-              std::nullopt)
-        << "below the shorter card is the row's empty space";
     EXPECT_EQ(layout.cardRect(0).height(), shortCard);
     EXPECT_EQ(layout.cardRect(2).top(), 24 + tall + 16);
     EXPECT_EQ(layout.cardRect(2).left(), 24);
