@@ -89,10 +89,9 @@ double CardGridLayout::cardHeight(const CardShape& card, double columnWidth,
 QRectF CardGridLayout::cardRect(std::size_t index) const {
     const std::size_t row = index / size_t(columns_);
     const std::size_t column = index % size_t(columns_);
-    const double height = cardHeights_[index];
-    // A card shorter than its row's tallest sits in the middle of the row.
-    const double top = rowTops_[row] + (rowHeights_[row] - height) / 2;
-    return QRectF(left_ + double(column) * (columnWidth_ + spacing), top, columnWidth_, height);
+    // A card shorter than its row's tallest keeps its top in line with its neighbours'.
+    return QRectF(left_ + double(column) * (columnWidth_ + spacing), rowTops_[row], columnWidth_,
+                  cardHeights_[index]);
 }
 
 std::pair<std::size_t, std::size_t> CardGridLayout::visibleRange(double top, double bottom) const {

@@ -38,7 +38,7 @@ struct BoardHit {
 };
 
 // The adaptive grid of cards: as many columns of 244 to 340 points as fit, 16 apart, padded 24;
-// each grid row as tall as its tallest card, shorter cards centred in it.
+// each grid row as tall as its tallest card, the tops of its cards in line.
 class CardGridLayout {
 public:
     static constexpr double minColumnWidth = 244;

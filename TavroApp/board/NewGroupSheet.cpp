@@ -202,7 +202,9 @@ void NewGroupSheet::create() {
 }
 
 void NewGroupSheet::keyPressEvent(QKeyEvent* event) {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    // Shift+Return is Return here, as in every text field of the app.
+    const bool plain =
+        (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         if (create_->isEnabled())
             create();

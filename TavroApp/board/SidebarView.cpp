@@ -432,9 +432,14 @@ void SidebarView::listSelectionChanged() {
     if (rebuilding_)
         return;
     const QList<QListWidgetItem*> selected = list_->selectedItems();
+    // A row chosen through the accessibility interface ("Toggle") is selected beside the row
+    // shown before, which the list's clearing first gave back: the other one is the choice.
+    const QListWidgetItem* shown = itemFor(selection_.current());
+    const auto other = std::find_if(selected.begin(), selected.end(),
+                                    [shown](const QListWidgetItem* item) { return item != shown; });
     std::optional<LibraryFilter> chosen;
     if (!selected.isEmpty()) {
-        QListWidgetItem* item = selected.front();
+        QListWidgetItem* item = other != selected.end() ? *other : selected.front();
         const size_t at = item->data(indexRole).toULongLong();
         switch (RowKind(item->data(kindRole).toInt())) {
         case RowKind::filter:

@@ -2,6 +2,7 @@
 
 #include "desktop/X11Desktop.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -26,6 +27,13 @@ bool frameless(const QWidget* window) {
 QRect shownOf(const QWidget* window) {
     return frameless(window) ? window->geometry().marginsRemoved(window->contentsMargins())
                              : window->frameGeometry();
+}
+
+constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// A maximised or full-screen window: the window manager gives it the screen it is on.
+bool fills(const QWidget* window) {
+    return window->windowState() & filling;
 }
 
 // What the frame adds to the window's size (a frameless window's contents margins take away).
@@ -59,11 +67,17 @@ QSize aroundContentOf(const QWidget* window) {
     return {margins.left() + margins.right(), margins.top() + margins.bottom()};
 }
 
+// The frame the window manager gave the window when it last saw it not filling its screen.
+std::optional<QMargins> normalFrameOf(const QWidget* window);
+
 // What the frame adds around the window: as the window manager frames it on the screen it is on
 // now where it shows, else as last seen. A frameless window's contents margins take away.
 QMargins frameOf(const QWidget* window) {
     if (frameless(window))
         return -window->contentsMargins();
+    // Filling its screen, it has the frame of a window that does not, or none.
+    if (const auto normal = normalFrameOf(window); normal && fills(window))
+        return *normal;
     if (window->isVisible())
         if (const QWindow* native = window->windowHandle())
             if (const QMargins margins = native->frameMargins(); !margins.isNull())
@@ -94,7 +108,8 @@ QSize leastOf(const QWidget* window) {
 }
 
 // Kept with a window: its size limits as they were before a screen too small for them lowered
-// them, and the place a minimised window takes once it is brought back.
+// them, the place a minimised window takes once it is brought back, and the frame the window
+// manager gives it while it does not fill its screen.
 class WindowFit final : public QObject {
 public:
     struct Limits {
@@ -118,6 +133,7 @@ public:
 
     std::optional<Limits> usual;
     std::optional<QRect> pending;
+    std::optional<QMargins> normalFrame;
     bool awaitingFrame = false;
 
 protected:
@@ -135,6 +151,11 @@ private:
     }
 
     void seen(QEvent::Type type) {
+        if ((type == QEvent::Move || type == QEvent::Resize) && window_->isVisible() &&
+            !fills(window_))
+            if (const QWindow* native = window_->windowHandle())
+                if (const QMargins margins = native->frameMargins(); !margins.isNull())
+                    normalFrame = margins;
         if ((type == QEvent::Move || type == QEvent::Resize) && awaitingFrame &&
             window_->isVisible() && window_->frameGeometry() != window_->geometry()) {
             // The window manager's frame comes once the window shows: it must fit on the screen
@@ -149,6 +170,11 @@ private:
 
     QWidget* window_;
 };
+
+std::optional<QMargins> normalFrameOf(const QWidget* window) {
+    const WindowFit* fit = WindowFit::find(window);
+    return fit ? fit->normalFrame : std::nullopt;
+}
 
 // Lowers the window's size limits where `size` is below them, and gives them back where it is not.
 void allowSize(QWidget* window, const QSize& size, const QSize& decoration) {
@@ -183,11 +209,12 @@ void allowSize(QWidget* window, const QSize& size, const QSize& decoration) {
 
 WindowPlacement::Screen placementScreen(const QScreen* screen) {
     const QRect geometry = screen->geometry();
+    const double scale = screen->devicePixelRatio();
     QRect available = screen->availableGeometry();
-    if (const auto workArea = X11Desktop::workArea())
+    if (const auto workArea = X11Desktop::workArea(
+            QRect(geometry.topLeft(), (QSizeF(geometry.size()) * scale).toSize())))
         if (const QRect shown =
-                WindowPlacement::inWorkArea(geometry, screen->devicePixelRatio(), *workArea)
-                    .intersected(available);
+                WindowPlacement::inWorkArea(geometry, scale, *workArea).intersected(available);
             !shown.isEmpty())
             available = shown;
     return {geometry, available};
@@ -195,7 +222,10 @@ WindowPlacement::Screen placementScreen(const QScreen* screen) {
 
 WindowPlacement::Window placementOf(const QWidget* window) {
     const WindowFit* fit = WindowFit::find(window);
-    return {fit && fit->pending ? *fit->pending : shownOf(window),
+    // One that fills its screen is where it goes once it no longer does.
+    const QRect shown =
+        fills(window) ? window->normalGeometry().marginsAdded(frameOf(window)) : shownOf(window);
+    return {fit && fit->pending ? *fit->pending : shown,
             fit && fit->usual ? fit->usual->smallest : smallestNow(window),
             frameless(window) ? Keep::bottom : Keep::top, leastOf(window)};
 }
@@ -207,7 +237,31 @@ void placeWindow(QWidget* window, const QRect& shown) {
         WindowFit::of(window).pending = shown;
         return;
     }
+    // One that fills its screen is placed as it is once it no longer does, then fills its new
+    // screen: the window manager gives it the screen it is on.
+    const Qt::WindowStates state = window->windowState();
     const QMargins frame = frameOf(window);
+    // A position is its frame's, as the toolkit last knew the frame: that may be the frame of the
+    // screen the window has left.
+    const auto moveInside = [&] {
+        const QPoint inside = shown.topLeft() + QPoint(frame.left(), frame.top());
+        window->move(inside - (window->geometry().topLeft() - window->pos()));
+    };
+    // A framed window its contents size (an alert) keeps that size where the screen holds it, and
+    // measures its contents again there: another scale lays its text out otherwise. Once it has,
+    // it is kept whole.
+    if (!frameless(window) && !(state & filling) &&
+        window->minimumSize() == window->maximumSize() && shown.width() >= window->width() &&
+        shown.height() >= window->height()) {
+        if (QWindow* native = window->windowHandle(); native && window->isVisible())
+            native->resize(window->size());
+        moveInside();
+        WindowFit::of(window).awaitingFrame = true;
+        QCoreApplication::postEvent(window, new QEvent(QEvent::LayoutRequest));
+        return;
+    }
+    if (state & filling)
+        window->setWindowState(state & ~filling);
     const QSize size = shown.size().shrunkBy(frame);
     allowSize(window, size, shown.size() - size);
     // Handed to a screen of another scale, the native window keeps its pixels: the size the
@@ -219,10 +273,9 @@ void placeWindow(QWidget* window, const QRect& shown) {
         if (QWindow* native = window->windowHandle())
             native->resize(size);
     window->resize(size);
-    // A top-level's position is its frame's, as the toolkit last knew the frame: that may be
-    // the frame of the screen the window has left.
-    const QPoint inside = shown.topLeft() + QPoint(frame.left(), frame.top());
-    window->move(inside - (window->geometry().topLeft() - window->pos()));
+    moveInside();
+    if (state & filling)
+        window->setWindowState(state);
 }
 
 void openOn(QWidget* window, QScreen* screen) {

@@ -56,6 +56,31 @@ QRect inWorkArea(const QRect& geometry, double scale, const QRect& workArea) {
                  QPoint(int(std::floor(to.x())) - 1, int(std::floor(to.y())) - 1));
 }
 
+QRect screenWorkArea(const QRect& pixels, const QRect& desk, std::span<const Panel> panels) {
+    if (panels.empty())
+        return pixels.intersected(desk);
+    QRect area = pixels;
+    for (const Panel& panel : panels) {
+        if (!panel.area.intersects(pixels))
+            continue;
+        switch (panel.edge) {
+        case Panel::Edge::left:
+            area.setLeft(std::max(area.left(), panel.area.right() + 1));
+            break;
+        case Panel::Edge::top:
+            area.setTop(std::max(area.top(), panel.area.bottom() + 1));
+            break;
+        case Panel::Edge::right:
+            area.setRight(std::min(area.right(), panel.area.left() - 1));
+            break;
+        case Panel::Edge::bottom:
+            area.setBottom(std::min(area.bottom(), panel.area.top() - 1));
+            break;
+        }
+    }
+    return area;
+}
+
 bool showsWhole(const Window& window, const Screen& screen) {
     const QRect& shown = window.shown;
     return screen.available.contains(shown) ||

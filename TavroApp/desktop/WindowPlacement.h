@@ -14,9 +14,10 @@ namespace tavro::WindowPlacement {
 
 struct Screen {
     QRect geometry;
-    // Without the desktop's panels and docks. The desktop states one such area for all its
-    // screens, so beside a panel on another screen this one may lose a band it shows: a window
-    // too tall for the area may still show whole on the screen, under no panel.
+    // Without the panels and docks that stand on it. Where the desktop names no panel, its one
+    // work area for all its screens stands, so beside a panel on another screen this one may lose
+    // a band it shows: a window too tall for the area may still show whole on the screen, under
+    // no panel.
     QRect available;
 };
 
@@ -39,6 +40,19 @@ struct Window {
 // pixels over all the screens; nothing where it has none. A screen's corner is the same in
 // pixels and in logical units.
 QRect inWorkArea(const QRect& geometry, double scale, const QRect& workArea);
+
+// A panel that the desktop keeps windows off: where it lies, in pixels over all the screens, and
+// the edge of its screen it stands against.
+struct Panel {
+    enum class Edge { left, top, right, bottom };
+    QRect area;
+    Edge edge = Edge::bottom;
+};
+
+// The part of the screen at `pixels` that windows may take: the screen without the panels that
+// stand on it. The desktop's one work area (`desk`) takes a panel's band from every screen alike;
+// it stands only where no panel is known.
+QRect screenWorkArea(const QRect& pixels, const QRect& desk, std::span<const Panel> panels);
 
 // Whether the window shows whole on the screen: on its available area, or where it is too large
 // for that, on the screen, if the screen holds it at its smallest size. (Where it does not, the

@@ -3,6 +3,7 @@
 
 #include "desktop/X11Desktop.h"
 
+#include "desktop/X11Panels.h"
 #include "desktop/X11TextProperty.h"
 #include "values/Utf8.h"
 
@@ -500,7 +501,7 @@ bool X11Desktop::compositorRunning() {
     return reply && reply->owner != XCB_NONE;
 }
 
-std::optional<QRect> X11Desktop::workArea() {
+std::optional<QRect> X11Desktop::workArea(const QRect& screen) {
     xcb_connection_t* c = connection();
     if (!c)
         return std::nullopt;
@@ -520,7 +521,7 @@ std::optional<QRect> X11Desktop::workArea() {
     const QRect rect{int(area[0]), int(area[1]), int(area[2]), int(area[3])};
     if (rect.isEmpty())
         return std::nullopt;
-    return rect;
+    return WindowPlacement::screenWorkArea(screen, rect, desktopPanels());
 }
 
 void X11Desktop::stickOnEveryDesktop(std::uint32_t window) {

@@ -58,10 +58,12 @@ public:
     // Asks that a window not yet shown appear on every desktop (_NET_WM_STATE_STICKY, and
     // _NET_WM_DESKTOP 0xFFFFFFFF for window managers that only read that).
     static void stickOnEveryDesktop(std::uint32_t window);
-    // The work area of the current desktop (_NET_WORKAREA): the root window without its panels,
-    // in pixels. The toolkit leaves it out of its screens' available areas once there is more
-    // than one screen. Nothing where the window manager states none.
-    static std::optional<QRect> workArea();
+    // The work area of the current desktop on the screen at `screen`, in pixels: the screen
+    // without the panels that stand on it. The window manager states one area for all its
+    // screens (_NET_WORKAREA), which takes a panel's band from every screen alike; it stands
+    // only where no panel is found. The toolkit leaves it out of its screens' available areas
+    // once there is more than one screen. Nothing where the window manager states none.
+    static std::optional<QRect> workArea(const QRect& screen);
 };
 
 // The desktop entry for a WM_CLASS: its id without ".desktop" and its name.

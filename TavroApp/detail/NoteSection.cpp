@@ -160,7 +160,7 @@ void NoteSection::showPublishedNote() {
         return;
     const QString before = editor_->document()->toRawText();
     const int position = editor_->textCursor().position();
-    note.load(text);
+    note.takeUp(text);
     QTextCursor cursor = editor_->textCursor();
     cursor.setPosition(std::min(keptPosition(before, editor_->document()->toRawText(), position),
                                 static_cast<int>(editor_->document()->characterCount() - 1)));

@@ -1,6 +1,7 @@
 #include "ui/NoteDocument.h"
 
 #include "model/Text.h"
+#include "ui/ChangedSpans.h"
 #include "ui/LongParagraphs.h"
 #include "values/Utf8.h"
 
@@ -28,6 +29,8 @@ NoteDocument::NoteDocument(QTextDocument* document, std::size_t limit,
     , paragraphs_(new LongParagraphs(document))
     , limit_(limit)
     , show_(std::move(show)) {
+    // Undo is the note's own: the document's would take back a note another writer changed.
+    document_->setUndoRedoEnabled(false);
     text_.follow(document_->toRawText());
     connect(document_, &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {
@@ -39,6 +42,39 @@ NoteDocument::NoteDocument(QTextDocument* document, std::size_t limit,
 }
 
 void NoteDocument::load(const QString& stored) {
+    history_.clear();
+    show(stored);
+}
+
+void NoteDocument::takeUp(const QString& stored) {
+    history_.passOver(changedSpans(text_.document(), StoredText(stored).document()));
+    show(stored);
+}
+
+std::optional<int> NoteDocument::undo() {
+    return apply(history_.undo());
+}
+
+std::optional<int> NoteDocument::redo() {
+    return apply(history_.redo());
+}
+
+std::optional<int> NoteDocument::apply(const std::optional<TextEdit>& edit) {
+    if (!edit)
+        return std::nullopt;
+    replaying_ = true;
+    QTextCursor cursor(document_);
+    cursor.beginEditBlock();
+    cursor.setPosition(int(edit->position));
+    cursor.setPosition(int(edit->position + edit->removed.size()), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.insertText(edit->added);
+    cursor.endEditBlock();
+    replaying_ = false;
+    return int(edit->position + edit->added.size());
+}
+
+void NoteDocument::show(const QString& stored) {
     loading_ = true;
     // Laid out once, in the wrap mode it needs.
     document_->clear();
@@ -63,9 +99,19 @@ void NoteDocument::follow() {
     if (loading_)
         return;
     const QString now = document_->toRawText();
+    const QString before = text_.document();
     const StoredText::Change change = text_.follow(now, reports_ == 1 ? reported_ : std::nullopt);
     reported_.reset();
     reports_ = 0;
+    if (change.removed > 0 || change.added > 0) {
+        if (!replaying_)
+            history_.record({change.position, before.mid(change.position, change.removed),
+                             now.mid(change.position, change.added)},
+                            cutting_);
+        else if (cutting_)
+            // What undo or redo made is no longer what it would take back.
+            history_.clear();
+    }
     std::optional<std::size_t> count;
     if (change.added > 0) {
         count = characters(now, limit_);
@@ -82,9 +128,9 @@ void NoteDocument::follow() {
             QTextCursor cut(document_);
             cut.setPosition(int(change.position + kept));
             cut.setPosition(int(change.position + change.added), QTextCursor::KeepAnchor);
-            cut.joinPreviousEditBlock();
+            cutting_ = true;
             cut.removeSelectedText();
-            cut.endEditBlock();
+            cutting_ = false;
             return;
         }
     }

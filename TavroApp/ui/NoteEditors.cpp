@@ -4,10 +4,14 @@
 #include "ui/Labels.h"
 #include "ui/PastedText.h"
 #include "ui/Theme.h"
+#include "ui/WholeCharacters.h"
 #include "values/Utf8.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 
 namespace tavro {
 
@@ -45,6 +49,45 @@ template <typename Press> void pressBreakingLinesAsReturn(QKeyEvent* event, Pres
     event->setAccepted(breakLine.isAccepted());
 }
 
+// Takes back the note's last edit (`back`), or makes it again, with the caret after it.
+template <class Editor> void replay(Editor& editor, bool back) {
+    NoteDocument& note = editor.note();
+    if (editor.isReadOnly())
+        return;
+    if (const std::optional<int> caret = back ? note.undo() : note.redo()) {
+        QTextCursor cursor = editor.textCursor();
+        cursor.setPosition(*caret);
+        editor.setTextCursor(cursor);
+        editor.ensureCursorVisible();
+    }
+}
+
+template <class Editor, class Press> void pressKey(Editor& editor, QKeyEvent* event, Press press) {
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        replay(editor, event->matches(QKeySequence::Undo));
+        event->accept();
+        return;
+    }
+    pressBreakingLinesAsReturn(event, press);
+}
+
+// The editor's own menu, its Undo and Redo the note's.
+template <class Editor> void showMenu(Editor& editor, QContextMenuEvent* event) {
+    QMenu* menu = editor.createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const bool back : {true, false}) {
+        auto* action = menu->findChild<QAction*>(back ? QStringLiteral("edit-undo")
+                                                      : QStringLiteral("edit-redo"));
+        if (!action)
+            continue;
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(action, &QAction::triggered, &editor,
+                         [&editor, back] { replay(editor, back); });
+        action->setEnabled(back ? editor.note().canUndo() : editor.note().canRedo());
+    }
+    menu->popup(event->globalPos());
+}
+
 } // namespace
 
 NoteTextEdit::NoteTextEdit(std::size_t limit, QWidget* parent)
@@ -52,6 +95,7 @@ NoteTextEdit::NoteTextEdit(std::size_t limit, QWidget* parent)
     , note_(new NoteDocument(
           document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {
     setAcceptRichText(false);
+    keepCaretOnWholeCharacters(this);
 }
 
 bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
@@ -62,14 +106,28 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
     insertPaste(*this, *note_, source);
 }
 
+void NoteTextEdit::undo() {
+    replay(*this, true);
+}
+
+void NoteTextEdit::redo() {
+    replay(*this, false);
+}
+
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
-    pressBreakingLinesAsReturn(event, [this](QKeyEvent* key) { QTextEdit::keyPressEvent(key); });
+    pressKey(*this, event, [this](QKeyEvent* key) { QTextEdit::keyPressEvent(key); });
+}
+
+void NoteTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+    showMenu(*this, event);
 }
 
 NotePlainTextEdit::NotePlainTextEdit(std::size_t limit, QWidget* parent)
     : QPlainTextEdit(parent)
     , note_(new NoteDocument(
-          document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {}
+          document(), limit, [this](const QString& text) { setPlainText(text); }, this)) {
+    keepCaretOnWholeCharacters(this);
+}
 
 bool NotePlainTextEdit::canInsertFromMimeData(const QMimeData* source) const {
     return takesPaste(*this, source);
@@ -79,9 +137,20 @@ void NotePlainTextEdit::insertFromMimeData(const QMimeData* source) {
     insertPaste(*this, *note_, source);
 }
 
+void NotePlainTextEdit::undo() {
+    replay(*this, true);
+}
+
+void NotePlainTextEdit::redo() {
+    replay(*this, false);
+}
+
 void NotePlainTextEdit::keyPressEvent(QKeyEvent* event) {
-    pressBreakingLinesAsReturn(event,
-                               [this](QKeyEvent* key) { QPlainTextEdit::keyPressEvent(key); });
+    pressKey(*this, event, [this](QKeyEvent* key) { QPlainTextEdit::keyPressEvent(key); });
+}
+
+void NotePlainTextEdit::contextMenuEvent(QContextMenuEvent* event) {
+    showMenu(*this, event);
 }
 
 QLabel* fullNoteLabel(const NoteDocument& note, QWidget* parent) {

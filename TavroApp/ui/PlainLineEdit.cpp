@@ -1,6 +1,7 @@
 #include "ui/PlainLineEdit.h"
 
 #include "ui/PastedText.h"
+#include "ui/WholeCharacters.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -17,7 +18,9 @@
 namespace tavro {
 
 PlainLineEdit::PlainLineEdit(QWidget* parent)
-    : QLineEdit(parent) {}
+    : QLineEdit(parent) {
+    keepCaretOnWholeCharacters(this);
+}
 
 void PlainLineEdit::paste() {
     if (!isReadOnly())

@@ -2,11 +2,17 @@
 // switched off while the app's windows are on it, as a laptop leaving its dock does.
 #include "DesktopSession.h"
 
+#include "TempLibrary.h"
+#include "model/Paths.h"
+#include "model/Time.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tavro::test::DesktopSession;
 using tavro::test::Monitor;
@@ -15,16 +21,17 @@ TEST(MonitorsTest, TheBoardTheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeB
     // The monitor that stays, then the one that goes, and the least the board and the editor are
     // on the first. 1600 by 1200 at scale 2 is a small screen of 800 by 600; 1920 by 1200 at
     // scale 2 is smaller than the board's smallest size, 1280 by 800 at scale 2 than the editor's.
+    // Before them, the least the editor is on the second, whole under the first's taskbar.
     struct Case {
         std::vector<Monitor> monitors;
-        std::array<int, 2> board, editor;
+        std::array<int, 2> editorThere, board, editor;
     };
     const Case cases[] = {
-        {{{1280, 800, 1}, {1600, 1200, 2}}, {1010, 620}, {640, 480}},
-        {{{1920, 1200, 2}, {1600, 1200, 1}}, {900, 540}, {640, 480}},
-        {{{1280, 800, 2}, {1600, 1200, 1}}, {600, 360}, {600, 360}},
+        {{{1280, 800, 1}, {1600, 1200, 2}}, {790, 580}, {1010, 620}, {640, 480}},
+        {{{1920, 1200, 2}, {1600, 1200, 1}}, {640, 480}, {900, 540}, {640, 480}},
+        {{{1280, 800, 2}, {1600, 1200, 1}}, {640, 480}, {600, 360}, {600, 360}},
     };
-    for (const auto& [monitors, board, editor] : cases) {
+    for (const auto& [monitors, editorThere, board, editor] : cases) {
         const std::string name =
             std::to_string(monitors[0].width) + "-scale" + std::to_string(int(monitors[0].scale));
         SCOPED_TRACE(name);
@@ -68,7 +75,7 @@ TEST(MonitorsTest, TheBoardTheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeB
         ASSERT_TRUE(wholeOn("Tavro Note", 1, {460, 300}));
         session.type("Seen on the second monitor");
         ASSERT_TRUE(session.openMarkupEditorFromNoteBox());
-        EXPECT_TRUE(wholeOn("Mark up screenshot", 1, {640, 480}));
+        EXPECT_TRUE(wholeOn("Mark up screenshot", 1, editorThere));
 
         // Its monitor switched off, the editor comes back whole on the one that stays.
         ASSERT_TRUE(session.switchMonitor(1, false));
@@ -182,5 +189,85 @@ TEST(MonitorsTest, AMonitorThatGoesOrComesLeavesTheBoardAsItWasAndTheKeysWithThe
                        (*frame)[0] + (*frame)[2] <= width && (*frame)[1] + (*frame)[3] <= height;
             },
             10s));
+    }
+}
+
+// A maximised or full-screen board fills the monitor that stays when either monitor goes, and shows
+// whole, title bar included, once it no longer fills it.
+TEST(MonitorsTest, AMaximisedOrFullScreenBoardFillsTheMonitorThatStays) {
+    DesktopSession session({}, {{1280, 800, 1}, {1920, 1200, 1}});
+    session.completeOnboarding();
+    session.launchTavro();
+    ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
+    const std::string board = session.windowsNamed("^Tavro$").at(0);
+    // Whole on the display, and where it fills it, all of it (bar a maximised window's borders).
+    const auto shows = [&](const std::string& state, bool filling) {
+        int width = 0, height = 0;
+        std::istringstream(session.xdotool({"getdisplaygeometry"})) >> width >> height;
+        const auto [x, y, wide, high] =
+            (filling ? session.windowFrame(board) : session.outerFrame(board))
+                .value_or(std::array<int, 4>{-1, -1, 0, 0});
+        return x >= 0 && y >= 0 && x + wide <= width && y + high <= height &&
+               (!filling || (wide == width && high >= height * 9 / 10)) &&
+               session.hasState(board, state == "MAXIMIZED" ? "MAXIMIZED_VERT" : state) == filling;
+    };
+    // The board on the second monitor; the other monitor goes, or the board's own.
+    for (const std::string state : {"MAXIMIZED", "FULLSCREEN"})
+        for (const size_t goes : {0, 1}) {
+            SCOPED_TRACE(state + " and monitor " + std::to_string(goes) + " goes");
+            ASSERT_TRUE(DesktopSession::waitUntil(
+                [&] {
+                    session.xdotool({"windowmove", board, "1500", "100"});
+                    return session.windowFrame(board).value_or(std::array<int, 4>{})[0] >= 1280;
+                },
+                10s));
+            ASSERT_TRUE(session.fill(board, state, true));
+            ASSERT_TRUE(session.switchMonitor(goes, false));
+            EXPECT_TRUE(DesktopSession::waitUntil([&] { return shows(state, true); }, 10s));
+            ASSERT_TRUE(session.fill(board, state, false));
+            EXPECT_TRUE(DesktopSession::waitUntil([&] { return shows(state, false); }, 10s));
+            // Both in their places again: the display's corner follows the monitors that show.
+            ASSERT_TRUE(session.switchMonitor(0, true) && session.switchMonitor(1, true));
+        }
+}
+
+// A save alert taken to a monitor of another scale, where its text lays out otherwise, has the
+// size of one opened there: room for all its text.
+TEST(MonitorsTest, AnAlertTakenToAMonitorOfAnotherScaleKeepsRoomForItsText) {
+    for (const double scale : {2.0, 1.0}) {
+        SCOPED_TRACE("from scale " + std::to_string(int(scale)));
+        DesktopSession session({}, {{1600, 1200, 3 - scale}, {1600, 1200, scale}});
+        // A save the captures folder refuses: its month links out of the library.
+        const tavro::test::TempFolder elsewhere;
+        const fs::path month =
+            session.library() / "captures" /
+            fs::path(tavro::TavroPaths::relativeImagePath("x", tavro::now(), "png")).parent_path();
+        fs::create_directories(month.parent_path());
+        fs::create_directory_symlink(elsewhere.path(), month);
+        ASSERT_TRUE(session.startRegionCapture());
+        session.drag(1800, 200, 2200, 500);
+        // The alert taken from the second monitor to the first, then one opened on the first: its
+        // size once it is whole there, narrower than the board, and holds it.
+        std::vector<std::array<int, 4>> sizes;
+        for (const bool taken : {true, false}) {
+            ASSERT_TRUE(session.waitForWindow("^Tavro Note$"));
+            ASSERT_TRUE(session.waitForFocus(session.windowsNamed("^Tavro Note$").at(0)));
+            session.key("ctrl+Return");
+            ASSERT_TRUE(session.waitForControl("Tavro", "push button", "OK"));
+            ASSERT_TRUE(!taken || session.switchMonitor(1, false));
+            std::optional<std::array<int, 4>> frame;
+            ASSERT_TRUE(DesktopSession::waitUntil(
+                [&] {
+                    const auto alerts = session.windowsNamed("^Tavro$");
+                    const auto last = std::exchange(
+                        frame, alerts.empty() ? std::nullopt : session.windowFrame(alerts.back()));
+                    return frame && last == frame && (*frame)[0] + (*frame)[2] <= 1600 &&
+                           (*frame)[2] < 1000;
+                },
+                10s));
+            sizes.push_back({0, 0, (*frame)[2], (*frame)[3]});
+            session.key("Return");
+        }
+        EXPECT_EQ(sizes[0], sizes[1]);
     }
 }

@@ -54,20 +54,17 @@ TEST(CardGridLayout, SizesCardsByTheirContentAndRowsByTheTallest) {
     for (const auto& c : cases)
         EXPECT_EQ(CardGridLayout::cardHeight(c.shape, c.columnWidth, metrics), c.height);
 
-    // Two columns: the shorter card sits in the middle of the taller card's row.
+    // Two columns: the shorter card's top is in line with the taller card's.
     std::vector<CardShape> shapes{{false, false, 0}, {true, true, 400}, {false, false, 0}};
     const CardGridLayout layout(552, shapes, metrics);
     const double tall = CardGridLayout::cardHeight(shapes[1], 244, metrics);
     const double shortCard = 182;
     EXPECT_EQ(layout.cardRect(1).top(), 24);
-    EXPECT_EQ(layout.cardRect(0).top(), 24 + (tall - shortCard) / 2);
-    EXPECT_EQ(layout.cardRect(0).center().y(), layout.cardRect(1).center().y());
+    EXPECT_EQ(layout.cardRect(0).top(), 24);
     const auto none = [](std::size_t) {
         return std::size_t(0);
     };
     EXPECT_EQ(layout.hitTest(layout.cardRect(0).center(), none), (BoardHit{0, BoardPart::body}));
-    EXPECT_EQ(layout.hitTest(QPointF(layout.cardRect(0).center().x(), 26), none), std::nullopt)
-        << "above the centred card is the row's empty space";
     EXPECT_EQ(layout.cardRect(0).height(), shortCard);
     EXPECT_EQ(layout.cardRect(2).top(), 24 + tall + 16);
     EXPECT_EQ(layout.cardRect(2).left(), 24);

@@ -65,5 +65,5 @@ TEST(BoardPaintingGallery, CardsAndARowAsShown) {
                          QStringLiteral("/board-painting-scale") + QString::number(ratio) +
                          QStringLiteral(".png");
     ASSERT_TRUE(picture.save(file));
-    EXPECT_EQ(grid.cardRect(0).center().y(), grid.cardRect(1).center().y());
+    EXPECT_EQ(grid.cardRect(0).top(), grid.cardRect(1).top());
 }

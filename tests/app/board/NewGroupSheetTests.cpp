@@ -98,8 +98,11 @@ TEST(NewGroupSheetTest, KeysAndButtonsCreateOrCancel) {
         bool created;
         bool closed;
         QDialog::DialogCode result;
+        Qt::KeyboardModifiers modifiers = {};
     } cases[] = {
         {"Return with a name", "  Design  ", Qt::Key_Return, true, true, true, QDialog::Accepted},
+        {"Shift+Return", "Design", Qt::Key_Return, true, true, true, QDialog::Accepted,
+         Qt::ShiftModifier},
         {"keypad Enter", "Design", Qt::Key_Enter, true, true, true, QDialog::Accepted},
         {"Return with only spaces", "   ", Qt::Key_Return, false, false, false, QDialog::Rejected},
         {"Escape with a name", "Design", Qt::Key_Escape, true, false, true, QDialog::Rejected},
@@ -113,7 +116,7 @@ TEST(NewGroupSheetTest, KeysAndButtonsCreateOrCancel) {
         QTest::keyClicks(sheet.nameField(), toQString(c.typed));
         EXPECT_EQ(sheet.createButton()->isEnabled(), c.enabled) << c.what;
         QTest::keyClick(sheet.nameField(), c.key,
-                        c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+                        c.key == Qt::Key_Enter ? Qt::KeypadModifier : c.modifiers);
         f.settle();
         EXPECT_EQ(sheet.isVisible(), !c.closed) << c.what;
         if (c.closed) {

@@ -7,6 +7,7 @@
 #include "values/Utf8.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -91,6 +92,20 @@ TEST(SidebarViewTest, ARowClickChoosesItsFilterAndNothingClearsIt) {
     s.click(s.view->itemFor(LibraryFilter::tag("layout")));
     EXPECT_TRUE(s.view->selection() == LibraryFilter::tag("layout"));
     EXPECT_EQ(chosen.count(), 2);
+}
+
+// A screen reader chooses a row by its one action, "Toggle"; on the chosen row it clears nothing.
+TEST(SidebarViewTest, ARowsToggleActionChoosesItsFilter) {
+    Sidebar s;
+    QListWidget* list = s.view->list();
+    QAccessibleTableInterface* rows = QAccessible::queryAccessibleInterface(list)->tableInterface();
+    for (const LibraryFilter& filter :
+         {LibraryFilter::tag("layout"), LibraryFilter::tag("layout"), LibraryFilter::inbox()}) {
+        QAccessibleInterface* row = rows->cellAt(list->row(s.view->itemFor(filter)), 0);
+        row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(s.view->selection() == filter);
+        EXPECT_EQ(list->selectedItems().size(), 1);
+    }
 }
 
 TEST(SidebarViewTest, ArrowKeysPassOverTheSectionHeaders) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace tavro;
@@ -105,4 +106,24 @@ TEST(WindowPlacement, EachScreenLosesWhatThePanelsTakeOfTheWorkArea) {
     for (const auto& c : cases)
         EXPECT_EQ(WindowPlacement::inWorkArea(c.geometry, c.scale, c.workArea), c.available)
             << c.name;
+}
+
+// A screen's own work area: without the panels that stand on it, not the band a panel takes from
+// the desktop's one area beside it.
+TEST(WindowPlacement, EachScreenLosesOnlyWhatItsOwnPanelsTake) {
+    using Panel = WindowPlacement::Panel;
+    const std::vector<Panel> panels{{{0, 774, 1280, 26}, Panel::Edge::bottom},
+                                    {{1280, 0, 48, 1200}, Panel::Edge::left}};
+    const QRect laptop{0, 0, 1280, 800}, big{1280, 0, 1600, 1200};
+    const std::tuple<const char*, QRect, size_t, QRect> cases[] = {
+        {"beside the laptop's panel", big, 1, big},
+        {"under its own panel", laptop, 2, {0, 0, 1280, 774}},
+        {"beside its own dock", big, 2, {1328, 0, 1552, 1200}},
+        {"no panel known", big, 0, {1280, 0, 1600, 774}},
+    };
+    for (const auto& [name, screen, known, area] : cases)
+        EXPECT_EQ(WindowPlacement::screenWorkArea(screen, {0, 0, 2880, 774},
+                                                  std::span(panels).first(known)),
+                  area)
+            << name;
 }

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace tavro;
@@ -222,6 +223,43 @@ TEST(NoteSectionTest, WhatTheUserTypedIsNotReplacedByANewerNote) {
         EXPECT_EQ(editor->toPlainText().toStdString(), c.stored);
         QTest::keyClicks(editor, QStringLiteral("!"));
         EXPECT_EQ(editor->toPlainText(), c.next);
+    }
+}
+
+// Undo and redo take back and make again the user's own steps only, passing over an agent's edit
+// elsewhere; a step whose characters the agent changed, and any before it, stay.
+TEST(NoteSectionTest, UndoPassesOverAnAgentsEditToTheUsersOwn) {
+    // "^…" and "$…" type at the start and the end, "@…" an agent writes the note, "s" runs the
+    // autosave out, "u" and "r" press Ctrl+Z and Ctrl+Shift+Z.
+    const std::tuple<const char*, std::string, std::vector<std::string>, std::string> cases[] = {
+        {"the agent wrote elsewhere", "first", {"$ mine", "@PRE first", "s", "u"}, "PRE first"},
+        {"typed at both ends", "ab", {"^X", "$Y", "s", "@Xa-bY", "u", "u", "r"}, "Xa-b"},
+        {"a typed word changed",
+         "first",
+         {"$ mine", "^two ", "s", "@two first MINE", "u", "u"},
+         "first MINE"},
+    };
+    for (const auto& [name, note, steps, shown] : cases) {
+        SCOPED_TRACE(name);
+        OpenNote pane(note);
+        QTextEdit* editor = pane.section().editor();
+        for (const std::string& step : steps) {
+            if (step == "s") {
+                pane.section().flush();
+                pane.f.settle();
+            } else if (step == "u" || step == "r") {
+                QTest::keySequence(editor, step == "u" ? QKeySequence::Undo : QKeySequence::Redo);
+            } else if (step[0] == '@') {
+                pane.writeElsewhere([&](Capture& capture) { capture.note = step.substr(1); });
+            } else {
+                editor->moveCursor(step[0] == '^' ? QTextCursor::Start : QTextCursor::End);
+                QTest::keyClicks(editor, QString::fromStdString(step.substr(1)));
+            }
+        }
+        EXPECT_EQ(editor->toPlainText().toStdString(), shown);
+        pane.section().flush();
+        pane.f.settle();
+        EXPECT_EQ(pane.stored().note, shown);
     }
 }
 

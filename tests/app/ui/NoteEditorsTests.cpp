@@ -2,10 +2,12 @@
 #include "detail/NoteSection.h"
 #include "library/Library.h"
 #include "ui/NoteEditors.h"
+#include "ui/PlainLineEdit.h"
 
 #include "FakeTimer.h"
 #include "LibraryFixture.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,8 +29,12 @@ using tavro::test::LibraryFixture;
 
 namespace {
 
-// What a person does in an editor: a key pressed, or text typed.
-using Step = std::variant<QKeyCombination, const char*>;
+// A selection from one UTF-16 offset to another (a caret where they are one) set through the
+// accessibility interface, as a screen reader sets it.
+using SetFromOutside = std::pair<int, int>;
+
+// What a person does in an editor: a key pressed, text typed, or a caret set from outside.
+using Step = std::variant<QKeyCombination, const char*, SetFromOutside>;
 
 const QKeyCombination toStart = Qt::ControlModifier | Qt::Key_Home;
 const QKeyCombination toEnd = Qt::ControlModifier | Qt::Key_End;
@@ -59,10 +65,14 @@ struct Case {
 
 void press(QWidget* editor, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
-        if (const auto* key = std::get_if<QKeyCombination>(&step))
+        if (const auto* key = std::get_if<QKeyCombination>(&step)) {
             QTest::keyClick(editor, key->key(), key->keyboardModifiers());
-        else
+        } else if (const auto* set = std::get_if<SetFromOutside>(&step)) {
+            QAccessible::queryAccessibleInterface(editor)->textInterface()->setSelection(
+                0, set->first, set->second);
+        } else {
             QTest::keyClicks(editor, QString::fromUtf8(std::get<const char*>(step)));
+        }
     }
 }
 
@@ -130,7 +140,20 @@ TEST(NoteEditorsTest, TheNoteIsStoredAsItWasWithOnlyTheUsersChange) {
          "ab\r\ncd\r\nef",
          {toStart, right, shiftRight, shiftRight, shiftRight, "X"},
          "aXd\r\nef"},
+        // A screen reader's caret between an emoji's halves, or inside a flag, moves on past it;
+        // its selection takes in the characters it cuts.
+        {"a caret inside an emoji", "a\U0001F600b", {SetFromOutside{2, 2}, "x"}, "a\U0001F600xb"},
+        {"a caret inside a flag",
+         "\U0001F1EB\U0001F1F7",
+         {SetFromOutside{2, 2}, "x"},
+         "\U0001F1EB\U0001F1F7x"},
+        {"a selection across half an emoji", "a\U0001F600b", {SetFromOutside{4, 2}, "x"}, "ax"},
     });
+    PlainLineEdit field;
+    field.setText(u"a\U0001F600b"_s);
+    QAccessible::queryAccessibleInterface(&field)->textInterface()->setCursorPosition(2);
+    QTest::keyClicks(&field, u"x"_s);
+    EXPECT_EQ(field.text(), u"a\U0001F600xb"_s);
 }
 
 // No edit makes a note longer than 100,000 characters, which the agent server and the board's

@@ -441,6 +441,22 @@ bool DesktopSession::focusXtermOnceTheBoardIsUp() const {
     return false;
 }
 
+bool DesktopSession::fill(const std::string& window, const std::string& state, bool on) const {
+    // The window manager's own keys, which toggle the state of the window in front.
+    const bool maximised = state == "MAXIMIZED";
+    const std::string said = maximised ? "MAXIMIZED_VERT" : state;
+    if (hasState(window, said) != on && activate(window))
+        key(maximised ? "alt+F10" : "alt+F11");
+    return waitUntil([&] { return hasState(window, said) == on; }, 5s);
+}
+
+bool DesktopSession::hasState(const std::string& window, const std::string& state) const {
+    // "_NET_WM_STATE(ATOM) = _NET_WM_STATE_FOCUSED, _NET_WM_STATE_FULLSCREEN"
+    std::string out = runWith({"xprop", "-id", window, "_NET_WM_STATE"}, environment()).out;
+    std::replace(out.begin(), out.end(), '\n', ',');
+    return out.find("_NET_WM_STATE_" + state + ",") != std::string::npos;
+}
+
 bool DesktopSession::minimise(const std::string& window) const {
     // Asked again for the same reason as in activate().
     const auto gone = [&] {

@@ -101,6 +101,11 @@ public:
     // Waits for the board to appear and take the focus the window manager gives a new window,
     // then hands the focus to the xterm, so the board cannot take it back afterwards.
     bool focusXtermOnceTheBoardIsUp() const;
+    // Has the window manager make `window` fill its monitor, "MAXIMIZED" or "FULLSCREEN", or
+    // stop; true once it says the window does so.
+    bool fill(const std::string& window, const std::string& state, bool on) const;
+    // Whether the window manager says `window` has the state ("MAXIMIZED_VERT", "FULLSCREEN").
+    bool hasState(const std::string& window, const std::string& state) const;
     // Minimises `window` and waits until it no longer shows; asks again while it does.
     bool minimise(const std::string& window) const;
     void drag(int fromX, int fromY, int toX, int toY) const;
