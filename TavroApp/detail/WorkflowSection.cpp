@@ -3,6 +3,7 @@
 #include "detail/PaneTexts.h"
 #include "ui/AssigneeMenu.h"
 #include "ui/Badges.h"
+#include "ui/ChoiceButton.h"
 #include "ui/Icons.h"
 #include "ui/Labels.h"
 #include "ui/MenuText.h"
@@ -12,7 +13,6 @@
 #include "values/Utf8.h"
 
 #include <QAbstractButton>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,16 +35,14 @@ QSize chipSize(const QString& text) {
                  int(std::ceil(metrics.height() + 10)));
 }
 
-// What the status and priority chips share: a fixed-size caption button, reached with Tab, that
-// a screen reader finds as one of a row of radio buttons, the current one checked. A click asks
-// for the choice; the chip is checked once the capture has it.
-class ChoiceChip : public QAbstractButton {
+// What the status and priority chips share: a fixed-size caption choice, reached with Tab; the
+// chip is checked once the capture has it.
+class ChoiceChip : public ChoiceButton {
 public:
     ChoiceChip(const std::string& title, bool current, QWidget* parent)
-        : QAbstractButton(parent) {
+        : ChoiceButton(parent) {
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setCheckable(true);
         setChoice(title, current);
     }
     QSize sizeHint() const override { return chipSize(text()); }
@@ -59,38 +57,7 @@ public:
         setChecked(current);
         update();
     }
-
-protected:
-    void nextCheckState() override {}
 };
-
-class ChoiceChipAccessible final : public QAccessibleWidget {
-public:
-    explicit ChoiceChipAccessible(ChoiceChip* chip)
-        : QAccessibleWidget(chip, QAccessible::RadioButton) {}
-
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.checkable = true;
-        state.checked = static_cast<QAbstractButton*>(widget())->isChecked();
-        return state;
-    }
-    QStringList actionNames() const override {
-        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& name) override {
-        if (name == pressAction())
-            static_cast<QAbstractButton*>(widget())->click();
-        else
-            QAccessibleWidget::doAction(name);
-    }
-};
-
-QAccessibleInterface* chipAccessible(const QString&, QObject* object) {
-    if (auto* chip = dynamic_cast<ChoiceChip*>(object))
-        return new ChoiceChipAccessible(chip);
-    return nullptr;
-}
 
 // A status choice: the current one white on its status colour, the others quiet.
 class StatusChip final : public ChoiceChip {
@@ -243,11 +210,6 @@ private:
 WorkflowSection::WorkflowSection(Actions actions, QWidget* parent)
     : QWidget(parent)
     , actions_(std::move(actions)) {
-    static const bool installed = [] {
-        QAccessible::installFactory(chipAccessible);
-        return true;
-    }();
-    (void)installed;
     setAccessibleName(QStringLiteral("Workflow"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
