@@ -313,11 +313,13 @@ void SyncExchanger::applyDrops(const json& fields, const std::set<std::string>& 
 bool SyncExchanger::restartPull(bool asked, std::stop_token session) {
     // A server that asks for a fresh pull in every reply would otherwise restart the pull for
     // the whole pass.
-    if (!asked || workspaceResetDone_)
+    if ((!asked && !pullAgain_) || workspaceResetDone_)
         return false;
     workspaceResetDone_ = true;
+    pullAgain_ = false;
     store_.setSyncMeta("cursor", "0");
-    refreshAccount_(session);
+    if (asked)
+        refreshAccount_(session);
     return true;
 }
 
