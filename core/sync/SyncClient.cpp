@@ -66,7 +66,11 @@ HttpRequest SyncClient::apiRequest(std::string_view method, std::string_view pat
 HttpResponse SyncClient::request(std::string_view method, std::string_view path,
                                  const std::optional<json>& body, bool auth, bool tolerate,
                                  std::stop_token stop) {
-    HttpRequest request = apiRequest(method, path, auth);
+    return send(apiRequest(method, path, auth), body, tolerate, stop);
+}
+
+HttpResponse SyncClient::send(HttpRequest request, const std::optional<json>& body, bool tolerate,
+                              std::stop_token stop) {
     if (body) {
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = SyncProtocol::serialize(*body);
@@ -129,12 +133,21 @@ void SyncClient::registerDevice(std::string_view id, std::string_view name,
     request("POST", "/v1/devices", body, true, false, stop);
 }
 
-void SyncClient::signOut(std::stop_token stop) noexcept {
+bool SyncClient::signOut(std::stop_token stop) noexcept {
+    const auto held = token();
+    return held && revoke(*held, stop);
+}
+
+bool SyncClient::revoke(const std::string& token, std::stop_token stop) noexcept {
     try {
-        request("POST", "/api/auth/sign-out", json::object(), true, true, stop);
+        HttpRequest request = apiRequest("POST", "/api/auth/sign-out", false);
+        request.bearer = token;
+        send(std::move(request), json::object(), true, stop);
+        return true;
     } catch (...) {
         // Signing out goes on whether or not the service was reached: this computer forgets
-        // the session either way.
+        // the session either way, and the caller keeps the token to end it later.
+        return false;
     }
 }
 

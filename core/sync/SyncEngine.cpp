@@ -82,7 +82,9 @@ SyncEngine::SyncEngine(SyncEngineConfig config)
                           : SyncStatus{.kind = SyncStatus::Kind::signedOut};
         }
         read->set_value();
+        revocations_.load();
     });
+    executor_.post([this] { revokeLeftTokens(); });
 }
 
 bool SyncEngine::isSignedIn() const {
@@ -299,6 +301,7 @@ void SyncEngine::runOnce(std::stop_token session) {
         else
             publish({.kind = SyncStatus::Kind::idle, .lastSync = finished});
         offlineDetail_.clear();
+        revokeLeftTokens();
     } catch (const Abandoned&) {
         // Signed out or stopped meanwhile: that path publishes its own status.
     } catch (...) {

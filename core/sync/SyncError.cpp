@@ -80,4 +80,12 @@ SignInError::SignInError(Code code)
     : std::runtime_error(signInText(code))
     , code_(code) {}
 
+AccountSwitchAsked::AccountSwitchAsked(std::string previousName, std::string nextName,
+                                       std::int64_t changesLost)
+    : std::runtime_error("Signing in as " + nextName + " signs " + previousName +
+                         " out of this computer first.")
+    , previousName_(std::move(previousName))
+    , nextName_(std::move(nextName))
+    , changesLost_(changesLost) {}
+
 } // namespace tavro

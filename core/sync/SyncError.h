@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -75,6 +76,23 @@ public:
 
 private:
     Code code_;
+};
+
+// A sign-in approved for another person than the one whose account this library holds, while
+// changes of theirs have not reached the service: signing in ends that account first and loses
+// them. The engine holds the sign-in until the user confirms or declines it.
+class AccountSwitchAsked : public std::runtime_error {
+public:
+    AccountSwitchAsked(std::string previousName, std::string nextName, std::int64_t changesLost);
+
+    const std::string& previousName() const { return previousName_; }
+    const std::string& nextName() const { return nextName_; }
+    std::int64_t changesLost() const { return changesLost_; }
+
+private:
+    std::string previousName_;
+    std::string nextName_;
+    std::int64_t changesLost_ = 0;
 };
 
 } // namespace tavro

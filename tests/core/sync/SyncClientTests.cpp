@@ -178,12 +178,12 @@ TEST_F(SyncClientTest, ARejectedSessionIsAnExpiredSession) {
     }
     EXPECT_TRUE(client.token()); // the client keeps its token; the engine decides
 
-    // The sign-out reports nothing, whatever the answer.
-    client.signOut();
+    // The sign-out throws nothing, whatever the answer, but says whether the service heard it.
+    EXPECT_TRUE(client.signOut());
     service.inject({.route = "/api/auth/sign-out", .status = 500});
-    client.signOut();
+    EXPECT_TRUE(client.signOut());
     SyncClient nowhere("http://127.0.0.1:1", "t");
-    nowhere.signOut();
+    EXPECT_FALSE(nowhere.signOut());
 }
 
 TEST_F(SyncClientTest, DeviceCodeSignInEndsAsTheBrowserDecides) {

@@ -1,5 +1,6 @@
 #include "StandInEngine.h"
 
+#include "model/Uuid.h"
 #include "sync/SyncError.h"
 
 #include <mutex>
@@ -291,9 +292,14 @@ TEST_F(SyncEngineSignIn, AFailureAfterTheTokenArrivedForgetsTheTokenAgain) {
         {"account call offline", SyncService::Fault{.route = "/v1/me", .count = -1, .hangUp = true},
          false, "Can't reach tavro.dev \u2014 No connection to the service."},
         {"activation cannot write", std::nullopt, true, "SQL execution failed: database is locked"},
+        {"the keyring refuses it", std::nullopt, false,
+         SignInError(SignInError::Code::notStored).what()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        secrets = std::make_shared<MemorySecrets>();
+        if (c.outcome == SignInError(SignInError::Code::notStored).what())
+            secrets->refuseWrites();
         if (c.fault)
             service.inject(*c.fault);
         make();
@@ -309,6 +315,9 @@ TEST_F(SyncEngineSignIn, AFailureAfterTheTokenArrivedForgetsTheTokenAgain) {
         EXPECT_FALSE(engine->isSignedIn());
         EXPECT_FALSE(storedToken()) << "no token left behind";
         EXPECT_EQ(engine->status().kind, Kind::signedOut);
+        const std::string token = service.inspect("state")["tokens"].back()["token"];
+        EXPECT_TRUE(eventually([&] { return sessionLive(token) == false; }))
+            << "the service no longer takes the token";
         engine.reset();
         make();
         EXPECT_EQ(engine->status().kind, Kind::signedOut) << "a restart finds no session";
@@ -352,8 +361,10 @@ TEST_F(SyncEngineSignIn, SignOutKeepsTheCapturesTheServiceNeverHad) {
     EXPECT_TRUE(waitForOpenStreams(0));
 }
 
-TEST_F(SyncEngineSignIn, SignOutWhileOfflineStillForgetsEverything) {
+// The service still takes the token: the keyring holds it, apart, until the next start ends it.
+TEST_F(SyncEngineSignIn, SignOutWhileOfflineStillForgetsEverythingAndEndsTheSessionLater) {
     running();
+    const std::string token = *storedToken();
     service.inject({.route = "/api/auth/sign-out", .count = -1, .hangUp = true});
     signOut(*engine);
     EXPECT_GE(count("/api/auth/sign-out"), 1) << "the service was asked";
@@ -361,6 +372,13 @@ TEST_F(SyncEngineSignIn, SignOutWhileOfflineStillForgetsEverything) {
     EXPECT_FALSE(storedToken());
     EXPECT_TRUE(meta().empty());
     EXPECT_EQ(engine->status(), SyncStatus{.kind = Kind::signedOut});
+    EXPECT_EQ(sessionLive(token), true);
+
+    engine.reset();
+    service.clearFaults();
+    make();
+    EXPECT_TRUE(eventually([&] { return sessionLive(token) == false; }));
+    EXPECT_TRUE(eventually([&] { return !secrets->read(TokenRevocations::keyringAccount); }));
 }
 
 TEST_F(SyncEngineSignIn, AReplyThatArrivesAfterSignOutOrStopIsDropped) {
@@ -564,5 +582,89 @@ TEST_F(SyncEngineSignIn, ALogLineAHeldLockKeptOutIsNotLostWhenTheEngineEnds) {
             << told;
         store.db().execute("DELETE FROM sync_log;");
         statuses.clear();
+    }
+}
+
+// A sign-in after the session ended: another person's ends the stored account first, as a
+// sign-out would, asking before what was not sent is lost; nothing of the first person's ever
+// travels with the second's token. The same person again keeps everything and sends the edit.
+TEST_F(SyncEngineSignIn, ASignInAfterTheSessionEndedKeepsNobodyElsesWork) {
+    const std::string theirWorkspace = "20000000-0000-4000-8000-000000000002";
+    const std::string mine = makeUUID(), theirs = makeUUID();
+    const std::string asked = "Signing in as Ola Other signs Mira Test out of this computer first.";
+    struct Case {
+        const char* name;
+        std::string user, workspace;          // who signs in next, and their workspace
+        std::optional<bool> confirm;          // the question's answer; none when nothing is asked
+        std::string serviceNote;              // of the first person's capture, afterwards
+        std::optional<std::string> localNote; // the same here; none when it left
+    };
+    const std::vector<Case> cases = {
+        {"another person outside the workspace", SyncService::otherUserID, theirWorkspace, true,
+         "first words", std::nullopt},
+        {"another person inside the workspace", SyncService::otherUserID, SyncService::workspaceID,
+         true, "first words", "first words"},
+        {"another person, declined", SyncService::otherUserID, theirWorkspace, false, "first words",
+         "mine"},
+        {"the same person again", SyncService::userID, SyncService::workspaceID, std::nullopt,
+         "mine", "mine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Older than the first person's sync position, in a workspace only the second has.
+        service.writeAsOtherDevice("captures", {{"id", theirs}, {"workspace_id", theirWorkspace}});
+        running();
+        store.insert({.id = mine, .createdAt = tavro::now(), .note = "first words"});
+        addCapture("local", std::nullopt, "local");
+        syncNow(*engine);
+        auto edited = *store.rawCapture(mine);
+        edited.note = "mine";
+        store.update(edited);
+        service.expireToken();
+        syncNow(*engine);
+        ASSERT_EQ(engine->status().kind, Kind::sessionExpired);
+
+        service.control(
+            "account", {{"user", {{"id", c.user}, {"name", c.confirm ? "Ola Other" : "Mira Test"}}},
+                        {"workspaces", {{{"id", c.workspace}, {"name", "W"}, {"slug", "w"}}}}});
+        statuses.clear();
+        auto code = beginSignIn(*engine);
+        service.approve(code.userCode);
+        auto future = completeSignIn(*engine, code);
+        const std::string ended = outcome(future);
+        EXPECT_EQ(ended, c.confirm ? asked : "signed in as " + c.user);
+        if (c.confirm == true) {
+            std::promise<std::string> done;
+            engine->confirmAccountSwitch([&](std::optional<AccountInfo> info, std::exception_ptr) {
+                done.set_value(info ? info->user.id : "failed");
+            });
+            EXPECT_EQ(done.get_future().get(), c.user);
+        } else if (c.confirm == false) {
+            engine->declineAccountSwitch();
+            const std::string token = service.inspect("state")["tokens"].back()["token"];
+            EXPECT_TRUE(eventually([&] { return sessionLive(token) == false; }))
+                << "the declined session is ended on the service";
+            EXPECT_EQ(engine->status().kind, Kind::sessionExpired);
+        }
+        if (c.confirm != false)
+            EXPECT_TRUE(waitForIdle(1)) << statuses.describe();
+        syncNow(*engine);
+
+        EXPECT_EQ(service.inspect("state")["tables"]["captures"][mine]["note"], c.serviceNote);
+        const auto here = store.rawCapture(mine);
+        EXPECT_EQ(here ? std::optional(here->note) : std::nullopt, c.localNote);
+        EXPECT_EQ(store.rawCapture("local")->syncState, SyncState::local) << "never synced: stays";
+        EXPECT_EQ(store.rawCapture(theirs).has_value(),
+                  c.workspace == theirWorkspace && c.confirm == true)
+            << "the next person's rows arrive from the start";
+        EXPECT_EQ(store.unsentChangeCount(), c.confirm == false ? 1 : 0);
+
+        engine.reset();
+        statuses.clear();
+        SyncLedger(store).purgeAccountData();
+        store.db().execute("DELETE FROM captures;");
+        secrets->remove(SecretStore::sessionAccount);
+        service.control("reset");
+        service.configure({{"keepalive", 0.05}});
     }
 }
