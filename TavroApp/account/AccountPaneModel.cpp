@@ -102,4 +102,13 @@ std::string signOutMessage(std::optional<std::int64_t> changesLost) {
     return message;
 }
 
+std::string accountSwitchTitle(const std::string& nextName) {
+    return std::string(AccountTexts::signInAs) + nextName + std::string(AccountTexts::questionMark);
+}
+
+std::string accountSwitchMessage(const std::string& previousName, std::int64_t changesLost) {
+    return previousName + std::string(AccountTexts::signedOutFirst) + " " +
+           signOutMessage(changesLost);
+}
+
 } // namespace tavro::AccountPaneModel

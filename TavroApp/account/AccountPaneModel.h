@@ -101,6 +101,10 @@ std::string localCapturesDetail(const std::optional<std::string>& workspaceName)
 // The sign-out alert's message, with how many changes that never reached the service the
 // sign-out loses when there are any (nothing known: none said).
 std::string signOutMessage(std::optional<std::int64_t> changesLost);
+// The question before another person's sign-in signs the account's one out: its title, and a
+// message that says so before the sign-out's own words.
+std::string accountSwitchTitle(const std::string& nextName);
+std::string accountSwitchMessage(const std::string& previousName, std::int64_t changesLost);
 
 } // namespace AccountPaneModel
 
