@@ -17,6 +17,8 @@ Page page(const Snapshot& account) {
 SignedOut signedOut(const Snapshot& account) {
     SignedOut content;
     content.expiredNote = account.status.kind == Kind::sessionExpired;
+    if (account.status.kind == Kind::signedOut && !account.status.message.empty())
+        content.why = account.status.message;
     if (account.pendingCode)
         content.userCode = account.pendingCode->userCode;
     content.error = account.signInError;

@@ -43,6 +43,8 @@ struct SignedOut {
     // The code to enter in the browser; the sign-in buttons show while there is none.
     std::optional<std::string> userCode;
     std::optional<std::string> error;
+    // Why no session can be had: no keyring answers.
+    std::optional<std::string> why;
 
     bool operator==(const SignedOut&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "model/Wire.h"
 #include "sync/ContentHash.h"
 #include "sync/SyncProtocol.h"
+#include "sync/WebOrigin.h"
 
 namespace tavro {
 
@@ -20,6 +21,7 @@ bool isSuccess(long status) {
 SyncClient::SyncClient(std::string baseURL, std::optional<std::string> token,
                        std::shared_ptr<HttpTransport> transport, Limits limits)
     : baseURL_(std::move(baseURL))
+    , unencryptedHost_(WebOrigin::unencryptedHost(baseURL_))
     , transport_(std::move(transport))
     , limits_(limits)
     , token_(std::move(token)) {}
@@ -71,6 +73,8 @@ HttpResponse SyncClient::request(std::string_view method, std::string_view path,
 
 HttpResponse SyncClient::send(HttpRequest request, const std::optional<json>& body, bool tolerate,
                               std::stop_token stop) {
+    if (unencryptedHost_)
+        throw SyncError::insecure(*unencryptedHost_);
     if (body) {
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = SyncProtocol::serialize(*body);
@@ -87,6 +91,8 @@ HttpResponse SyncClient::send(HttpRequest request, const std::optional<json>& bo
         case TransportError::Kind::failed:
             // libcurl's words name addresses and ports: the log keeps them, the user reads why.
             throw SyncError::offline(SyncError::noConnection, error.what());
+        case TransportError::Kind::certificate:
+            throw SyncError::certificate(error.what());
         case TransportError::Kind::timedOut:
         case TransportError::Kind::stopped:
             break;
@@ -170,6 +176,9 @@ HttpRequest SyncClient::events(const std::optional<std::string>& workspaceID) co
         request.url += "?workspace=" + *workspaceID;
     request.idleTimeout = limits_.streamIdle;
     request.transferLimit = std::nullopt;
+    // A token stored under another address must not travel in clear either.
+    if (unencryptedHost_)
+        request.bearer.reset();
     return request;
 }
 

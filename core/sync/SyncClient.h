@@ -98,6 +98,8 @@ private:
     std::string endpoint(std::string_view path) const;
 
     const std::string baseURL_;
+    // Set when the base URL is plain http off this computer: no API call is sent then.
+    const std::optional<std::string> unencryptedHost_;
     const std::shared_ptr<HttpTransport> transport_;
     const Limits limits_;
     mutable std::mutex lock_;

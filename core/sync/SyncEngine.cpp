@@ -75,11 +75,13 @@ SyncEngine::SyncEngine(SyncEngineConfig config)
     tokenRead_ = read->get_future().share();
     executor_.post([this, read] {
         client_.setToken(config_.secrets->read(SecretStore::sessionAccount));
+        const bool keyring = client_.token() || config_.secrets->answers();
         {
             std::lock_guard lock(stateMutex_);
             status_ = client_.token()
                           ? SyncStatus{.kind = SyncStatus::Kind::idle, .lastSync = lastSync_}
-                          : SyncStatus{.kind = SyncStatus::Kind::signedOut};
+                          : SyncStatus{.kind = SyncStatus::Kind::signedOut,
+                                       .message = keyring ? "" : SyncStatus::noKeyring};
         }
         read->set_value();
         revocations_.load();

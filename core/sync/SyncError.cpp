@@ -54,6 +54,20 @@ SyncError SyncError::tooLarge() {
     return SyncError(Code::tooLarge, 0, {}, "The reply from the server is too large.");
 }
 
+SyncError SyncError::certificate(std::string technical) {
+    SyncError error(Code::certificate, 0, {},
+                    "The service's certificate was refused: this computer does not trust it, so "
+                    "nothing was sent.");
+    error.technical_ = std::move(technical);
+    return error;
+}
+
+SyncError SyncError::insecure(const std::string& host) {
+    return SyncError(Code::insecure, 0, {},
+                     "The service's address must start with https://: plain http to " + host +
+                         " would send your session unencrypted, so nothing was sent.");
+}
+
 SyncError SyncError::wrongFile() {
     return SyncError(Code::wrongFile, 0, {},
                      "The file from the server was not the one asked for, so it was not kept.");

@@ -18,7 +18,9 @@ public:
         tooLarge,
         redirected,
         cutShort,
-        wrongFile
+        wrongFile,
+        certificate,
+        insecure
     };
 
     // The service's web domain, as the offline text names it.
@@ -42,6 +44,11 @@ public:
     static SyncError tooLarge();
     // A downloaded file whose bytes are not those of the hash it was asked for by.
     static SyncError wrongFile();
+    // The service's certificate was refused; `technical` is the transport's text.
+    static SyncError certificate(std::string technical);
+    // The service's address is plain http to another computer than this one, where the session
+    // would travel unencrypted: nothing is sent.
+    static SyncError insecure(const std::string& host);
 
     Code code() const { return code_; }
     long status() const { return status_; }

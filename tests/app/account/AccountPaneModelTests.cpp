@@ -82,6 +82,9 @@ TEST(AccountPane, SignedOutShowsTheExpiredNoteThePendingCodeAndTheError) {
         account.signInError = c.error;
         EXPECT_EQ(signedOut(account), c.shown);
     }
+    Snapshot silent;
+    silent.status = {.kind = Kind::signedOut, .message = SyncStatus::noKeyring};
+    EXPECT_EQ(signedOut(silent).why, SyncStatus::noKeyring) << "no keyring answers: said why";
 }
 
 TEST(AccountPane, StatusRowColoursTheDotAndHoldsSyncNowWhileSyncingOrSigningOut) {

@@ -5,6 +5,7 @@
 #include "SyncService.h"
 #include "ThrownSyncError.h"
 #include "sync/ContentHash.h"
+#include "sync/PassFailure.h"
 #include "sync/SyncClient.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +393,33 @@ TEST_F(SyncClientTest, RedirectsStayOnTheWebAndKeepTheTokenAtHome) {
     auto error = thrown([&] { local.me(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), SyncError::Code::offline);
+}
+
+// The session never travels unencrypted off this computer; loopback stays open for testing.
+TEST(SyncClientAddress, PlainHttpOffThisComputerIsRefusedBeforeAnythingIsSent) {
+    for (const auto& [base, refused] :
+         std::vector<std::pair<std::string, bool>>{{"http://sync.example.com", true},
+                                                   {"HTTP://10.0.0.2:8080/api", true},
+                                                   {"http://localhost:1", false},
+                                                   {"http://127.0.0.2:1", false},
+                                                   {"http://[::1]:1", false}}) {
+        SCOPED_TRACE(base);
+        SyncClient client(base, "t");
+        auto error = thrown([&] { client.me(); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code() == SyncError::Code::insecure, refused) << error->what();
+        EXPECT_EQ(client.events().bearer.has_value(), !refused);
+    }
+}
+
+// Not "offline": what went wrong is said, and a pass that meets it logs it.
+TEST(SyncClientAddress, AServiceCertificateThisComputerDoesNotTrustIsSaidSo) {
+    SyncService service(SyncService::Scheme::https);
+    SyncClient client(service.baseURL(), "t");
+    auto error = thrown([&] { client.me(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), SyncError::Code::certificate) << error->technical();
+    EXPECT_EQ(PassFailure::from(std::make_exception_ptr(*error)).log->level, "error");
 }
 
 TEST_F(SyncClientTest, BodiesWithTextThatIsNotUTF8AreStillSent) {

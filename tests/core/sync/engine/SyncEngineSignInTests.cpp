@@ -129,6 +129,13 @@ TEST_F(SyncEngineSignIn, ThePollsAnswersDecideHowTheSignInEnds) {
     }
 }
 
+TEST_F(SyncEngineSignIn, WithNoKeyringAnsweringTheStatusSaysThatSignInNeedsOne) {
+    secrets->refuseWrites();
+    make();
+    EXPECT_EQ(engine->status(),
+              (SyncStatus{.kind = Kind::signedOut, .message = SyncStatus::noKeyring}));
+}
+
 TEST_F(SyncEngineSignIn, ActivationRecordsTheAccountDeviceAndDefaultWorkspaceThenStarts) {
     const std::string secondWorkspace = "20000000-0000-4000-8000-000000000002";
     service.control("account",
@@ -646,8 +653,9 @@ TEST_F(SyncEngineSignIn, ASignInAfterTheSessionEndedKeepsNobodyElsesWork) {
                 << "the declined session is ended on the service";
             EXPECT_EQ(engine->status().kind, Kind::sessionExpired);
         }
-        if (c.confirm != false)
+        if (c.confirm != false) {
             EXPECT_TRUE(waitForIdle(1)) << statuses.describe();
+        }
         syncNow(*engine);
 
         EXPECT_EQ(service.inspect("state")["tables"]["captures"][mine]["note"], c.serviceNote);
