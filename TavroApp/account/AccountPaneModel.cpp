@@ -44,6 +44,11 @@ SignedIn signedIn(const Snapshot& account) {
         content.workspaces.push_back({workspace.name, workspace.id});
     }
     content.workspaceHint = account.workspaces.size() >= 2;
+    if (account.workspaces.empty()) {
+        content.workspaces.push_back({std::string(PlatformTexts::onlyOnThisComputer), ""});
+        content.selectedWorkspace = 0;
+        content.canChooseWorkspace = false;
+    }
 
     if (account.localCaptureCount >= 1)
         content.local =

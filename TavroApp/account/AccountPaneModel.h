@@ -83,8 +83,10 @@ struct SignedIn {
     // Not while a sign-out runs.
     bool canSignOut = true;
     std::vector<WorkspaceOption> workspaces;
-    // The option of the default workspace; none when it names no listed workspace.
+    // The option of the default workspace; none when it names no listed workspace. With no
+    // workspace left, the one option says that new captures stay here, and cannot be changed.
     std::optional<std::size_t> selectedWorkspace;
+    bool canChooseWorkspace = true;
     bool workspaceHint = false;
     std::optional<LocalCaptures> local;
     // Newest first; "Nothing yet." stands in for an empty log.

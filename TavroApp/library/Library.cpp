@@ -447,8 +447,9 @@ PendingWrite<> Library::changeNote(const NoteChange& change, const std::string& 
     return perform([change, captureID](CaptureStore& store) {
         store.db().transaction([&] {
             auto current = store.capture(captureID);
+            // Not a write that went through: the text stays with the one who typed it.
             if (!current)
-                return;
+                throw std::runtime_error("This capture is no longer on this computer.");
             ChangedNote changed = withNoteChange(current->note, change);
             if (changed.clash != NoteClash::none)
                 store.db().afterCommit(

@@ -181,7 +181,7 @@ public:
     [[nodiscard]] PendingWrite<> update(const Capture& edited);
     // Makes the user's change on the note the capture holds when it is written, so that another
     // program's change meanwhile elsewhere in the note stays; where the two meet, the user's text
-    // stands and the log says so.
+    // stands and the log says so. A capture that is gone fails the write.
     [[nodiscard]] PendingWrite<> changeNote(const NoteChange& change, const std::string& captureID);
     [[nodiscard]] PendingWrite<> setTags(const std::vector<std::string>& tags,
                                          const std::string& captureID);

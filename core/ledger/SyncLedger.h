@@ -211,8 +211,14 @@ public:
     // Keeps the signed-in user's own captures, and the group while any remain; a group not
     // pushed yet is left alone.
     void dropGroup(std::string_view id);
-    // Groups not pushed yet become local ones where their names are free.
-    void dropWorkspace(std::string_view id);
+    // Groups not pushed yet become local ones where their names are free. What the user made in
+    // the workspace and never sent stays first (keepUnsentWork); gives how many captures kept it.
+    std::int64_t dropWorkspace(std::string_view id);
+    // Before a capture the service has leaves this computer: its changes not yet sent (its
+    // fields as edited here, screenshots and comments the service never had) go into a new
+    // capture of this computer's, outside every workspace. Gives its id; nothing when there was
+    // nothing unsent.
+    std::optional<std::string> keepUnsentWork(std::string_view captureID);
     // Forgets every workspace capture and group, the people, workspaces and members, the sync
     // metadata and the server's history, as dropWorkspace does; posts the store-changed
     // notification. What it deletes that the service lacks is the store's unsentChangeCount().

@@ -357,9 +357,15 @@ void SyncExchanger::dropWorkspaces(const std::vector<std::string>& ids,
                             ": the service named it as left but your account still lists it");
             continue;
         }
-        ledger_.dropWorkspace(id);
-        ledger_.log("info",
-                    "Removed " + named(id) + " from this computer: you are no longer a member");
+        const std::int64_t kept = ledger_.dropWorkspace(id);
+        std::string line =
+            "Removed " + named(id) + " from this computer: you are no longer a member";
+        if (kept > 0)
+            line += "; your changes not yet sent to " + std::to_string(kept) +
+                    (kept == 1 ? " capture are kept in a new capture"
+                               : " captures are kept in new captures") +
+                    " on this computer";
+        ledger_.log(kept > 0 ? "warn" : "info", line);
     }
 }
 
