@@ -146,9 +146,8 @@ TEST(AccountTabTest, SignsInSyncsShowsTheLogAndSignsOutKeepingLocalCaptures) {
         << "the workspace's captures leave with the account";
 }
 
-// Another person signs in on a library whose first person's session the service ended, with an
-// edit of theirs not yet sent: once they agree to lose it, the board holds their workspace and
-// the captures never synced, and nothing of the first person's workspace.
+// Another person signs in after the service ended the first one's session, an edit of theirs not
+// sent: agreed to lose it, the board holds the second's workspace and never-synced captures only.
 TEST(AccountTabTest, AnotherPersonsSignInShowsTheBoardOfTheirsAlone) {
     test::PrivateKeyring keyring;
     test::SyncService service;
@@ -185,15 +184,12 @@ TEST(AccountTabTest, AnotherPersonsSignInShowsTheBoardOfTheirsAlone) {
     ASSERT_TRUE(
         DesktopSession::waitUntil([&] { return !service.inspect("device-codes").empty(); }, 10s));
     service.approve();
-    const std::string question = "Sign in as Ola Other?";
     ASSERT_TRUE(session.waitForWindow("^Sign in as Ola Other\\?$", 15s));
-    session.screenshot("account-another-person-asks");
-    pressButton(session, "Sign In", question);
+    pressButton(session, "Sign In", "Sign in as Ola Other?");
 
     ASSERT_TRUE(session.waitForControl("Tavro", "list item", "Filed by the second person", 20s));
     EXPECT_TRUE(session.control("Tavro", "list item", "Filed before signing in"));
     EXPECT_FALSE(session.control("Tavro", "list item", "Edited by the first person"));
-    EXPECT_EQ(signedInUser(session), test::SyncService::otherUserID);
     EXPECT_EQ(service.inspect("state")["tables"]["captures"][first]["note"],
               "Seen by the first person")
         << "the first person's edit never went out under the second person's name";

@@ -7,9 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -72,36 +69,10 @@ int readPort(int fd) {
     return std::stoi(line.substr(5));
 }
 
-// A certificate for 127.0.0.1 signed by its own key, and the key, as cert.pem and key.pem.
-void writeSelfSigned(const std::filesystem::path& folder) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509_sign(cert, key, EVP_sha256());
-    FILE* out = std::fopen((folder / "cert.pem").c_str(), "w");
-    PEM_write_X509(out, cert);
-    std::fclose(out);
-    out = std::fopen((folder / "key.pem").c_str(), "w");
-    PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
-    std::fclose(out);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-}
-
 } // namespace
 
-SyncService::SyncService(Scheme scheme) {
-    if (scheme == Scheme::https) {
-        tls_ = std::make_unique<TempFolder>();
-        writeSelfSigned(tls_->path());
-    }
+SyncService::SyncService(Scheme scheme)
+    : scheme_(scheme) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -111,11 +82,10 @@ SyncService::SyncService(Scheme scheme) {
     if (pid_ == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        if (tls_)
-            execl(TAVRO_PYTHON, TAVRO_PYTHON, TAVRO_SYNC_SERVICE, "--tls", tls_->path().c_str(),
-                  static_cast<char*>(nullptr));
-        else
-            execl(TAVRO_PYTHON, TAVRO_PYTHON, TAVRO_SYNC_SERVICE, static_cast<char*>(nullptr));
+        // Without --tls the arguments end there.
+        const char* tls = scheme == Scheme::https ? "--tls" : nullptr;
+        execl(TAVRO_PYTHON, TAVRO_PYTHON, TAVRO_SYNC_SERVICE, tls, TAVRO_UNTRUSTED_PEM,
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);
@@ -155,7 +125,8 @@ void SyncService::stop() {
 }
 
 std::string SyncService::baseURL() const {
-    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+    return (scheme_ == Scheme::https ? "https" : "http") + std::string("://127.0.0.1:") +
+           std::to_string(port_);
 }
 
 json SyncService::call(std::string_view method, std::string_view name,

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "TempLibrary.h"
-
 #include <map>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,7 +20,7 @@ public:
     static constexpr const char* otherUserID = "00000000-0000-4000-8000-000000000002";
     static constexpr const char* workspaceID = "10000000-0000-4000-8000-000000000001";
 
-    // Over https, the service has a certificate of its own making that nobody trusts.
+    // Over https, with a certificate of its own that nobody trusts (untrusted.pem).
     enum class Scheme { http, https };
     explicit SyncService(Scheme scheme = Scheme::http);
     ~SyncService();
@@ -31,7 +28,7 @@ public:
     SyncService& operator=(const SyncService&) = delete;
 
     int port() const { return port_; }
-    // "http://127.0.0.1:<port>" (or https), the API base URL to give the client.
+    // "http://127.0.0.1:<port>", the API base URL to give the client.
     std::string baseURL() const;
 
     // A control of the service: POST /_control/<name> with the body; gives the reply. Throws
@@ -110,7 +107,7 @@ private:
     nlohmann::json call(std::string_view method, std::string_view name,
                         const std::optional<nlohmann::json>& body);
 
-    std::unique_ptr<TempFolder> tls_;
+    Scheme scheme_;
     int pid_ = -1;
     int input_ = -1;
     int port_ = 0;

@@ -148,7 +148,6 @@ TEST(AccountPane, WorkspacePickerHintAndTheCapturesOnlyHere) {
                        "Filed before you signed in. Move them to your workspace and they sync "
                        "like everything else.",
                        true}},
-        // None left: new captures stay on this computer, and the picker says so.
         {{},
          std::nullopt,
          3,

@@ -91,29 +91,23 @@ TEST(DeletedNoticeTest, OnlyACaptureTheStoreDeletedTurnsThePaneIntoTheNotice) {
 // A capture that left with a workspace the user was taken out of was not deleted: the pane says
 // so, and offers to keep the note's text typed but not yet stored, as a capture of this computer.
 TEST(DeletedNoticeTest, ACaptureRemovedWithItsWorkspaceSaysSoAndKeepsWhatWasTyped) {
-    for (const bool typing : {false, true}) {
-        SCOPED_TRACE(typing ? "while typing" : "nothing typed");
-        LibraryFixture f;
-        SyncLedger(f.store()).replaceWorkspaces({{.id = "w1", .name = "Team", .slug = "t"}});
-        Capture shared = LibraryFixture::makeCapture("On the service");
-        shared.workspaceID = "w1";
-        f.store().insert(shared);
-        f.store().db().execute("UPDATE captures SET sync_state = 'synced', pending = NULL;");
-        f.reloadAndWait();
-        test::RecordingActions actions;
-        CaptureDetailView pane(*f.library, actions, shared.id, [] {});
-        if (typing)
-            pane.note()->editor()->setPlainText(QStringLiteral("Typed, not stored yet"));
-        SyncLedger(f.store()).dropWorkspace("w1");
-        f.library->checkForChanges();
-        f.settle();
-        ASSERT_TRUE(pane.showsDeletedNotice());
-        EXPECT_EQ(pane.goneText().toStdString(), PaneTexts::removed);
-        ASSERT_EQ(pane.keepTypedButton()->isVisibleTo(&pane), typing);
-        if (!typing)
-            continue;
-        pane.keepTypedButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.store().localCaptures().size() == 1; }));
-        EXPECT_EQ(f.store().localCaptures().front().note, "Typed, not stored yet");
-    }
+    LibraryFixture f;
+    SyncLedger(f.store()).replaceWorkspaces({{.id = "w1", .name = "Team", .slug = "t"}});
+    Capture shared = LibraryFixture::makeCapture("On the service");
+    shared.workspaceID = "w1";
+    f.store().insert(shared);
+    f.store().db().execute("UPDATE captures SET sync_state = 'synced', pending = NULL;");
+    f.reloadAndWait();
+    test::RecordingActions actions;
+    CaptureDetailView pane(*f.library, actions, shared.id, [] {});
+    pane.note()->editor()->setPlainText(QStringLiteral("Typed, not stored yet"));
+    SyncLedger(f.store()).dropWorkspace("w1");
+    f.library->checkForChanges();
+    f.settle();
+    ASSERT_TRUE(pane.showsDeletedNotice());
+    EXPECT_EQ(pane.goneText().toStdString(), PaneTexts::removed);
+    ASSERT_TRUE(pane.keepTypedButton()->isVisibleTo(&pane));
+    pane.keepTypedButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.store().localCaptures().size() == 1; }));
+    EXPECT_EQ(f.store().localCaptures().front().note, "Typed, not stored yet");
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A loopback stand-in of the board's web service, for the tests of the sync client and engine.
 
-Run: python3 sync_service.py [--port N] [--tls FOLDER]. It listens on 127.0.0.1 (port 0 picks a
-free one; with --tls it speaks https, with the cert.pem and key.pem of that folder),
+Run: python3 sync_service.py [--port N] [--tls PEM]. It listens on 127.0.0.1 (port 0 picks a
+free one; with --tls it speaks https, with the certificate and key of that file),
 prints "port <N>" on a line of its own once it accepts connections, and exits when its standard
 input closes, so it never outlives the test that started it. Everything is kept in memory.
 
@@ -999,8 +999,7 @@ def main():
     server = Server(("127.0.0.1", args.port), Handler)
     if args.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(os.path.join(args.tls, "cert.pem"),
-                                os.path.join(args.tls, "key.pem"))
+        context.load_cert_chain(args.tls)
         server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("port %d" % server.server_port, flush=True)

@@ -444,9 +444,8 @@ TEST_F(SyncExchange, AWorkspaceGoesOnlyWhenTheUserHasLeftIt) {
                   c.captures);
         EXPECT_EQ(takeLog().front(), c.logged);
         const auto local = store.localCaptures();
-        ASSERT_EQ(local.size(), c.editWaits ? 1u : 0u);
-        if (c.editWaits)
-            EXPECT_EQ(local.front().note, "Checkout fails twice");
+        EXPECT_EQ(local.empty() ? "" : local.front().note,
+                  c.editWaits ? "Checkout fails twice" : "");
     }
 }
 
