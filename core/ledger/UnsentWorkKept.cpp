@@ -47,6 +47,7 @@ std::optional<std::string> SyncLedger::keepUnsentWork(std::string_view captureID
         kept.dirty = false;
         kept.workspaceID.reset();
         kept.groupID.reset(); // the workspace's group goes with it
+        kept.authorID.reset(); // the one who kept it, as for any capture made here
         kept.assigneeID.reset();
         kept.version = 0;
         kept.localOnly = true; // so that no default workspace takes it

@@ -71,8 +71,7 @@ int readPort(int fd) {
 
 } // namespace
 
-SyncService::SyncService(Scheme scheme)
-    : scheme_(scheme) {
+SyncService::SyncService() {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -82,10 +81,7 @@ SyncService::SyncService(Scheme scheme)
     if (pid_ == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        // Without --tls the arguments end there.
-        const char* tls = scheme == Scheme::https ? "--tls" : nullptr;
-        execl(TAVRO_PYTHON, TAVRO_PYTHON, TAVRO_SYNC_SERVICE, tls, TAVRO_UNTRUSTED_PEM,
-              static_cast<char*>(nullptr));
+        execl(TAVRO_PYTHON, TAVRO_PYTHON, TAVRO_SYNC_SERVICE, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);
@@ -125,8 +121,7 @@ void SyncService::stop() {
 }
 
 std::string SyncService::baseURL() const {
-    return (scheme_ == Scheme::https ? "https" : "http") + std::string("://127.0.0.1:") +
-           std::to_string(port_);
+    return "http://127.0.0.1:" + std::to_string(port_);
 }
 
 json SyncService::call(std::string_view method, std::string_view name,

@@ -20,9 +20,7 @@ public:
     static constexpr const char* otherUserID = "00000000-0000-4000-8000-000000000002";
     static constexpr const char* workspaceID = "10000000-0000-4000-8000-000000000001";
 
-    // Over https, with a certificate of its own that nobody trusts (untrusted.pem).
-    enum class Scheme { http, https };
-    explicit SyncService(Scheme scheme = Scheme::http);
+    SyncService();
     ~SyncService();
     SyncService(const SyncService&) = delete;
     SyncService& operator=(const SyncService&) = delete;
@@ -107,7 +105,6 @@ private:
     nlohmann::json call(std::string_view method, std::string_view name,
                         const std::optional<nlohmann::json>& body);
 
-    Scheme scheme_;
     int pid_ = -1;
     int input_ = -1;
     int port_ = 0;

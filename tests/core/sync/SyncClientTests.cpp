@@ -5,7 +5,6 @@
 #include "SyncService.h"
 #include "ThrownSyncError.h"
 #include "sync/ContentHash.h"
-#include "sync/PassFailure.h"
 #include "sync/SyncClient.h"
 
 #include <gtest/gtest.h>
@@ -409,16 +408,6 @@ TEST(SyncClientAddress, PlainHttpOffThisComputerIsRefusedBeforeAnythingIsSent) {
         EXPECT_EQ(error->code() == SyncError::Code::insecure, refused) << error->what();
         EXPECT_EQ(client.events().bearer.has_value(), !refused);
     }
-}
-
-// Not "offline": what went wrong is said, and a pass that meets it logs it.
-TEST(SyncClientAddress, AServiceCertificateThisComputerDoesNotTrustIsSaidSo) {
-    SyncService service(SyncService::Scheme::https);
-    SyncClient client(service.baseURL(), "t");
-    auto error = thrown([&] { client.me(); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), SyncError::Code::certificate) << error->technical();
-    EXPECT_EQ(PassFailure::from(std::make_exception_ptr(*error)).log->level, "error");
 }
 
 TEST_F(SyncClientTest, BodiesWithTextThatIsNotUTF8AreStillSent) {

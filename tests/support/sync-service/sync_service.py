@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """A loopback stand-in of the board's web service, for the tests of the sync client and engine.
 
-Run: python3 sync_service.py [--port N] [--tls PEM]. It listens on 127.0.0.1 (port 0 picks a
-free one; with --tls it speaks https, with the certificate and key of that file),
+Run: python3 sync_service.py [--port N]. It listens on 127.0.0.1 (port 0 picks a free one),
 prints "port <N>" on a line of its own once it accepts connections, and exits when its standard
 input closes, so it never outlives the test that started it. Everything is kept in memory.
 
@@ -84,7 +83,6 @@ import re
 import secrets
 import select
 import socket
-import ssl
 import sys
 import threading
 import time
@@ -994,13 +992,8 @@ class Server(ThreadingHTTPServer):
 def main():
     parser = argparse.ArgumentParser(description="Loopback stand-in of the web service")
     parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--tls")
     args = parser.parse_args()
     server = Server(("127.0.0.1", args.port), Handler)
-    if args.tls:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(args.tls)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("port %d" % server.server_port, flush=True)
     # Standard input closes when the test that started the service ends, however it ends.

@@ -97,6 +97,23 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
                                       " rejected: busy; the service's values are back, and "
                                       "yours are kept in a comment"});
          }},
+        {"a group renamed and refused for good takes the service's name back",
+         [&] {
+             const auto id = newGroup("Bugs to fix");
+             syncNow(*engine);
+             auto group = *store.group(id);
+             group.name = "Renamed";
+             store.upsertGroup(group);
+             reject(id, false);
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             EXPECT_EQ(store.group(id)->name, "Bugs to fix");
+             EXPECT_EQ(takeLog(), std::vector<std::string>{"warn: groups " + idTail(id) +
+                                                           " rejected: busy; the service's "
+                                                           "values are back"});
+         }},
         {"a group the service has under another id takes its captures there",
          [&] {
              service.writeAsOtherDevice(
