@@ -46,7 +46,7 @@ std::optional<std::string> SyncLedger::keepUnsentWork(std::string_view captureID
         kept.syncState = SyncState::local;
         kept.dirty = false;
         kept.workspaceID.reset();
-        kept.groupID.reset(); // the workspace's group goes with it
+        kept.groupID.reset();  // the workspace's group goes with it
         kept.authorID.reset(); // the one who kept it, as for any capture made here
         kept.assigneeID.reset();
         kept.version = 0;
