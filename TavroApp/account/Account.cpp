@@ -209,8 +209,11 @@ void Account::codeReady(SignInAttempts::Attempt attempt, const std::optional<Dev
         signInEnded(attempt, {SignInAttempts::Outcome::Kind::cancelled, {}});
         return;
     }
-    engine_->completeSignIn(*code, [this, relay = relay_, attempt](std::optional<AccountInfo>,
-                                                                   std::exception_ptr error) {
+    engine_->completeSignIn(*code, signInEnding(attempt));
+}
+
+SyncEngine::SignedIn Account::signInEnding(SignInAttempts::Attempt attempt) {
+    return [this, relay = relay_, attempt](std::optional<AccountInfo>, std::exception_ptr error) {
         SignInAttempts::Outcome outcome;
         if (error) {
             try {
@@ -218,12 +221,43 @@ void Account::codeReady(SignInAttempts::Attempt attempt, const std::optional<Dev
             } catch (const SignInCancelled&) {
                 // The user cancelled: an outcome of its own, not a failure.
                 outcome.kind = SignInAttempts::Outcome::Kind::cancelled;
+            } catch (const AccountSwitchAsked& asked) {
+                const SignInAttempts::Question question{asked.previousName(), asked.nextName(),
+                                                        asked.changesLost()};
+                relay->post([this, attempt, question] { switchAsked(attempt, question); });
+                return;
             } catch (...) {
                 outcome = {SignInAttempts::Outcome::Kind::failed, signInFailure(error)};
             }
         }
         relay->post([this, attempt, outcome] { signInEnded(attempt, outcome); });
-    });
+    };
+}
+
+void Account::switchAsked(SignInAttempts::Attempt attempt,
+                          const SignInAttempts::Question& question) {
+    if (!signIn_.asked(attempt, question)) {
+        // Cancelled or replaced meanwhile: the engine gives it up too.
+        engine_->declineAccountSwitch();
+        return;
+    }
+    emit signInChanged();
+    emit accountSwitchAsked();
+}
+
+void Account::confirmAccountSwitch() {
+    if (!signIn_.question() || !engine_)
+        return;
+    signIn_.answered();
+    emit signInChanged();
+    engine_->confirmAccountSwitch(signInEnding(liveAttempt_));
+}
+
+void Account::declineAccountSwitch() {
+    if (!signIn_.question() || !engine_)
+        return;
+    engine_->declineAccountSwitch();
+    signInEnded(liveAttempt_, {SignInAttempts::Outcome::Kind::cancelled, {}});
 }
 
 void Account::codeArrived(SignInAttempts::Attempt attempt, const DeviceCode& code) {

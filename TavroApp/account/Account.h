@@ -78,6 +78,11 @@ public:
     const std::optional<DeviceCode>& pendingCode() const { return signIn_.code(); }
     // The text of the last failed sign-in, until the next one starts.
     const std::optional<std::string>& signInError() const { return signIn_.error(); }
+    // An approved sign-in of another person that would lose changes of the account's not yet
+    // synced, while it waits for the answer; accountSwitchAsked() follows when one arrives.
+    const std::optional<SignInAttempts::Question>& accountSwitch() const {
+        return signIn_.question();
+    }
 
     // Files new captures there from now on; a different value is handed to the engine.
     void setDefaultWorkspaceID(const std::optional<std::string>& workspaceID);
@@ -89,6 +94,9 @@ public:
     // approval page.
     void signIn();
     void cancelSignIn();
+    // The answers to accountSwitch(): go on, ending the account first, or give the sign-in up.
+    void confirmAccountSwitch();
+    void declineAccountSwitch();
     // The approval page of the pending code again.
     void openApproval();
     // Nothing while one runs.
@@ -112,6 +120,7 @@ signals:
     void statusChanged();
     void accountChanged();
     void signInChanged();
+    void accountSwitchAsked();
     void localChangeNoted();
     // The engine wrote rows into the library: the board reads them without waiting for the
     // session bus.
@@ -126,6 +135,9 @@ private:
                    const std::optional<std::string>& error);
     void publishStatus(const SyncStatus& status);
     void codeArrived(SignInAttempts::Attempt attempt, const DeviceCode& code);
+    // How the engine's sign-in ends for the attempt: told here, on this thread.
+    SyncEngine::SignedIn signInEnding(SignInAttempts::Attempt attempt);
+    void switchAsked(SignInAttempts::Attempt attempt, const SignInAttempts::Question& question);
     void signInEnded(SignInAttempts::Attempt attempt, SignInAttempts::Outcome outcome);
     void openIfWeb(const std::string& text);
 

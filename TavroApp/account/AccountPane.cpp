@@ -71,4 +71,32 @@ void AccountPane::confirmSignOut(std::optional<std::int64_t> changesLost) {
     alert_->open();
 }
 
+void AccountPane::confirmAccountSwitch(const std::string& previousName, const std::string& nextName,
+                                       std::int64_t changesLost) {
+    if (switchAlert_)
+        return;
+    const QString title = toQString(AccountPaneModel::accountSwitchTitle(nextName));
+    switchAlert_ = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    switchAlert_->setTextFormat(Qt::PlainText);
+    switchAlert_->setInformativeText(
+        toQString(AccountPaneModel::accountSwitchMessage(previousName, changesLost)));
+    switchAlert_->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* signIn = switchAlert_->addButton(toQString(AccountTexts::signInConfirm),
+                                                  QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        switchAlert_->addButton(toQString(AccountTexts::cancel), QMessageBox::RejectRole);
+    signIn->setAccessibleName(signIn->text());
+    cancel->setAccessibleName(cancel->text());
+    switchAlert_->setDefaultButton(cancel);
+    switchAlert_->setEscapeButton(cancel);
+    // Any way the alert goes but the one button gives the sign-in up.
+    connect(switchAlert_, &QMessageBox::finished, this, [this, alert = switchAlert_, signIn] {
+        if (alert->clickedButton() == signIn)
+            emit accountSwitchConfirmed();
+        else
+            emit accountSwitchDeclined();
+    });
+    switchAlert_->open();
+}
+
 } // namespace tavro

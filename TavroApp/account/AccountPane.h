@@ -35,6 +35,11 @@ public:
     // Shows the sign-out confirmation (or raises the one up), saying how many changes that never
     // reached the service signing out loses. "Sign out…" asks for that count first.
     void confirmSignOut(std::optional<std::int64_t> changesLost);
+    // Asks before another person's sign-in signs the account's one out; answered by
+    // accountSwitchConfirmed() or accountSwitchDeclined() (also when the alert is closed).
+    void confirmAccountSwitch(const std::string& previousName, const std::string& nextName,
+                              std::int64_t changesLost);
+    QMessageBox* accountSwitchAlert() const { return switchAlert_; }
 
 signals:
     void signInRequested();
@@ -48,6 +53,8 @@ signals:
     // "Sign out…": the confirmation follows once confirmSignOut() has the count.
     void signOutAsked();
     void signOutConfirmed();
+    void accountSwitchConfirmed();
+    void accountSwitchDeclined();
 
 private:
     QStackedLayout* stack_ = nullptr;
@@ -55,6 +62,7 @@ private:
     AccountSignedInView* signedIn_ = nullptr;
     AccountPaneModel::Page page_ = AccountPaneModel::Page::signedOut;
     QPointer<QMessageBox> alert_;
+    QPointer<QMessageBox> switchAlert_;
 };
 
 } // namespace tavro

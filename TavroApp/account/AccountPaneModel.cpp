@@ -17,6 +17,8 @@ Page page(const Snapshot& account) {
 SignedOut signedOut(const Snapshot& account) {
     SignedOut content;
     content.expiredNote = account.status.kind == Kind::sessionExpired;
+    if (account.status.kind == Kind::signedOut && !account.status.message.empty())
+        content.why = account.status.message;
     if (account.pendingCode)
         content.userCode = account.pendingCode->userCode;
     content.error = account.signInError;
@@ -42,6 +44,11 @@ SignedIn signedIn(const Snapshot& account) {
         content.workspaces.push_back({workspace.name, workspace.id});
     }
     content.workspaceHint = account.workspaces.size() >= 2;
+    if (account.workspaces.empty()) {
+        content.workspaces.push_back({std::string(PlatformTexts::onlyOnThisComputer), ""});
+        content.selectedWorkspace = 0;
+        content.canChooseWorkspace = false;
+    }
 
     if (account.localCaptureCount >= 1)
         content.local =
@@ -100,6 +107,15 @@ std::string signOutMessage(std::optional<std::int64_t> changesLost) {
         message += AccountTexts::plural;
     message += AccountTexts::notYetSyncedWillBeLost;
     return message;
+}
+
+std::string accountSwitchTitle(const std::string& nextName) {
+    return std::string(AccountTexts::signInAs) + nextName + std::string(AccountTexts::questionMark);
+}
+
+std::string accountSwitchMessage(const std::string& previousName, std::int64_t changesLost) {
+    return previousName + std::string(AccountTexts::signedOutFirst) + " " +
+           signOutMessage(changesLost);
 }
 
 } // namespace tavro::AccountPaneModel

@@ -43,6 +43,8 @@ struct SignedOut {
     // The code to enter in the browser; the sign-in buttons show while there is none.
     std::optional<std::string> userCode;
     std::optional<std::string> error;
+    // Why no session can be had: no keyring answers.
+    std::optional<std::string> why;
 
     bool operator==(const SignedOut&) const = default;
 };
@@ -81,8 +83,10 @@ struct SignedIn {
     // Not while a sign-out runs.
     bool canSignOut = true;
     std::vector<WorkspaceOption> workspaces;
-    // The option of the default workspace; none when it names no listed workspace.
+    // The option of the default workspace; none when it names no listed workspace. With no
+    // workspace left, the one option says that new captures stay here, and cannot be changed.
     std::optional<std::size_t> selectedWorkspace;
+    bool canChooseWorkspace = true;
     bool workspaceHint = false;
     std::optional<LocalCaptures> local;
     // Newest first; "Nothing yet." stands in for an empty log.
@@ -101,6 +105,10 @@ std::string localCapturesDetail(const std::optional<std::string>& workspaceName)
 // The sign-out alert's message, with how many changes that never reached the service the
 // sign-out loses when there are any (nothing known: none said).
 std::string signOutMessage(std::optional<std::int64_t> changesLost);
+// The question before another person's sign-in signs the account's one out: its title, and a
+// message that says so before the sign-out's own words.
+std::string accountSwitchTitle(const std::string& nextName);
+std::string accountSwitchMessage(const std::string& previousName, std::int64_t changesLost);
 
 } // namespace AccountPaneModel
 

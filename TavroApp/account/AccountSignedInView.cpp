@@ -195,6 +195,7 @@ void AccountSignedInView::render(const AccountPaneModel::SignedIn& content) {
         shownOptions_ = content.workspaces;
     }
     picker_->setCurrentIndex(content.selectedWorkspace ? int(*content.selectedWorkspace) : -1);
+    picker_->setEnabled(content.canChooseWorkspace);
     hint_->setVisible(content.workspaceHint);
 
     local_->setVisible(content.local.has_value());

@@ -58,6 +58,8 @@ AccountSignedOutView::AccountSignedOutView(QWidget* parent)
     expired_ = wrapping(toQString(AccountTexts::sessionExpired), Theme::Font::caption(),
                         Theme::statusOpen);
     column->addWidget(expired_);
+    why_ = wrapping(QString(), Theme::Font::caption(), Theme::statusOpen);
+    column->addWidget(why_);
 
     buttons_ = new QWidget;
     auto* row = new QHBoxLayout(buttons_);
@@ -119,6 +121,8 @@ QWidget* AccountSignedOutView::codeView() {
 
 void AccountSignedOutView::render(const AccountPaneModel::SignedOut& content) {
     expired_->setVisible(content.expiredNote);
+    why_->setText(content.why ? toQString(*content.why) : QString());
+    why_->setVisible(content.why.has_value());
     buttons_->setVisible(!content.userCode);
     codeView_->setVisible(content.userCode.has_value());
     code_->setText(content.userCode ? toQString(*content.userCode) : QString());

@@ -33,6 +33,7 @@ signals:
 private:
     QWidget* codeView();
 
+    QLabel* why_ = nullptr;
     QLabel* expired_ = nullptr;
     QWidget* buttons_ = nullptr;
     PrimaryButton* signIn_ = nullptr;

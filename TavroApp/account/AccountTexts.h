@@ -45,4 +45,11 @@ inline constexpr std::string_view signOutConfirm = "Sign Out";
 inline constexpr std::string_view change = " change";
 inline constexpr std::string_view notYetSyncedWillBeLost = " not yet synced will be lost.";
 
+// Another person's sign-in, which signs the account's person out first: "Sign in as Ola?",
+// "Mira is signed out of this computer first." and then the sign-out's own message.
+inline constexpr std::string_view signInAs = "Sign in as ";
+inline constexpr std::string_view questionMark = "?";
+inline constexpr std::string_view signedOutFirst = " is signed out of this computer first.";
+inline constexpr std::string_view signInConfirm = "Sign In";
+
 } // namespace tavro::AccountTexts

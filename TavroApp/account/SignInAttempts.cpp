@@ -7,6 +7,7 @@ SignInAttempts::Attempt SignInAttempts::start() {
     running_ = true;
     error_.reset();
     code_.reset();
+    question_.reset();
     return current_;
 }
 
@@ -14,6 +15,7 @@ void SignInAttempts::cancel() {
     ++current_;
     running_ = false;
     code_.reset();
+    question_.reset();
 }
 
 bool SignInAttempts::codeArrived(Attempt attempt, const DeviceCode& code) {
@@ -30,6 +32,15 @@ bool SignInAttempts::ended(Attempt attempt, const Outcome& outcome) {
     if (outcome.kind == Outcome::Kind::failed)
         error_ = outcome.error;
     code_.reset();
+    question_.reset();
+    return true;
+}
+
+bool SignInAttempts::asked(Attempt attempt, const Question& question) {
+    if (!isCurrent(attempt))
+        return false;
+    code_.reset();
+    question_ = question;
     return true;
 }
 

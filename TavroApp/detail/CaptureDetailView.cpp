@@ -18,6 +18,7 @@
 #include "library/FailureText.h"
 #include "library/Library.h"
 #include "library/LibraryWatch.h"
+#include "model/Uuid.h"
 #include "ui/Buttons.h"
 #include "ui/Labels.h"
 #include "ui/Theme.h"
@@ -26,6 +27,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -167,13 +169,24 @@ QWidget* CaptureDetailView::makeDeletedNotice() {
     auto* column = new QVBoxLayout(page);
     column->setSpacing(8);
     column->addStretch(1);
-    auto* symbol = new QLabel(page);
-    symbol->setPixmap(
-        iconImage(Icon::trash, Theme::textTertiary.resolved(palette()), 24).pixmap(24, 24));
-    column->addWidget(symbol, 0, Qt::AlignHCenter);
-    column->addWidget(
-        themedLabel(toQString(PaneTexts::deleted), Theme::Font::body(), Theme::textTertiary, page),
-        0, Qt::AlignHCenter);
+    goneSymbol_ = new QLabel(page);
+    column->addWidget(goneSymbol_, 0, Qt::AlignHCenter);
+    goneText_ =
+        themedLabel(toQString(PaneTexts::deleted), Theme::Font::body(), Theme::textTertiary, page);
+    goneText_->setWordWrap(true);
+    goneText_->setAlignment(Qt::AlignHCenter);
+    goneText_->setFixedWidth(480);
+    // In a row of its own: a box layout asks a wrapped text for its height at its width.
+    auto* textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(goneText_);
+    textRow->addStretch(1);
+    column->addLayout(textRow);
+    keepTyped_ = new SecondaryButton(toQString(PaneTexts::keepTyped), page);
+    keepTyped_->setAccessibleName(toQString(PaneTexts::keepTyped));
+    keepTyped_->hide();
+    connect(keepTyped_, &QAbstractButton::clicked, this, &CaptureDetailView::keepTyped);
+    column->addWidget(keepTyped_, 0, Qt::AlignHCenter);
     auto* back = new SecondaryButton(toQString(PaneTexts::backToBoard), page);
     back->setAccessibleName(toQString(PaneTexts::backToBoard));
     back->setObjectName(QStringLiteral("backToBoard"));
@@ -306,10 +319,11 @@ void CaptureDetailView::refresh() {
         // a deleted one.
         library_.readDeleted(captureID_, this, [this](bool deleted) {
             if (deleted && !capture())
-                pages_->setCurrentWidget(deleted_);
+                showGone();
         });
         return;
     }
+    workspaceID_ = shown->workspaceID;
     pages_->setCurrentWidget(content_);
     header_->present(DetailHeaderContent::make(*shown, state_.isActualSize()), shown->appBundleID);
     workflow_->present(WorkflowContent::make(*shown, library_));
@@ -422,6 +436,49 @@ void CaptureDetailView::report(PendingWrite<T> pending, std::function<void()> on
 void CaptureDetailView::showWriteOutcome(const std::string& failure) {
     failure_->setText(failure.empty() ? QString() : toQString(userFacingFailure(failure)));
     failure_->setVisible(!failure.empty());
+}
+
+void CaptureDetailView::showGone() {
+    if (pages_->currentWidget() != deleted_) {
+        const auto notice = goneNotice(workspaceID_, library_.workspaces());
+        const Icon symbol = notice == PaneTexts::deleted ? Icon::trash : Icon::eyeSlash;
+        goneSymbol_->setPixmap(
+            iconImage(symbol, Theme::textTertiary.resolved(palette()), 24).pixmap(24, 24));
+        goneText_->setText(toQString(notice));
+        keepTyped_->setVisible(note_->unsavedNote().has_value());
+    }
+    pages_->setCurrentWidget(deleted_);
+}
+
+void CaptureDetailView::keepTyped() {
+    const auto typed = note_->unsavedNote();
+    if (!typed)
+        return;
+    Capture kept;
+    kept.id = makeUUID();
+    kept.createdAt = kept.updatedAt = now();
+    kept.note = *typed;
+    kept.captureMode = CaptureMode::text;
+    kept.localOnly = true; // on this computer only, as the workspace it was typed for is not
+    keepTyped_->setEnabled(false);
+    reportWrite(library_.add(kept, {}, {}), this, [this](const std::string& failure) {
+        keepTyped_->setEnabled(true);
+        if (!failure.empty()) {
+            goneText_->setText(goneText_->text() + QStringLiteral("\n\n") + toQString(failure));
+            return;
+        }
+        keepTyped_->hide();
+        goneText_->setText(goneText_->text() + QStringLiteral("\n\n") +
+                           toQString(PaneTexts::keptTyped));
+    });
+}
+
+QString CaptureDetailView::goneText() const {
+    return goneText_->text();
+}
+
+QAbstractButton* CaptureDetailView::keepTypedButton() const {
+    return keepTyped_;
 }
 
 bool CaptureDetailView::showsDeletedNotice() const {

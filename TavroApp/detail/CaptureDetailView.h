@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
@@ -56,6 +57,9 @@ public:
 
     const DetailPaneState& state() const { return state_; }
     bool showsDeletedNotice() const;
+    // What the notice says, and the button that keeps what was typed in the note, while shown.
+    QString goneText() const;
+    QAbstractButton* keepTypedButton() const;
     // The text of the last write of the pane that failed; empty once one succeeds.
     QString writeFailure() const;
 
@@ -88,6 +92,9 @@ private:
     void revealCover();
     void copyCover();
     void deleteCapture();
+    // The notice in place of a capture that is gone, saying why.
+    void showGone();
+    void keepTyped();
     void deleteImage(const CaptureImage& image);
 
     // Shows a failed write under the header when its answer comes, and clears the notice after
@@ -105,11 +112,16 @@ private:
     std::function<void()> flushNote_;
     // The row the picture was last shown for.
     std::optional<Capture> pictured_;
+    // The workspace of the capture as last shown.
+    std::optional<std::string> workspaceID_;
     bool imagesRead_ = false;
 
     QStackedLayout* pages_ = nullptr;
     QWidget* content_ = nullptr;
     QWidget* deleted_ = nullptr;
+    QLabel* goneSymbol_ = nullptr;
+    QLabel* goneText_ = nullptr;
+    QAbstractButton* keepTyped_ = nullptr;
     DetailHeaderBar* header_ = nullptr;
     QLabel* failure_ = nullptr;
     ScreenshotArea* screenshots_ = nullptr;

@@ -62,6 +62,13 @@ std::optional<std::string> DetailPaneState::markupButtonLabel() const {
     return std::string(image->hasAnnotations() ? PaneTexts::editMarks : PaneTexts::markUp);
 }
 
+std::string_view goneNotice(const std::optional<std::string>& workspaceID,
+                            const std::vector<Workspace>& workspaces) {
+    const bool stillMember = std::any_of(workspaces.begin(), workspaces.end(),
+                                         [&](const Workspace& w) { return w.id == workspaceID; });
+    return workspaceID && !stillMember ? PaneTexts::removed : PaneTexts::deleted;
+}
+
 QSizeF fitFrame(QSizeF area) {
     const double inset = 2 * DetailPaneState::imagePadding;
     return QSizeF(std::max(1.0, area.width() - inset), std::max(1.0, area.height() - inset));

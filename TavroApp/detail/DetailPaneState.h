@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/BoardRecords.h"
 #include "model/Capture.h"
 #include "model/CaptureImage.h"
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavro {
@@ -50,6 +52,11 @@ private:
     std::optional<std::string> selectedImageID_;
     bool actualSize_ = false;
 };
+
+// What the pane says of its capture once it is gone: deleted, or, when the workspace it was in
+// is no longer among the account's, removed from the user's reach.
+std::string_view goneNotice(const std::optional<std::string>& workspaceID,
+                            const std::vector<Workspace>& workspaces);
 
 // Where the image goes inside an area of the given size in fit mode: the area less the
 // padding, never smaller than 1 by 1.

@@ -128,6 +128,12 @@ NoteDocument& NoteSection::note() const {
     return editor_->note();
 }
 
+std::optional<std::string> NoteSection::unsavedNote() const {
+    if (!autosave_.hasUnsavedEdits())
+        return std::nullopt;
+    return autosave_.note();
+}
+
 void NoteSection::flush() {
     // A failure keeps the text in the editor, and says why; the next edit or close tries again.
     reportWrite(autosave_.flush(), this, [this](const std::string& failure) { written(failure); });

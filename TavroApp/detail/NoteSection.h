@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -33,6 +34,8 @@ public:
 
     // Writes an unsaved edit now; the pane calls it when it closes or goes back to the board.
     void flush();
+    // The text typed here that is not stored; nothing when all of it is.
+    std::optional<std::string> unsavedNote() const;
     QTextEdit* editor() const;
     NoteDocument& note() const;
     QLabel* failure() const { return failure_; }

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <type_traits>
 
 namespace tavro {
@@ -471,16 +472,18 @@ PendingWrite<std::int64_t> Library::changeNote(const NoteChange& change,
                                                const std::string& captureID) {
     return perform([change, captureID](CaptureStore& store) {
         return store.db().transaction([&] {
-            if (auto current = store.capture(captureID)) {
-                ChangedNote changed = withNoteChange(current->note, change);
-                if (changed.clash != NoteClash::none)
-                    store.db().afterCommit(
-                        [clash = changed.clash, dropped = std::move(changed.dropped),
-                         id = current->shortID()] { logClash(clash, dropped, id); });
-                if (changed.text != current->note) {
-                    current->note = std::move(changed.text);
-                    store.update(*current);
-                }
+            auto current = store.capture(captureID);
+            // Not a write that went through: the text stays with the one who typed it.
+            if (!current)
+                throw std::runtime_error("This capture is no longer on this computer.");
+            ChangedNote changed = withNoteChange(current->note, change);
+            if (changed.clash != NoteClash::none)
+                store.db().afterCommit(
+                    [clash = changed.clash, dropped = std::move(changed.dropped),
+                     id = current->shortID()] { logClash(clash, dropped, id); });
+            if (changed.text != current->note) {
+                current->note = std::move(changed.text);
+                store.update(*current);
             }
             return store.changeCounter();
         });

@@ -47,6 +47,9 @@ AccountSettingsView::AccountSettingsView(Account& account, QWidget* parent)
         });
     });
     connect(pane_, &AccountPane::signOutConfirmed, &account_, &Account::signOut);
+    connect(pane_, &AccountPane::accountSwitchConfirmed, &account_, &Account::confirmAccountSwitch);
+    connect(pane_, &AccountPane::accountSwitchDeclined, &account_, &Account::declineAccountSwitch);
+    connect(&account_, &Account::accountSwitchAsked, this, &AccountSettingsView::askSwitch);
     connect(pane_, &AccountPane::workspaceChosen, &account_,
             [this](const std::string& id) { account_.setDefaultWorkspaceID(id); });
 
@@ -54,6 +57,14 @@ AccountSettingsView::AccountSettingsView(Account& account, QWidget* parent)
     connect(&account_, &Account::accountChanged, this, &AccountSettingsView::refresh);
     connect(&account_, &Account::signInChanged, this, &AccountSettingsView::refresh);
     refresh();
+    // Asked while no settings window was open: once this one shows.
+    QMetaObject::invokeMethod(this, &AccountSettingsView::askSwitch, Qt::QueuedConnection);
+}
+
+void AccountSettingsView::askSwitch() {
+    if (const auto& question = account_.accountSwitch())
+        pane_->confirmAccountSwitch(question->previousName, question->nextName,
+                                    question->changesLost);
 }
 
 void AccountSettingsView::refresh() {

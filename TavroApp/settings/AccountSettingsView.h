@@ -19,6 +19,8 @@ public:
 
 private:
     void refresh();
+    // Puts the account's waiting sign-in question up, when there is one.
+    void askSwitch();
 
     Account& account_;
     AccountPane* pane_ = nullptr;

@@ -21,9 +21,10 @@ std::optional<Row> firstRow(std::vector<Row> rows) {
 }
 
 bool unsentChildren(Database& db, std::string_view captureID) {
-    return !db.query("SELECT 1 AS one FROM capture_images WHERE capture_id = ?1 AND sync_state = "
-                     "'pendingPush' UNION ALL SELECT 1 FROM comments WHERE capture_id = ?1 AND "
-                     "sync_state = 'pendingPush' LIMIT 1;",
+    // A screenshot or comment kept here after the service refused it is unsent as well.
+    return !db.query("SELECT 1 AS one FROM capture_images WHERE capture_id = ?1 AND sync_state IN "
+                     "('pendingPush', 'local') UNION ALL SELECT 1 FROM comments WHERE capture_id "
+                     "= ?1 AND sync_state IN ('pendingPush', 'local') LIMIT 1;",
                      {captureID})
                 .empty();
 }

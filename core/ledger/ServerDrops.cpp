@@ -109,13 +109,19 @@ void SyncLedger::keepUnpushedGroups(const std::optional<std::string>& workspaceI
                      {groupID});
 }
 
-void SyncLedger::dropWorkspace(std::string_view id) {
+std::int64_t SyncLedger::dropWorkspace(std::string_view id) {
+    std::int64_t kept = 0;
     for (const auto& captureID :
-         ids(db_->query("SELECT id FROM captures WHERE workspace_id = ?;", {id})))
-        dropCapture(captureID);
+         ids(db_->query("SELECT id FROM captures WHERE workspace_id = ?;", {id}))) {
+        db_->transaction([&] {
+            kept += keepUnsentWork(captureID).has_value();
+            dropCapture(captureID);
+        });
+    }
     keepUnpushedGroups(std::string(id));
     db_->execute("DELETE FROM groups WHERE workspace_id = ?;", {id});
     db_->execute("DELETE FROM workspaces WHERE id = ?;", {id});
+    return kept;
 }
 
 void SyncLedger::purgeAccountData() {

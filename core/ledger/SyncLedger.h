@@ -113,6 +113,15 @@ public:
     // screenshot's id; nothing when the screenshot is gone or carries no drawing. Throws
     // ScreenshotFiles::WriteError when a copy cannot be written, and writes no row then.
     std::optional<std::string> keepDrawingApart(std::string_view imageID);
+    // The service refused for good a change to a row it has. The row is no longer pending and
+    // takes the service's values back: those a pull kept while the change waited at once, all
+    // of them with a pull from the start, which the caller must run (it always gives true for
+    // a row it changed). Nothing the change held is lost: a capture's fields as they are now go
+    // into a conflict comment that stays on this computer, naming `reason`; a screenshot's
+    // drawing becomes a screenshot of its own (keepDrawingApart). Gives whether it kept a
+    // comment in `kept`.
+    bool refuseChange(std::string_view table, const Pending& pushed, std::string_view reason,
+                      bool& kept);
     // A new screenshot or comment the service refused for good: it stays on this computer, is
     // not pushed again, and counts among the unsent changes. Other tables are left alone.
     void keepUnsent(std::string_view table, std::string_view id);
@@ -202,8 +211,14 @@ public:
     // Keeps the signed-in user's own captures, and the group while any remain; a group not
     // pushed yet is left alone.
     void dropGroup(std::string_view id);
-    // Groups not pushed yet become local ones where their names are free.
-    void dropWorkspace(std::string_view id);
+    // Groups not pushed yet become local ones where their names are free. What the user made in
+    // the workspace and never sent stays first (keepUnsentWork); gives how many captures kept it.
+    std::int64_t dropWorkspace(std::string_view id);
+    // Before a capture the service has leaves this computer: its changes not yet sent (its
+    // fields as edited here, screenshots and comments the service never had) go into a new
+    // capture of this computer's, outside every workspace. Gives its id; nothing when there was
+    // nothing unsent.
+    std::optional<std::string> keepUnsentWork(std::string_view captureID);
     // Forgets every workspace capture and group, the people, workspaces and members, the sync
     // metadata and the server's history, as dropWorkspace does; posts the store-changed
     // notification. What it deletes that the service lacks is the store's unsentChangeCount().

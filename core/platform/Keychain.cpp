@@ -107,6 +107,21 @@ bool write(std::string_view value, std::string_view account, std::chrono::millis
     return stored.has_value();
 }
 
+bool answers(std::chrono::milliseconds timeout) {
+    return withinTime(timeout,
+                      [](GCancellable* cancellable) -> std::optional<std::string> {
+                          GError* error = nullptr;
+                          SecretService* service = secret_service_get_sync(
+                              SECRET_SERVICE_LOAD_COLLECTIONS, cancellable, &error);
+                          drop(error);
+                          if (!service)
+                              return std::nullopt;
+                          g_object_unref(service);
+                          return std::string();
+                      })
+        .has_value();
+}
+
 void remove(std::string_view account, std::chrono::milliseconds timeout) {
     withinTime(
         timeout,

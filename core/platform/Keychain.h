@@ -21,6 +21,8 @@ std::optional<std::string> read(std::string_view account,
 // no Secret Service, a locked or missing collection, a refusal, or no answer within the bound.
 [[nodiscard]] bool write(std::string_view value, std::string_view account,
                          std::chrono::milliseconds timeout = defaultTimeout);
+// Whether a Secret Service answers on the session bus within the bound.
+bool answers(std::chrono::milliseconds timeout = defaultTimeout);
 // Removes the item; a missing one is not an error.
 void remove(std::string_view account, std::chrono::milliseconds timeout = defaultTimeout);
 

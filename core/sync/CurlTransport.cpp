@@ -364,8 +364,12 @@ HttpResponse perform(const HttpRequest& request, std::stop_token stop,
         throw TransportError(TransportError::Kind::timedOut, "The request timed out.");
     if (transfer.tooLarge)
         throw TransportError(TransportError::Kind::tooLarge, "The reply is too large.");
-    const auto kind = result == CURLE_PARTIAL_FILE ? TransportError::Kind::cutShort
-                                                   : TransportError::Kind::failed;
+    auto kind = TransportError::Kind::failed;
+    if (result == CURLE_PARTIAL_FILE)
+        kind = TransportError::Kind::cutShort;
+    else if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_INVALIDCERTSTATUS ||
+             result == CURLE_SSL_PINNEDPUBKEYNOTMATCH)
+        kind = TransportError::Kind::certificate;
     throw TransportError(kind, errorText[0] ? errorText : curl_easy_strerror(result));
 }
 

@@ -33,6 +33,8 @@ ErrorText ErrorText::of(std::exception_ptr error) {
             return {SyncError::noConnection, e.what()};
         if (e.kind() == TransportError::Kind::cutShort)
             return {SyncError::cutShort({}).what(), e.what()};
+        if (e.kind() == TransportError::Kind::certificate)
+            return {SyncError::certificate({}).what(), e.what()};
         return same(e.what());
     } catch (const std::exception& e) {
         return same(e.what());

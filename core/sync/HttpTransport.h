@@ -51,10 +51,11 @@ struct HttpResponse {
 
 // A request that got no HTTP reply: no connection, a timeout, a refused scheme or redirect, a
 // stop request, a reply larger than the request takes or one that ended before the length it
-// announced. what() is the transport's own description.
+// announced, or a peer whose certificate this computer does not trust. what() is the
+// transport's own description.
 class TransportError : public std::runtime_error {
 public:
-    enum class Kind { failed, timedOut, stopped, tooLarge, cutShort };
+    enum class Kind { failed, timedOut, stopped, tooLarge, cutShort, certificate };
     TransportError(Kind kind, const std::string& description)
         : std::runtime_error(description)
         , kind_(kind) {}

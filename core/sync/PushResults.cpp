@@ -108,13 +108,24 @@ bool SyncExchanger::handleResult(const json& result, const PushedRows& pushed) {
     }
 
     rejections_.erase(*id);
-    ledger_.log("warn", rowName + " rejected: " + reason.value_or("rejected"));
-    if (sent.table == "captures" && sent.isNew)
+    const std::string why = reason.value_or("rejected");
+    std::string line = rowName + " rejected: " + why;
+    if (sent.table == "captures" && sent.isNew) {
         ledger_.markLocalOnly(*id);
-    else if (sent.table == "comments" || (sent.table == "capture_images" && sent.isNew))
+    } else if (sent.table == "comments" || (sent.table == "capture_images" && sent.isNew)) {
         ledger_.keepUnsent(sent.table, *id); // the service never had it: it stays here alone
-    else
+    } else if (sent.pending.fields.count("delete")) {
+        // A deletion stays made here: the files went with it.
         ledger_.markSynced(sent.table, sent.pending, std::nullopt, sent.record);
+    } else {
+        bool kept = false;
+        if (ledger_.refuseChange(sent.table, sent.pending, why, kept)) {
+            pullAgain_ = true;
+            line += kept ? "; the service's values are back, and yours are kept in a comment"
+                         : "; the service's values are back";
+        }
+    }
+    ledger_.log("warn", line);
     return false;
 }
 

@@ -60,8 +60,9 @@ void writeLibraryFile(Folder folder, std::string_view name, std::string_view byt
         throw FileFailure(*failure);
 }
 
-// Rethrows what ends the pass (offline, a stop, an expired session, and uploads switched off
-// when `passOnUploadsOff`); anything else belongs to the one screenshot and is described.
+// Rethrows what ends the pass (offline, a stop, an expired session, a service that cannot be
+// spoken to safely, and uploads switched off when `passOnUploadsOff`); anything else belongs to
+// the one screenshot and is described.
 std::string confinedFailure(std::exception_ptr thrown, bool passOnUploadsOff) {
     try {
         std::rethrow_exception(thrown);
@@ -69,6 +70,8 @@ std::string confinedFailure(std::exception_ptr thrown, bool passOnUploadsOff) {
         switch (error.code()) {
         case SyncError::Code::offline:
         case SyncError::Code::unauthorized:
+        case SyncError::Code::certificate:
+        case SyncError::Code::insecure:
             throw;
         case SyncError::Code::uploadsDisabled:
             if (passOnUploadsOff)

@@ -15,6 +15,7 @@ public:
         return Keychain::write(value, account);
     }
     void remove(std::string_view account) override { Keychain::remove(account); }
+    bool answers() override { return Keychain::answers(); }
 };
 
 } // namespace

@@ -18,6 +18,8 @@ public:
     // True once the value is stored.
     [[nodiscard]] virtual bool write(std::string_view value, std::string_view account) = 0;
     virtual void remove(std::string_view account) = 0;
+    // Whether the store is there to be asked at all; a read that gives nothing may mean either.
+    virtual bool answers() { return true; }
 };
 
 // The desktop's keyring (the Secret Service).

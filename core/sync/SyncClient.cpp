@@ -4,6 +4,7 @@
 #include "model/Wire.h"
 #include "sync/ContentHash.h"
 #include "sync/SyncProtocol.h"
+#include "sync/WebOrigin.h"
 
 namespace tavro {
 
@@ -20,6 +21,7 @@ bool isSuccess(long status) {
 SyncClient::SyncClient(std::string baseURL, std::optional<std::string> token,
                        std::shared_ptr<HttpTransport> transport, Limits limits)
     : baseURL_(std::move(baseURL))
+    , unencryptedHost_(WebOrigin::unencryptedHost(baseURL_))
     , transport_(std::move(transport))
     , limits_(limits)
     , token_(std::move(token)) {}
@@ -66,7 +68,13 @@ HttpRequest SyncClient::apiRequest(std::string_view method, std::string_view pat
 HttpResponse SyncClient::request(std::string_view method, std::string_view path,
                                  const std::optional<json>& body, bool auth, bool tolerate,
                                  std::stop_token stop) {
-    HttpRequest request = apiRequest(method, path, auth);
+    return send(apiRequest(method, path, auth), body, tolerate, stop);
+}
+
+HttpResponse SyncClient::send(HttpRequest request, const std::optional<json>& body, bool tolerate,
+                              std::stop_token stop) {
+    if (unencryptedHost_)
+        throw SyncError::insecure(*unencryptedHost_);
     if (body) {
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = SyncProtocol::serialize(*body);
@@ -83,6 +91,8 @@ HttpResponse SyncClient::request(std::string_view method, std::string_view path,
         case TransportError::Kind::failed:
             // libcurl's words name addresses and ports: the log keeps them, the user reads why.
             throw SyncError::offline(SyncError::noConnection, error.what());
+        case TransportError::Kind::certificate:
+            throw SyncError::certificate(error.what());
         case TransportError::Kind::timedOut:
         case TransportError::Kind::stopped:
             break;
@@ -129,12 +139,21 @@ void SyncClient::registerDevice(std::string_view id, std::string_view name,
     request("POST", "/v1/devices", body, true, false, stop);
 }
 
-void SyncClient::signOut(std::stop_token stop) noexcept {
+bool SyncClient::signOut(std::stop_token stop) noexcept {
+    const auto held = token();
+    return held && revoke(*held, stop);
+}
+
+bool SyncClient::revoke(const std::string& token, std::stop_token stop) noexcept {
     try {
-        request("POST", "/api/auth/sign-out", json::object(), true, true, stop);
+        HttpRequest request = apiRequest("POST", "/api/auth/sign-out", false);
+        request.bearer = token;
+        send(std::move(request), json::object(), true, stop);
+        return true;
     } catch (...) {
         // Signing out goes on whether or not the service was reached: this computer forgets
-        // the session either way.
+        // the session either way, and the caller keeps the token to end it later.
+        return false;
     }
 }
 
@@ -157,6 +176,9 @@ HttpRequest SyncClient::events(const std::optional<std::string>& workspaceID) co
         request.url += "?workspace=" + *workspaceID;
     request.idleTimeout = limits_.streamIdle;
     request.transferLimit = std::nullopt;
+    // A token stored under another address must not travel in clear either.
+    if (unencryptedHost_)
+        request.bearer.reset();
     return request;
 }
 

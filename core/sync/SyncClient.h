@@ -62,8 +62,11 @@ public:
     AccountInfo me(std::stop_token stop = {});
     void registerDevice(std::string_view id, std::string_view name, std::string_view platform,
                         const std::optional<std::string>& appVersion, std::stop_token stop = {});
-    // Tells the service the session ends; never fails.
-    void signOut(std::stop_token stop = {}) noexcept;
+    // Tells the service the session ends; never fails, but gives whether the service answered
+    // (with any status: one that no longer knows the session has ended it already).
+    bool signOut(std::stop_token stop = {}) noexcept;
+    // The same for a session token the client does not hold.
+    bool revoke(const std::string& token, std::stop_token stop = {}) noexcept;
     // Sends the sync body as it is and gives the reply.
     SyncReply sync(const nlohmann::json& body, std::stop_token stop = {});
     Reconciliation reconcile(const std::vector<std::string>& captureIDs, std::stop_token stop = {});
@@ -90,9 +93,13 @@ private:
                          const std::optional<nlohmann::json>& body, bool auth, bool tolerate,
                          std::stop_token stop);
     HttpRequest apiRequest(std::string_view method, std::string_view path, bool auth) const;
+    HttpResponse send(HttpRequest request, const std::optional<nlohmann::json>& body, bool tolerate,
+                      std::stop_token stop);
     std::string endpoint(std::string_view path) const;
 
     const std::string baseURL_;
+    // Set when the base URL is plain http off this computer: no API call is sent then.
+    const std::optional<std::string> unencryptedHost_;
     const std::shared_ptr<HttpTransport> transport_;
     const Limits limits_;
     mutable std::mutex lock_;

@@ -75,14 +75,18 @@ SyncEngine::SyncEngine(SyncEngineConfig config)
     tokenRead_ = read->get_future().share();
     executor_.post([this, read] {
         client_.setToken(config_.secrets->read(SecretStore::sessionAccount));
+        const bool keyring = client_.token() || config_.secrets->answers();
         {
             std::lock_guard lock(stateMutex_);
             status_ = client_.token()
                           ? SyncStatus{.kind = SyncStatus::Kind::idle, .lastSync = lastSync_}
-                          : SyncStatus{.kind = SyncStatus::Kind::signedOut};
+                          : SyncStatus{.kind = SyncStatus::Kind::signedOut,
+                                       .message = keyring ? "" : SyncStatus::noKeyring};
         }
         read->set_value();
+        revocations_.load();
     });
+    executor_.post([this] { revokeLeftTokens(); });
 }
 
 bool SyncEngine::isSignedIn() const {
@@ -299,6 +303,7 @@ void SyncEngine::runOnce(std::stop_token session) {
         else
             publish({.kind = SyncStatus::Kind::idle, .lastSync = finished});
         offlineDetail_.clear();
+        revokeLeftTokens();
     } catch (const Abandoned&) {
         // Signed out or stopped meanwhile: that path publishes its own status.
     } catch (...) {

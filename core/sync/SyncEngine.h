@@ -17,6 +17,7 @@
 #include "sync/SyncRecords.h"
 #include "sync/SyncStatus.h"
 #include "sync/SyncTimings.h"
+#include "sync/TokenRevocations.h"
 
 #include <atomic>
 #include <filesystem>
@@ -106,9 +107,21 @@ public:
     // Polls on a thread of its own; `done` gets the account once the token is stored, the
     // account recorded and the engine started, or the SignInError, SyncError or
     // SignInCancelled that ended it, on the polling thread or the worker. A failure after the
-    // token arrived forgets the token again. A new sign-in cancels an earlier one still waiting.
+    // token arrived forgets the token again and ends it on the service. A new sign-in cancels
+    // an earlier one still waiting.
+    // A sign-in as another person than the one whose account the library holds ends that
+    // account first, as a sign-out does: its captures leave, never-synced ones stay local, and
+    // the sync position and account data go, so nothing of it is ever sent with the new
+    // person's token. When that loses changes not yet synced, `done` gets AccountSwitchAsked
+    // instead and the sign-in waits, its token in memory only, for one of the two calls below.
     using SignedIn = std::function<void(std::optional<AccountInfo>, std::exception_ptr)>;
     void completeSignIn(DeviceCode code, SignedIn done);
+    // Goes on with the sign-in that waits; `done` as for completeSignIn. SignInCancelled when
+    // none waits any more.
+    void confirmAccountSwitch(SignedIn done);
+    // Gives up the sign-in that waits: the library stays as it was, the token is ended.
+    void declineAccountSwitch();
+    // Also gives up a sign-in that waits for confirmation.
     void cancelSignIn();
     // Ends the session at once: a pass in flight has its requests stopped and writes nothing
     // more. Then forgets the account's data in one transaction (captures the service never had
@@ -149,6 +162,14 @@ private:
     static void ensureCurrent(std::stop_token session);
 
     AccountInfo finishSignIn(const std::string& token);
+    // Stores the session and records the account, after ending another person's first.
+    AccountInfo openSession(const std::string& token, const AccountInfo& info,
+                            bool switchConfirmed);
+    // The token goes from the client and the keyring, and is ended on the service.
+    void forgetToken(const std::string& token);
+    void discardHeldSignIn();
+    // Ends on the service the tokens let go of earlier; nothing while the engine ends.
+    void revokeLeftTokens();
     void activate(const AccountInfo& info);
     void registerDevice(std::stop_token session);
     void refreshAccount(std::stop_token session);
@@ -171,6 +192,13 @@ private:
     std::optional<Seconds> lastAccountRefresh_;
     std::vector<CaptureStore::SyncLogLine> heldLog_; // kept out of the log by a held lock
     std::string offlineDetail_; // the transport's words last written for an offline pass
+    // An approved sign-in waiting for the user to confirm that it ends another person's account.
+    struct HeldSignIn {
+        std::string token;
+        AccountInfo info;
+    };
+    std::optional<HeldSignIn> heldSignIn_;
+    TokenRevocations revocations_{config_.secrets};
 
     std::atomic<bool> closing_{false}; // the destructor runs: queued passes are skipped
 

@@ -23,6 +23,9 @@ void SyncEngine::beginSignIn(
             error = std::current_exception();
         }
         done(std::move(code), error);
+        // The service answers again: a good time to end what an earlier sign-out could not.
+        if (!error)
+            revokeLeftTokens();
     });
 }
 
@@ -36,26 +39,102 @@ void SyncEngine::completeSignIn(DeviceCode code, SignedIn done) {
         [done](std::exception_ptr error) { done(std::nullopt, error); });
 }
 
+void SyncEngine::confirmAccountSwitch(SignedIn done) {
+    executor_.post([this, done = std::move(done)] {
+        std::optional<AccountInfo> info;
+        std::exception_ptr error;
+        try {
+            if (!heldSignIn_ || closing_)
+                throw SignInCancelled();
+            const HeldSignIn held = std::move(*heldSignIn_);
+            heldSignIn_.reset();
+            info = openSession(held.token, held.info, true);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done(std::move(info), error);
+    });
+}
+
+void SyncEngine::declineAccountSwitch() {
+    executor_.post([this] { discardHeldSignIn(); });
+}
+
 void SyncEngine::cancelSignIn() {
     signIn_.cancel();
+    executor_.post([this] { discardHeldSignIn(); });
+}
+
+void SyncEngine::discardHeldSignIn() {
+    if (!heldSignIn_)
+        return;
+    revocations_.add(heldSignIn_->token);
+    heldSignIn_.reset();
+    executor_.post([this] { revokeLeftTokens(); });
+}
+
+void SyncEngine::revokeLeftTokens() {
+    if (closing_ || revocations_.empty())
+        return;
+    revocations_.revoke(client_, sessionToken());
 }
 
 AccountInfo SyncEngine::finishSignIn(const std::string& token) {
-    client_.setToken(token);
+    // Whatever waited for confirmation gives way to the newer sign-in.
+    discardHeldSignIn();
+    AccountInfo info;
     try {
+        client_.setToken(token);
+        info = client_.me(sessionToken());
+        // No pass may use the token before the account it belongs to is settled here.
+        client_.setToken(std::nullopt);
+    } catch (...) {
+        forgetToken(token);
+        throw;
+    }
+    return openSession(token, info, false);
+}
+
+AccountInfo SyncEngine::openSession(const std::string& token, const AccountInfo& info,
+                                    bool switchConfirmed) {
+    try {
+        const auto previous = store_.currentUserID();
+        const bool anotherPerson = previous && *previous != info.user.id;
+        const std::string previousName = store_.currentUserName().value_or("You");
+        if (anotherPerson && !switchConfirmed) {
+            if (const auto lost = store_.unsentChangeCount(); lost > 0) {
+                heldSignIn_ = HeldSignIn{token, info};
+                throw AccountSwitchAsked(previousName, info.user.name, lost);
+            }
+        }
         // A session the keyring does not keep would end, unannounced, with this run.
         if (!config_.secrets->write(token, SecretStore::sessionAccount))
             throw SignInError(SignInError::Code::notStored);
-        auto info = client_.me(sessionToken());
+        if (anotherPerson) {
+            // Nothing of the other account may reach the service under this one's name.
+            ledger_.purgeAccountData();
+            ledger_.log("info", "Signed " + previousName +
+                                    " out of this computer: " + info.user.name + " signed in");
+        }
+        client_.setToken(token);
         activate(info);
         startOnWorker();
         return info;
+    } catch (const AccountSwitchAsked&) {
+        throw;
     } catch (...) {
         // Signed out in the app means no token anywhere: the next start must not find one.
-        client_.setToken(std::nullopt);
-        config_.secrets->remove(SecretStore::sessionAccount);
+        forgetToken(token);
         throw;
     }
+}
+
+void SyncEngine::forgetToken(const std::string& token) {
+    client_.setToken(std::nullopt);
+    config_.secrets->remove(SecretStore::sessionAccount);
+    // The service still takes the token; ended once the caller has heard how the sign-in went.
+    revocations_.add(token);
+    executor_.post([this] { revokeLeftTokens(); });
 }
 
 void SyncEngine::activate(const AccountInfo& info) {
@@ -111,7 +190,8 @@ void SyncEngine::signOutOnWorker() {
         startOnWorker(false);
         throw;
     }
-    client_.signOut(sessionToken());
+    if (const auto token = client_.token(); token && !client_.signOut(sessionToken()))
+        revocations_.add(*token); // offline: the service ends it at the next chance
     client_.setToken(std::nullopt);
     config_.secrets->remove(SecretStore::sessionAccount);
     {

@@ -54,6 +54,20 @@ SyncError SyncError::tooLarge() {
     return SyncError(Code::tooLarge, 0, {}, "The reply from the server is too large.");
 }
 
+SyncError SyncError::certificate(std::string technical) {
+    SyncError error(Code::certificate, 0, {},
+                    "The service's certificate was refused: this computer does not trust it, so "
+                    "nothing was sent.");
+    error.technical_ = std::move(technical);
+    return error;
+}
+
+SyncError SyncError::insecure(const std::string& host) {
+    return SyncError(Code::insecure, 0, {},
+                     "The service's address must start with https://: plain http to " + host +
+                         " would send your session unencrypted, so nothing was sent.");
+}
+
 SyncError SyncError::wrongFile() {
     return SyncError(Code::wrongFile, 0, {},
                      "The file from the server was not the one asked for, so it was not kept.");
@@ -79,5 +93,13 @@ const char* signInText(SignInError::Code code) {
 SignInError::SignInError(Code code)
     : std::runtime_error(signInText(code))
     , code_(code) {}
+
+AccountSwitchAsked::AccountSwitchAsked(std::string previousName, std::string nextName,
+                                       std::int64_t changesLost)
+    : std::runtime_error("Signing in as " + nextName + " signs " + previousName +
+                         " out of this computer first.")
+    , previousName_(std::move(previousName))
+    , nextName_(std::move(nextName))
+    , changesLost_(changesLost) {}
 
 } // namespace tavro

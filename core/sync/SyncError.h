@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -17,7 +18,9 @@ public:
         tooLarge,
         redirected,
         cutShort,
-        wrongFile
+        wrongFile,
+        certificate,
+        insecure
     };
 
     // The service's web domain, as the offline text names it.
@@ -41,6 +44,11 @@ public:
     static SyncError tooLarge();
     // A downloaded file whose bytes are not those of the hash it was asked for by.
     static SyncError wrongFile();
+    // The service's certificate was refused; `technical` is the transport's text.
+    static SyncError certificate(std::string technical);
+    // The service's address is plain http to another computer than this one, where the session
+    // would travel unencrypted: nothing is sent.
+    static SyncError insecure(const std::string& host);
 
     Code code() const { return code_; }
     long status() const { return status_; }
@@ -75,6 +83,23 @@ public:
 
 private:
     Code code_;
+};
+
+// A sign-in approved for another person than the one whose account this library holds, while
+// changes of theirs have not reached the service: signing in ends that account first and loses
+// them. The engine holds the sign-in until the user confirms or declines it.
+class AccountSwitchAsked : public std::runtime_error {
+public:
+    AccountSwitchAsked(std::string previousName, std::string nextName, std::int64_t changesLost);
+
+    const std::string& previousName() const { return previousName_; }
+    const std::string& nextName() const { return nextName_; }
+    std::int64_t changesLost() const { return changesLost_; }
+
+private:
+    std::string previousName_;
+    std::string nextName_;
+    std::int64_t changesLost_ = 0;
 };
 
 } // namespace tavro

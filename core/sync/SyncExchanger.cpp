@@ -313,11 +313,13 @@ void SyncExchanger::applyDrops(const json& fields, const std::set<std::string>& 
 bool SyncExchanger::restartPull(bool asked, std::stop_token session) {
     // A server that asks for a fresh pull in every reply would otherwise restart the pull for
     // the whole pass.
-    if (!asked || workspaceResetDone_)
+    if ((!asked && !pullAgain_) || workspaceResetDone_)
         return false;
     workspaceResetDone_ = true;
+    pullAgain_ = false;
     store_.setSyncMeta("cursor", "0");
-    refreshAccount_(session);
+    if (asked)
+        refreshAccount_(session);
     return true;
 }
 
@@ -355,9 +357,15 @@ void SyncExchanger::dropWorkspaces(const std::vector<std::string>& ids,
                             ": the service named it as left but your account still lists it");
             continue;
         }
-        ledger_.dropWorkspace(id);
-        ledger_.log("info",
-                    "Removed " + named(id) + " from this computer: you are no longer a member");
+        const std::int64_t kept = ledger_.dropWorkspace(id);
+        std::string line =
+            "Removed " + named(id) + " from this computer: you are no longer a member";
+        if (kept > 0)
+            line += "; your changes not yet sent to " + std::to_string(kept) +
+                    (kept == 1 ? " capture are kept in a new capture"
+                               : " captures are kept in new captures") +
+                    " on this computer";
+        ledger_.log(kept > 0 ? "warn" : "info", line);
     }
 }
 

@@ -57,7 +57,8 @@ private:
     bool applyGroupResyncs(const nlohmann::json& fields);
     void applyDrops(const nlohmann::json& fields, const std::set<std::string>& carried,
                     std::stop_token session);
-    // Restarts the pull once a pass; true when it did.
+    // Restarts the pull once a pass, refreshing the account when the service asked for it;
+    // true when it did.
     bool restartPull(bool asked, std::stop_token session);
     // The request that follows a reply of a pull, when nothing but the pull goes on.
     static std::optional<nlohmann::json> nextPullRequest(const SyncReply& reply,
@@ -78,6 +79,8 @@ private:
     std::vector<std::string> fullGroupsQueue_; // groups whose whole contents are to be pulled
     std::map<std::string, int> rejections_;    // retryable rejections per row id, in a row
     bool workspaceResetDone_ = false;          // this pass already restarted the pull
+    // A change the service refused waits for the service's values: the pull starts again.
+    bool pullAgain_ = false;
     // Started by an exchange, and dropped when the pass ends.
     PullReadAhead readAhead_{8, std::size_t(8) << 20};
 };

@@ -48,6 +48,21 @@ std::optional<std::string> of(std::string_view url) {
     return origin;
 }
 
+std::optional<std::string> unencryptedHost(std::string_view url) {
+    URL parsed(curl_url());
+    if (!parsed ||
+        curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), anyScheme) != CURLUE_OK)
+        return std::nullopt;
+    const auto scheme = part(parsed.get(), CURLUPART_SCHEME);
+    auto host = part(parsed.get(), CURLUPART_HOST);
+    if (!scheme || text::lowercased(*scheme) != "http" || !host)
+        return std::nullopt;
+    *host = text::lowercased(*host);
+    if (*host == "localhost" || *host == "[::1]" || host->starts_with("127."))
+        return std::nullopt;
+    return host;
+}
+
 std::optional<std::string> resolved(std::string_view base, std::string_view reference) {
     URL parsed(curl_url());
     if (!parsed ||

@@ -16,4 +16,9 @@ std::optional<std::string> of(std::string_view url);
 // names from `base`; nothing when it names none.
 std::optional<std::string> resolved(std::string_view base, std::string_view reference);
 
+// The host of a plain http URL that leads off this computer, where what is sent travels
+// unencrypted; nothing for https, for a loopback host (localhost, 127.0.0.0/8, ::1), and for
+// text that is not a URL.
+std::optional<std::string> unencryptedHost(std::string_view url);
+
 } // namespace tavro::WebOrigin

@@ -5,6 +5,7 @@
 #include "DesktopSession.h"
 
 #include "model/Uuid.h"
+#include "platform/Keychain.h"
 #include "store/CaptureStore.h"
 
 #include "PrivateKeyring.h"
@@ -143,4 +144,55 @@ TEST(AccountTabTest, SignsInSyncsShowsTheLogAndSignsOutKeepingLocalCaptures) {
     EXPECT_TRUE(std::ranges::any_of(kept, [&](const Capture& c) { return c.id == local.id; }));
     EXPECT_FALSE(std::ranges::any_of(kept, [&](const Capture& c) { return c.id == made->id; }))
         << "the workspace's captures leave with the account";
+}
+
+// Another person signs in after the service ended the first one's session, an edit of theirs not
+// sent: agreed to lose it, the board holds the second's workspace and never-synced captures only.
+TEST(AccountTabTest, AnotherPersonsSignInShowsTheBoardOfTheirsAlone) {
+    test::PrivateKeyring keyring;
+    test::SyncService service;
+    service.configure({{"device_interval", 1}});
+    const std::string theirWorkspace = "20000000-0000-4000-8000-000000000002";
+    const std::string first = makeUUID();
+    service.writeAsOtherDevice("captures", {{"id", first},
+                                            {"workspace_id", test::SyncService::workspaceID},
+                                            {"note", "Seen by the first person"}});
+    service.writeAsOtherDevice("captures", {{"id", makeUUID()},
+                                            {"workspace_id", theirWorkspace},
+                                            {"note", "Filed by the second person"}});
+    ASSERT_TRUE(Keychain::write(service.issueToken(), "session"));
+    DesktopSession session;
+    session.completeOnboarding();
+    openStore(session)->insert(textCapture("Filed before signing in"));
+    session.useSessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+    session.launchTavro({}, {"TAVRO_API_URL=" + service.baseURL(), "BROWSER=true"});
+    ASSERT_TRUE(session.waitForWindow("^Tavro$"));
+    ASSERT_TRUE(session.waitForControl("Tavro", "list item", "Seen by the first person", 20s));
+    auto edited = *openStore(session)->rawCapture(first);
+    edited.note = "Edited by the first person";
+    openStore(session)->update(edited);
+    service.expireToken();
+
+    ASSERT_TRUE(session.openSettingsFromBoard());
+    ASSERT_TRUE(session.clickControl(settingsTitle, "page tab", "Account"));
+    pressButton(session, "Sync now");
+    ASSERT_TRUE(session.waitForControl(settingsTitle, "push button", "Sign in…", 15s));
+    service.control("account",
+                    {{"user", {{"id", test::SyncService::otherUserID}, {"name", "Ola Other"}}},
+                     {"workspaces", {{{"id", theirWorkspace}, {"name", "Ola"}, {"slug", "o"}}}}});
+    pressButton(session, "Sign in…");
+    ASSERT_TRUE(
+        DesktopSession::waitUntil([&] { return !service.inspect("device-codes").empty(); }, 10s));
+    service.approve();
+    ASSERT_TRUE(session.waitForWindow("^Sign in as Ola Other\\?$", 15s));
+    pressButton(session, "Sign In", "Sign in as Ola Other?");
+
+    ASSERT_TRUE(session.waitForControl("Tavro", "list item", "Filed by the second person", 20s));
+    EXPECT_TRUE(session.control("Tavro", "list item", "Filed before signing in"));
+    EXPECT_FALSE(session.control("Tavro", "list item", "Edited by the first person"));
+    EXPECT_EQ(service.inspect("state")["tables"]["captures"][first]["note"],
+              "Seen by the first person")
+        << "the first person's edit never went out under the second person's name";
+    ASSERT_TRUE(session.activate(session.windowsNamed("^Tavro$").front()));
+    session.screenshot("board-after-another-persons-sign-in");
 }

@@ -472,7 +472,9 @@ TEST_F(TwoComputers, CrossedEditsEndTheSameOnThreeComputers) {
                 // The service's refusal gives its own reason.
                 pullFirst ? "warn captures " + tail +
                                 ": deleted on the server; your unsent changes to it were dropped"
-                          : "warn captures " + tail + " rejected: deleted on the server"};
+                          : "warn captures " + tail +
+                                " rejected: deleted on the server; the "
+                                "service's values are back, and yours are kept in a comment"};
             for (auto* other : {&second, &third})
                 EXPECT_THAT(logOn(*other), testing::Contains(line[kind]).Times(1)) << number(other);
         }

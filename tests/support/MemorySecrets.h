@@ -34,6 +34,8 @@ public:
         std::lock_guard lock(mutex_);
         refusing_ = true;
     }
+    // As when no Secret Service is there at all.
+    bool answers() override { return !refusing_; }
 
 private:
     std::mutex mutex_;

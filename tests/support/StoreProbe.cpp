@@ -6,7 +6,7 @@
 //       asking the keyring for at most half a second
 //   tavro-store-probe keychain-write-read <database> <account> <value>   store the value and
 //       print "stored" or "refused", then what reads back or "none", each call bounded by half
-//       a second
+//       a second, and whether a keyring "answers" or is "silent"
 //   tavro-store-probe claim-resolve <database> <id> <rounds> <name>
 //       each round: claim as <name>, append "<name><round>;" to the note, resolve with the
 //       reference "<name><round>"
@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
             std::printf("%s\n", stored ? "stored" : "refused");
             auto value = Keychain::read(argv[3], std::chrono::milliseconds(500));
             std::printf("%s\n", value ? value->c_str() : "none");
+            std::printf("%s\n",
+                        Keychain::answers(std::chrono::milliseconds(500)) ? "answers" : "silent");
         } else if (command == "comments" && argc == 4) {
             addComments(store, std::stoi(argv[3]));
             std::printf("done\n");

@@ -82,6 +82,9 @@ TEST(AccountPane, SignedOutShowsTheExpiredNoteThePendingCodeAndTheError) {
         account.signInError = c.error;
         EXPECT_EQ(signedOut(account), c.shown);
     }
+    Snapshot silent;
+    silent.status = {.kind = Kind::signedOut, .message = SyncStatus::noKeyring};
+    EXPECT_EQ(signedOut(silent).why, SyncStatus::noKeyring) << "no keyring answers: said why";
 }
 
 TEST(AccountPane, StatusRowColoursTheDotAndHoldsSyncNowWhileSyncingOrSigningOut) {
@@ -148,7 +151,7 @@ TEST(AccountPane, WorkspacePickerHintAndTheCapturesOnlyHere) {
         {{},
          std::nullopt,
          3,
-         std::nullopt,
+         0,
          false,
          LocalCaptures{"3 captures only on this computer",
                        "Filed before you signed in. Move them to your workspace and they sync "
@@ -162,10 +165,13 @@ TEST(AccountPane, WorkspacePickerHintAndTheCapturesOnlyHere) {
         account.defaultWorkspaceID = c.defaultID;
         account.localCaptureCount = c.local;
         const SignedIn shown = signedIn(account);
-        ASSERT_EQ(shown.workspaces.size(), c.workspaces.size());
-        for (size_t i = 0; i < c.workspaces.size(); ++i)
-            EXPECT_EQ(shown.workspaces[i],
-                      (WorkspaceOption{c.workspaces[i].name, c.workspaces[i].id}));
+        std::vector<WorkspaceOption> options;
+        for (const auto& w : c.workspaces)
+            options.push_back({w.name, w.id});
+        if (options.empty())
+            options.push_back({"Only on this computer", ""});
+        EXPECT_EQ(shown.workspaces, options);
+        EXPECT_EQ(shown.canChooseWorkspace, !c.workspaces.empty());
         EXPECT_EQ(shown.selectedWorkspace, c.selected);
         EXPECT_EQ(shown.workspaceHint, c.hint);
         EXPECT_EQ(shown.local, c.row);

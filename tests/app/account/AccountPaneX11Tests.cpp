@@ -61,6 +61,9 @@ TEST(AccountPaneGallery, EachState) {
     out.status.kind = Kind::signedOut;
     out.signInError = SignInError(SignInError::Code::notStored).what();
     picture(out, "keyring-refused");
+    out.signInError.reset();
+    out.status.message = SyncStatus::noKeyring;
+    picture(out, "no-keyring");
 
     Snapshot in = signedIn();
     picture(in, "signed-in");
@@ -72,6 +75,8 @@ TEST(AccountPaneGallery, EachState) {
     in.localCaptureCount = 1;
     in.log.clear();
     picture(in, "syncing-empty-log");
+    in.workspaces.clear();
+    picture(in, "no-workspace-left");
     in.status = {Kind::failed, {}, "The service answered 500 Internal Server Error"};
     in.statusLine = "Sync problem — The service answered 500 Internal Server Error";
     in.localCaptureCount = 0;
@@ -103,4 +108,7 @@ TEST(AccountPaneGallery, EachState) {
         alert->reject();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.signOutAlert(); }));
     }
+    pane.confirmAccountSwitch("Mira Test", "Ola Other", 2);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.accountSwitchAlert()));
+    test::savePicture(*pane.accountSwitchAlert(), QStringLiteral("account-another-person"));
 }

@@ -1,8 +1,15 @@
 #include "detail/CaptureDetailView.h"
+#include "detail/NoteSection.h"
+#include "detail/PaneTexts.h"
+#include "ledger/SyncLedger.h"
 
 #include "LibraryFixture.h"
 #include "RecordingActions.h"
 #include "WriteAnswer.h"
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +86,28 @@ TEST(DeletedNoticeTest, OnlyACaptureTheStoreDeletedTurnsThePaneIntoTheNotice) {
     f.settle();
     EXPECT_FALSE(pane.showsDeletedNotice());
     ASSERT_TRUE(f.library->capture(fresh.id).has_value());
+}
+
+// A capture that left with a workspace the user was taken out of was not deleted: the pane says
+// so, and offers to keep the note's text typed but not yet stored, as a capture of this computer.
+TEST(DeletedNoticeTest, ACaptureRemovedWithItsWorkspaceSaysSoAndKeepsWhatWasTyped) {
+    LibraryFixture f;
+    SyncLedger(f.store()).replaceWorkspaces({{.id = "w1", .name = "Team", .slug = "t"}});
+    Capture shared = LibraryFixture::makeCapture("On the service");
+    shared.workspaceID = "w1";
+    f.store().insert(shared);
+    f.store().db().execute("UPDATE captures SET sync_state = 'synced', pending = NULL;");
+    f.reloadAndWait();
+    test::RecordingActions actions;
+    CaptureDetailView pane(*f.library, actions, shared.id, [] {});
+    pane.note()->editor()->setPlainText(QStringLiteral("Typed, not stored yet"));
+    SyncLedger(f.store()).dropWorkspace("w1");
+    f.library->checkForChanges();
+    f.settle();
+    ASSERT_TRUE(pane.showsDeletedNotice());
+    EXPECT_EQ(pane.goneText().toStdString(), PaneTexts::removed);
+    ASSERT_TRUE(pane.keepTypedButton()->isVisibleTo(&pane));
+    pane.keepTypedButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.store().localCaptures().size() == 1; }));
+    EXPECT_EQ(f.store().localCaptures().front().note, "Typed, not stored yet");
 }

@@ -16,6 +16,7 @@ using namespace std::chrono_literals;
 TEST(Keychain, StoresReplacesAndRemovesTheSessionToken) {
     PrivateKeyring keyring;
     ASSERT_TRUE(secretServiceRuns());
+    EXPECT_TRUE(Keychain::answers());
     const std::string account = "session-test";
     Keychain::remove(account);
     EXPECT_EQ(Keychain::read(account), std::nullopt);
@@ -71,7 +72,7 @@ TEST(Keychain, WithoutASecretServiceNothingIsKept) {
         auto result = ProcessRunner::run({"/usr/bin/timeout", "20", TAVRO_STORE_PROBE,
                                           "keychain-write-read", database, "session", "token"});
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, "refused\nnone\n");
+        EXPECT_EQ(result.out, "refused\nnone\nsilent\n");
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     }
 }

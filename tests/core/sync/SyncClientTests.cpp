@@ -178,12 +178,12 @@ TEST_F(SyncClientTest, ARejectedSessionIsAnExpiredSession) {
     }
     EXPECT_TRUE(client.token()); // the client keeps its token; the engine decides
 
-    // The sign-out reports nothing, whatever the answer.
-    client.signOut();
+    // The sign-out throws nothing, whatever the answer, but says whether the service heard it.
+    EXPECT_TRUE(client.signOut());
     service.inject({.route = "/api/auth/sign-out", .status = 500});
-    client.signOut();
+    EXPECT_TRUE(client.signOut());
     SyncClient nowhere("http://127.0.0.1:1", "t");
-    nowhere.signOut();
+    EXPECT_FALSE(nowhere.signOut());
 }
 
 TEST_F(SyncClientTest, DeviceCodeSignInEndsAsTheBrowserDecides) {
@@ -392,6 +392,22 @@ TEST_F(SyncClientTest, RedirectsStayOnTheWebAndKeepTheTokenAtHome) {
     auto error = thrown([&] { local.me(); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), SyncError::Code::offline);
+}
+
+// The session never travels unencrypted off this computer; loopback stays open for testing.
+TEST(SyncClientAddress, PlainHttpOffThisComputerIsRefusedBeforeAnythingIsSent) {
+    for (const auto& [base, refused] :
+         std::vector<std::pair<std::string, bool>>{{"HTTP://sync.example.com:8080/api", true},
+                                                   {"http://localhost:1", false},
+                                                   {"http://127.0.0.2:1", false},
+                                                   {"http://[::1]:1", false}}) {
+        SCOPED_TRACE(base);
+        SyncClient client(base, "t");
+        auto error = thrown([&] { client.me(); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code() == SyncError::Code::insecure, refused) << error->what();
+        EXPECT_EQ(client.events().bearer.has_value(), !refused);
+    }
 }
 
 TEST_F(SyncClientTest, BodiesWithTextThatIsNotUTF8AreStillSent) {

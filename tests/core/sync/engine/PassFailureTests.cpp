@@ -26,6 +26,7 @@ TEST(PassFailure, EachErrorBecomesAStatusInPlainWordsAndALogLineWithItsDetail) {
     };
     const std::string busy =
         "The library is busy: another program is writing to it. Try again in a moment.";
+    const std::string certificate = SyncError::certificate({}).what();
     const std::string redirect =
         "The server tried to send the request to another site; nothing was sent there.";
     const std::vector<Case> cases = {
@@ -59,6 +60,9 @@ TEST(PassFailure, EachErrorBecomesAStatusInPlainWordsAndALogLineWithItsDetail) {
         {"a redirect elsewhere: where it led only in the log",
          std::make_exception_ptr(SyncError::redirected(307, "http://localhost:39831")),
          failed(redirect, redirect + " (HTTP 307 to http://localhost:39831)")},
+        {"a certificate refused: not offline, and logged",
+         std::make_exception_ptr(SyncError::certificate("SSL certificate problem")),
+         failed(certificate, certificate + " (SSL certificate problem)")},
         {"a reply cut short",
          std::make_exception_ptr(
              SyncError::cutShort("transfer closed with 100 bytes remaining to read")),

@@ -78,17 +78,41 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
              EXPECT_EQ(takeLog(), std::vector<std::string>{"warn: captures " + idTail(id) +
                                                            " rejected: busy"});
          }},
-        {"an edit refused for good keeps its local values",
+        {"an edit refused for good takes the service's values back and keeps mine in a comment",
          [&] {
              const auto id = edited("mine");
              reject(id, false);
              return id;
          },
-         1,
+         2,
          [&](const std::string& id) {
              EXPECT_EQ(syncState("captures", id), "synced");
-             EXPECT_EQ(store.rawCapture(id)->note, "mine");
-             EXPECT_EQ(takeLog().size(), 1u);
+             EXPECT_EQ(store.rawCapture(id)->note, "first words");
+             const auto kept = store.comments(id).at(0);
+             EXPECT_EQ(kept.kind, "conflict");
+             EXPECT_EQ(kept.body, "The service refused this change: busy\nnote: mine");
+             EXPECT_EQ(store.unsentChangeCount(), 1) << "the comment stays here alone";
+             EXPECT_EQ(takeLog(), std::vector<std::string>{
+                                      "warn: captures " + idTail(id) +
+                                      " rejected: busy; the service's values are back, and "
+                                      "yours are kept in a comment"});
+         }},
+        {"a group renamed and refused for good takes the service's name back",
+         [&] {
+             const auto id = newGroup("Bugs to fix");
+             syncNow(*engine);
+             auto group = *store.group(id);
+             group.name = "Renamed";
+             store.upsertGroup(group);
+             reject(id, false);
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             EXPECT_EQ(store.group(id)->name, "Bugs to fix");
+             EXPECT_EQ(takeLog(), std::vector<std::string>{"warn: groups " + idTail(id) +
+                                                           " rejected: busy; the service's "
+                                                           "values are back"});
          }},
         {"a group the service has under another id takes its captures there",
          [&] {

@@ -1,5 +1,6 @@
 #include "StandInEngine.h"
 
+#include "model/Uuid.h"
 #include "sync/SyncError.h"
 
 #include <mutex>
@@ -291,9 +292,15 @@ TEST_F(SyncEngineSignIn, AFailureAfterTheTokenArrivedForgetsTheTokenAgain) {
         {"account call offline", SyncService::Fault{.route = "/v1/me", .count = -1, .hangUp = true},
          false, "Can't reach tavro.dev \u2014 No connection to the service."},
         {"activation cannot write", std::nullopt, true, "SQL execution failed: database is locked"},
+        {"the keyring refuses it", std::nullopt, false,
+         SignInError(SignInError::Code::notStored).what()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        secrets = std::make_shared<MemorySecrets>();
+        const bool noKeyring = c.outcome == SignInError(SignInError::Code::notStored).what();
+        if (noKeyring)
+            secrets->refuseWrites();
         if (c.fault)
             service.inject(*c.fault);
         make();
@@ -309,9 +316,14 @@ TEST_F(SyncEngineSignIn, AFailureAfterTheTokenArrivedForgetsTheTokenAgain) {
         EXPECT_FALSE(engine->isSignedIn());
         EXPECT_FALSE(storedToken()) << "no token left behind";
         EXPECT_EQ(engine->status().kind, Kind::signedOut);
+        const std::string token = service.inspect("state")["tokens"].back()["token"];
+        EXPECT_TRUE(eventually([&] { return sessionLive(token) == false; }))
+            << "the service no longer takes the token";
         engine.reset();
         make();
-        EXPECT_EQ(engine->status().kind, Kind::signedOut) << "a restart finds no session";
+        EXPECT_EQ(engine->status(), (SyncStatus{.kind = Kind::signedOut,
+                                                .message = noKeyring ? SyncStatus::noKeyring : ""}))
+            << "a restart finds no session, and says why when no keyring answers";
         engine.reset();
         service.clearFaults();
     }
@@ -352,8 +364,10 @@ TEST_F(SyncEngineSignIn, SignOutKeepsTheCapturesTheServiceNeverHad) {
     EXPECT_TRUE(waitForOpenStreams(0));
 }
 
-TEST_F(SyncEngineSignIn, SignOutWhileOfflineStillForgetsEverything) {
+// The service still takes the token: the keyring holds it, apart, until the next start ends it.
+TEST_F(SyncEngineSignIn, SignOutWhileOfflineStillForgetsEverythingAndEndsTheSessionLater) {
     running();
+    const std::string token = *storedToken();
     service.inject({.route = "/api/auth/sign-out", .count = -1, .hangUp = true});
     signOut(*engine);
     EXPECT_GE(count("/api/auth/sign-out"), 1) << "the service was asked";
@@ -361,6 +375,11 @@ TEST_F(SyncEngineSignIn, SignOutWhileOfflineStillForgetsEverything) {
     EXPECT_FALSE(storedToken());
     EXPECT_TRUE(meta().empty());
     EXPECT_EQ(engine->status(), SyncStatus{.kind = Kind::signedOut});
+    engine.reset();
+    service.clearFaults();
+    make();
+    EXPECT_TRUE(eventually([&] { return sessionLive(token) == false; }));
+    EXPECT_TRUE(eventually([&] { return !secrets->read(TokenRevocations::keyringAccount); }));
 }
 
 TEST_F(SyncEngineSignIn, AReplyThatArrivesAfterSignOutOrStopIsDropped) {
@@ -564,5 +583,79 @@ TEST_F(SyncEngineSignIn, ALogLineAHeldLockKeptOutIsNotLostWhenTheEngineEnds) {
             << told;
         store.db().execute("DELETE FROM sync_log;");
         statuses.clear();
+    }
+}
+
+// After the session ended, another person's sign-in ends the stored account first, as a sign-out
+// would, asking before unsent changes are lost; nothing of the first person's travels with the
+// second's token. The same person again keeps everything and sends the edit.
+TEST_F(SyncEngineSignIn, ASignInAfterTheSessionEndedKeepsNobodyElsesWork) {
+    const std::string theirWorkspace = "20000000-0000-4000-8000-000000000002";
+    const std::string mine = makeUUID(), theirs = makeUUID();
+    struct Case {
+        const char* name;
+        std::string user, workspace;          // who signs in next, and their workspace
+        std::optional<bool> confirm;          // the question's answer; none when nothing is asked
+        std::string serviceNote;              // of the first person's capture, afterwards
+        std::optional<std::string> localNote; // the same here; none when it left
+    };
+    const std::string other = SyncService::otherUserID, same = SyncService::userID;
+    const std::vector<Case> cases = {
+        {"another person outside the workspace", other, theirWorkspace, true, "first words", {}},
+        {"another person inside", other, SyncService::workspaceID, true, "first words",
+         "first words"},
+        {"another person, declined", other, theirWorkspace, false, "first words", "mine"},
+        {"the same person again", same, SyncService::workspaceID, std::nullopt, "mine", "mine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Older than the first person's sync position, in a workspace only the second has.
+        service.writeAsOtherDevice("captures", {{"id", theirs}, {"workspace_id", theirWorkspace}});
+        running();
+        store.insert({.id = mine, .createdAt = tavro::now(), .note = "first words"});
+        addCapture("local", std::nullopt, "local");
+        syncNow(*engine);
+        auto edited = *store.rawCapture(mine);
+        edited.note = "mine";
+        store.update(edited);
+        service.expireToken();
+        syncNow(*engine);
+        ASSERT_TRUE(waitForStatus({.kind = Kind::sessionExpired})) << statuses.describe();
+
+        service.control("account",
+                        {{"user", {{"id", c.user}, {"name", "Ola Other"}}},
+                         {"workspaces", {{{"id", c.workspace}, {"name", "W"}, {"slug", "w"}}}}});
+        statuses.clear();
+        auto code = beginSignIn(*engine);
+        service.approve(code.userCode);
+        auto future = completeSignIn(*engine, code);
+        EXPECT_EQ(outcome(future).starts_with("Signing in as Ola Other signs Mira Test out"),
+                  c.confirm.has_value());
+        if (c.confirm == true)
+            engine->confirmAccountSwitch([](auto, auto) {});
+        if (c.confirm == false) {
+            engine->declineAccountSwitch();
+            const std::string token = service.inspect("state")["tokens"].back()["token"];
+            EXPECT_TRUE(eventually([&] { return sessionLive(token) == false; })) << "ended";
+        } else {
+            EXPECT_TRUE(waitForIdle(1)) << statuses.describe();
+        }
+        syncNow(*engine);
+
+        EXPECT_EQ(service.inspect("state")["tables"]["captures"][mine]["note"], c.serviceNote);
+        const auto here = store.rawCapture(mine);
+        EXPECT_EQ(here ? std::optional(here->note) : std::nullopt, c.localNote);
+        EXPECT_EQ(store.rawCapture("local")->syncState, SyncState::local) << "never synced: stays";
+        EXPECT_EQ(store.rawCapture(theirs).has_value(),
+                  c.workspace == theirWorkspace && c.confirm == true)
+            << "the next person's rows arrive from the start";
+        EXPECT_EQ(store.unsentChangeCount(), c.confirm == false ? 1 : 0);
+
+        engine.reset();
+        statuses.clear();
+        SyncLedger(store).purgeAccountData();
+        store.db().execute("DELETE FROM captures;");
+        service.control("reset");
+        service.configure({{"keepalive", 0.05}});
     }
 }

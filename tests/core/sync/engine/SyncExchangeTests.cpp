@@ -399,6 +399,7 @@ TEST_F(SyncExchange, AWorkspaceGoesOnlyWhenTheUserHasLeftIt) {
         bool letBackIn, newRow;
         std::int64_t captures; // of the workspace afterwards
         std::string logged;
+        bool editWaits = false; // kept in a capture of this computer's
     };
     const std::vector<Case> cases = {
         {"let back in, the reply bringing a capture", true, true, 2,
@@ -408,15 +409,26 @@ TEST_F(SyncExchange, AWorkspaceGoesOnlyWhenTheUserHasLeftIt) {
          "it"},
         {"left", false, false, 0,
          "info: Removed workspace Team from this computer: you are no longer a member"},
+        {"left with an edit not sent", false, false, 0,
+         "warn: Removed workspace Team from this computer: you are no longer a member; your "
+         "changes not yet sent to 1 capture are kept in a new capture on this computer",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         store.db().execute("DELETE FROM captures;");
         service.control("account", {{"workspaces", {team}}});
+        SyncLedger(store).replaceWorkspaces({{.id = ws, .name = "Team", .slug = "team"}});
+        store.setSyncMeta("default_workspace_id", ws);
         syncNow(*engine);
-        newCapture("Checkout fails");
+        const auto id = newCapture("Checkout fails");
         syncNow(*engine);
         takeLog();
+        if (c.editWaits) {
+            auto edited = *store.rawCapture(id);
+            edited.note = "Checkout fails twice";
+            store.update(edited);
+        }
 
         service.control("leave-workspace", {{"workspace_id", ws}});
         if (c.letBackIn)
@@ -430,7 +442,10 @@ TEST_F(SyncExchange, AWorkspaceGoesOnlyWhenTheUserHasLeftIt) {
                       .front()
                       .intValue("n"),
                   c.captures);
-        EXPECT_EQ(takeLog(), std::vector<std::string>{c.logged});
+        EXPECT_EQ(takeLog().front(), c.logged);
+        const auto local = store.localCaptures();
+        EXPECT_EQ(local.empty() ? "" : local.front().note,
+                  c.editWaits ? "Checkout fails twice" : "");
     }
 }
 
