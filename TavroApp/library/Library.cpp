@@ -478,9 +478,8 @@ PendingWrite<std::int64_t> Library::changeNote(const NoteChange& change,
                 throw std::runtime_error("This capture is no longer on this computer.");
             ChangedNote changed = withNoteChange(current->note, change);
             if (changed.clash != NoteClash::none)
-                store.db().afterCommit(
-                    [clash = changed.clash, dropped = std::move(changed.dropped),
-                     id = current->shortID()] { logClash(clash, dropped, id); });
+                store.db().afterCommit([clash = changed.clash, dropped = std::move(changed.dropped),
+                                        id = current->shortID()] { logClash(clash, dropped, id); });
             if (changed.text != current->note) {
                 current->note = std::move(changed.text);
                 store.update(*current);

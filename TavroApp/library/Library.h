@@ -181,8 +181,8 @@ public:
     [[nodiscard]] PendingWrite<> update(const Capture& edited);
     // Makes the user's change on the note the capture holds when it is written, so that another
     // program's change meanwhile elsewhere in the note stays; where the two meet, the user's text
-    // stands and the log says so. A capture that is gone fails the write. Its value: the store's change counter once it is written, which
-    // a state read before the write cannot have reached.
+    // stands and the log says so. A capture that is gone fails the write. Its value: the store's
+    // change counter once it is written, which a state read before the write cannot have reached.
     [[nodiscard]] PendingWrite<std::int64_t> changeNote(const NoteChange& change,
                                                         const std::string& captureID);
     [[nodiscard]] PendingWrite<> setTags(const std::vector<std::string>& tags,
