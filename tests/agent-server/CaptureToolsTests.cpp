@@ -102,7 +102,6 @@ TEST_F(CaptureToolsTest, ReopenAlwaysAnswersOpenAndClearsTheClaim) {
     }
 }
 
-// An update that changes nothing writes nothing: no time, no mark for the next push, no history.
 TEST_F(CaptureToolsTest, UpdateWithNothingNewWritesNothing) {
     auto capture = add(1, "Title");
     store->setTags({"ui", "bug"}, capture.id);
@@ -443,29 +442,26 @@ TEST_F(CaptureToolsTest, UpdateMakesTheAgentsNoteAChangeFromTheNoteItLastSaw) {
     const auto ask = [&](const std::string& method, const JSON& params) {
         return server.reply(JSONRPC::Request{JSON(1), method, params}).value()["result"];
     };
+    const auto tool = [&](const std::string& name, const JSON& arguments) {
+        return ask("tools/call", {{"name", name}, {"arguments", arguments}});
+    };
     const std::string most(TextLimits::noteCharacters - 5, 'n');
+    const std::string longest = repeated(family, TextLimits::noteCharacters);
     // How the agent saw the note, the note then and as the user left it, the agent's note, the note
     // stored (none where the call is refused), and how many of the longest notes were read after.
-    const std::vector<
-        std::tuple<std::string, std::string, std::string, std::string, std::string, int>>
-        cases{
-            {"get_capture", "Pay", "Pay twice", "A Pay", "A Pay twice", 0},
-            {"resources/read", "Pay", "Pay twice", "Now Pay", "Now Pay twice", 0},
-            {"update_capture", "Pay", "A Pay", "Pay\nB", "A Pay\nB", 0},
-            {"get_capture", "Pay", "Pad", "Pat", "", 0},
-            {"get_capture", most, most + "typed", "agent" + most, "", 0},
-            {"get_capture", "Pay", "Pay twice", "A Pay", "", 5},
-        };
-    std::string longest;
-    for (size_t i = 0; i < TextLimits::noteCharacters; ++i)
-        longest += "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+    using Case = std::tuple<std::string, std::string, std::string, std::string, std::string, int>;
+    const Case cases[] = {
+        {"get_capture", "Pay", "Pay twice", "A Pay", "A Pay twice", 0},
+        {"resources/read", "Pay", "Pay twice", "Now Pay", "Now Pay twice", 0},
+        {"update_capture", "Pay", "A Pay", "Pay\nB", "A Pay\nB", 0},
+        {"get_capture", "Pay", "Pad", "Pat", "", 0},
+        {"get_capture", most, most + "typed", "agent" + most, "", 0},
+        {"get_capture", "Pay", "Pay twice", "A Pay", "", 5},
+    };
     int n = 0;
     for (const auto& [read, base, meanwhile, sent, stored, longNotesReadAfter] : cases) {
         const std::string id = add(++n, base).id;
         SCOPED_TRACE(n);
-        const auto tool = [&](const std::string& name, const JSON& arguments) {
-            return ask("tools/call", {{"name", name}, {"arguments", arguments}});
-        };
         if (read == "resources/read")
             ask(read, {{"uri", "tavro://capture/" + id}});
         else

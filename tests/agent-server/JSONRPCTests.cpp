@@ -15,8 +15,7 @@ JSONRPC::Refusal invalid(std::optional<JSON> id, const char* message) {
 
 const char* noMethod = "Invalid request: a request needs a text \"method\".";
 const char* badID = "Invalid request: \"id\" must be a text or a whole number.";
-const JSONRPC::Refusal batch{JSONRPC::ErrorCode::invalidRequest, std::nullopt,
-                             "Batches are not supported"};
+const JSONRPC::Refusal batch = invalid(std::nullopt, "Batches are not supported");
 
 } // namespace
 

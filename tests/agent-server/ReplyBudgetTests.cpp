@@ -61,16 +61,13 @@ struct BudgetBoard : AgentBoard {
 
 } // namespace
 
-// Whatever captures hold within their limits, every call answers in a line and names what it omits.
 RC_GTEST_FIXTURE_PROP(BudgetBoard, EveryCallAnswersWithinTheLineAndNamesWhatItLeavesOut, ()) {
     using namespace rc::gen;
-    const auto shapes = *resize(
-        100, container<std::vector<Shape>>(
-                 *resize(100, inRange<size_t>(1, 7)),
-                 build<Shape>(set(&Shape::kind, inRange(0, 4)), set(&Shape::note, upTo(100'000)),
-                              set(&Shape::comments, inRange<size_t>(0, 25)),
-                              set(&Shape::comment, upTo(20'000)), set(&Shape::tags, upTo(100)),
-                              set(&Shape::shots, inRange<size_t>(0, 4)))));
+    const auto shapes =
+        *resize(100, container<std::vector<Shape>>(
+                         *resize(100, inRange<size_t>(1, 7)),
+                         construct<Shape>(inRange(0, 4), upTo(100'000), inRange<size_t>(0, 25),
+                                          upTo(20'000), upTo(100), inRange<size_t>(0, 4))));
     const auto group = store->upsertGroup({.id = "g", .name = made(3, 200), .createdAt = 1});
     std::vector<std::string> ids;
     for (const auto& shape : shapes) {
@@ -92,7 +89,6 @@ RC_GTEST_FIXTURE_PROP(BudgetBoard, EveryCallAnswersWithinTheLineAndNamesWhatItLe
         store->db().execute("UPDATE captures SET group_id = ?, image_path = ? WHERE id = ?;",
                             {n % 2 ? SQLValue(group.id) : SQLValue(), cover, id});
     }
-
     for (const JSON& arguments : {JSON::object(), JSON{{"limit", 200}}}) {
         const auto listed = tool("list_captures", arguments);
         RC_ASSERT(count(listed, "\n[c0") + numberBefore(listed, " more capture") ==
@@ -119,7 +115,6 @@ RC_GTEST_FIXTURE_PROP(BudgetBoard, EveryCallAnswersWithinTheLineAndNamesWhatItLe
             paged.insert(resource["uri"].get<std::string>().substr(16));
     }
     RC_ASSERT(paged == std::set<std::string>(ids.begin(), ids.end()));
-
     const JSON id{{"id", ids.back()}}, text = made(shapes.back().kind, 20'000);
     for (const auto& name : {"claim_capture", "resolve_capture", "reopen_capture", "get_capture"})
         tool(name, id);

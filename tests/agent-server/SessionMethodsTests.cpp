@@ -290,18 +290,14 @@ TEST_F(SessionMethodsTest, AReplyLongerThanClientsReadIsSentAsAnError) {
     EXPECT_FALSE(replies[0].contains("id"));
 }
 
-// At the limits of notes and comments every reply fits its line, and names what it leaves out.
 TEST_F(SessionMethodsTest, EveryReplyAtTheLimitsFitsTheLine) {
     const std::string face = "\U0001F600", kin(family), more = "\u2026\n", read = "resources/read";
     const JSON one = {{"id", "c0000001"}},
                all = {{"ids",
                        {"c0000001", "c0000002", "c0000003", "c0000004", "c0000005", "c0000006"}}};
-    struct Case {
-        std::string character, name; // a tool or a method
-        JSON arguments;
-        size_t budget; // 0: a whole reply line
-        std::vector<std::string> expected;
-    };
+    // The character the notes are made of, a tool or a method, its arguments, the budget (0: a
+    // whole reply line), and texts the reply holds.
+    using Case = std::tuple<std::string, std::string, JSON, size_t, std::vector<std::string>>;
     const Case cases[] = {
         {face, "get_capture", one, 0, {"(110) \u2500", "earlier comments, ", "Screenshot scaled"}},
         {face, read, {{"uri", "c0000001"}}, 0, {"earlier comments, ", "The screenshot is scaled"}},
@@ -317,31 +313,31 @@ TEST_F(SessionMethodsTest, EveryReplyAtTheLimitsFitsTheLine) {
     };
     store->upsertGroup({.id = "g", .name = "g", .createdAt = T});
     std::string built;
-    for (const auto& c : cases) {
-        if (std::exchange(built, c.character) != c.character) {
+    for (const auto& [character, name, given, budget, expected] : cases) {
+        if (std::exchange(built, character) != character) {
             store->db().executeRaw(
                 "DELETE FROM comments; DELETE FROM activity; DELETE FROM captures;");
             for (int n = 1; n <= 6; ++n)
-                add(n, repeated(c.character, 100000) + "\nmore", T - 60 * n,
+                add(n, repeated(character, 100000) + "\nmore", T - 60 * n,
                     writePhoto("2025/06/photo.png", 1200, 900));
             store->db().execute("UPDATE captures SET group_id = 'g' WHERE id != ?;", {idOf(1)});
-            for (size_t i = 0; i < (c.character == face ? 110 : 17); ++i)
+            for (size_t i = 0; i < (character == face ? 110 : 17); ++i)
                 store->addComment({.id = std::to_string(i),
                                    .captureID = idOf(1),
                                    .author = "bob",
-                                   .body = repeated(c.character, 20000),
+                                   .body = repeated(character, 20000),
                                    .createdAt = T - 1000 + double(i)});
         }
-        const JSON arguments = c.arguments.is_null() ? JSON::object() : c.arguments;
-        JSON reply = c.name.find('/') != std::string::npos
-                         ? ask(c.name, arguments)
-                         : ask("tools/call", {{"name", c.name}, {"arguments", arguments}});
-        if (c.budget)
-            reply = {{"result", tools.call(c.name, arguments, ReplyBudget(c.budget)).toJSON()}};
+        const JSON arguments = given.is_null() ? JSON::object() : given;
+        JSON reply = name.find('/') != std::string::npos
+                         ? ask(name, arguments)
+                         : ask("tools/call", {{"name", name}, {"arguments", arguments}});
+        if (budget)
+            reply = {{"result", tools.call(name, arguments, ReplyBudget(budget)).toJSON()}};
         const auto line = *JSONRPC::serialize(reply);
-        EXPECT_LT(line.size(), c.budget ? c.budget : ReplyBudget::lineBytes) << c.name;
-        for (const auto& text : c.expected)
+        EXPECT_LT(line.size(), budget ? budget : ReplyBudget::lineBytes) << name;
+        for (const auto& text : expected)
             EXPECT_NE((texts(reply) + line).find(text), std::string::npos)
-                << c.name << text.substr(0, 60);
+                << name << text.substr(0, 60);
     }
 }

@@ -465,15 +465,14 @@ TEST(AgentServerProcess, AClientThatClosesTheRepliesWhileIdleEndsTheServer) {
         << readFile(errFile);
 }
 
-// The request ahead of a line still arriving runs and is answered while the rest of that line has
-// not come.
 TEST(AgentServerProcess, ALineStillArrivingHoldsUpNoRequestAheadOfIt) {
     TempLibrary library;
     auto id = addCapture("Login button is cut off");
     TempFolder errFolder;
     auto server = startServer(errFolder.path() / "err");
-    // The next reply line, or what came of it within 10 s.
-    auto nextReply = [&] {
+    // Sends `bytes`, then reads the next reply line, or what came of it within 10 s.
+    auto replyTo = [&](const std::string& bytes) {
+        EXPECT_GT(write(server.input, bytes.data(), bytes.size()), 0);
         std::string line;
         pollfd out{.fd = server.output, .events = POLLIN, .revents = 0};
         for (char byte; !line.ends_with('\n') && ::poll(&out, 1, 10000) > 0 &&
@@ -481,18 +480,13 @@ TEST(AgentServerProcess, ALineStillArrivingHoldsUpNoRequestAheadOfIt) {
             line += byte;
         return line;
     };
-    auto send = [&](const std::string& bytes) {
-        EXPECT_GT(write(server.input, bytes.data(), bytes.size()), 0);
-    };
-    const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
-                             "\n";
+    const std::string ping = R"({"jsonrpc":"2.0","id":2,"method":"ping"})" + std::string("\n");
+    const std::string pong = R"({"id":2,"jsonrpc":"2.0","result":{}})" + std::string("\n");
+    const std::string comment = toolCall("comment_on_capture", {{"id", id}, {"body", "Looked"}});
     for (size_t cut : {size_t(1), ping.size() / 2, ping.size() - 1}) {
-        send(toolCall("comment_on_capture", {{"id", id}, {"body", "Looked"}}) +
-             ping.substr(0, cut));
-        EXPECT_NE(nextReply().find("Comment added to"), std::string::npos) << cut;
-        send(ping.substr(cut));
-        EXPECT_EQ(nextReply(), R"({"id":2,"jsonrpc":"2.0","result":{}})" + std::string("\n"))
-            << cut;
+        const std::string commented = replyTo(comment + ping.substr(0, cut));
+        EXPECT_NE(commented.find("Comment added to"), std::string::npos) << cut;
+        EXPECT_EQ(replyTo(ping.substr(cut)), pong) << cut;
     }
     close(server.input);
     waitpid(server.pid, nullptr, 0);

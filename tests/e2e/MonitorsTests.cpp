@@ -192,8 +192,7 @@ TEST(MonitorsTest, AMonitorThatGoesOrComesLeavesTheBoardAsItWasAndTheKeysWithThe
     }
 }
 
-// A maximised or full-screen board fills the monitor that stays when either monitor goes, and shows
-// whole, title bar included, once it no longer fills it.
+// Whichever monitor goes; once it no longer fills it, the board shows whole, title bar included.
 TEST(MonitorsTest, AMaximisedOrFullScreenBoardFillsTheMonitorThatStays) {
     DesktopSession session({}, {{1280, 800, 1}, {1920, 1200, 1}});
     session.completeOnboarding();
@@ -231,8 +230,7 @@ TEST(MonitorsTest, AMaximisedOrFullScreenBoardFillsTheMonitorThatStays) {
         }
 }
 
-// A save alert taken to a monitor of another scale, where its text lays out otherwise, has the
-// size of one opened there: room for all its text.
+// Where its text lays out otherwise, a save alert takes the size of one opened there.
 TEST(MonitorsTest, AnAlertTakenToAMonitorOfAnotherScaleKeepsRoomForItsText) {
     for (const double scale : {2.0, 1.0}) {
         SCOPED_TRACE("from scale " + std::to_string(int(scale)));

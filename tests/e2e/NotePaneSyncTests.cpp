@@ -11,10 +11,8 @@ using namespace std::chrono_literals;
 using namespace tavro;
 using namespace tavro::test;
 
-// In the real app, against the stand-in service: another computer's note (tavro-sync-driver) is
-// there first, so the note typed meanwhile in the pane becomes a conflict comment and the library
-// takes the service's note and earlier time. The pane shows that note, and a word typed after it
-// leaves the other computer's edit on both computers and the service.
+// Another computer's note (tavro-sync-driver) is there first: the note typed meanwhile becomes a
+// conflict comment, and the library takes the service's note and its earlier time.
 TEST(NotePaneSyncTest, AfterAConflictThePaneShowsTheStoredNoteAndTypingKeepsTheOtherEdit) {
     PrivateKeyring keyring;
     SyncService service;
@@ -63,7 +61,6 @@ TEST(NotePaneSyncTest, AfterAConflictThePaneShowsTheStoredNoteAndTypingKeepsTheO
     ASSERT_TRUE(DesktopSession::waitUntil([&] { return noteHere() == theirs; }, 20s));
     EXPECT_TRUE(DesktopSession::waitUntil(
         [&] { return session.controlText("Tavro", "text", "Note") == theirs; }, 10s));
-
     session.key("ctrl+End");
     session.type(" again");
     const std::string again = theirs + " again";

@@ -171,8 +171,7 @@ TEST(FullDiskTest, WhatTheNoteBoxCallsKeptSurvivesTheAppEndingOnAFullDisk) {
     }
 }
 
-// A capture being composed keeps its files from the sweep of files no row names, whether or not it
-// holds room for the app's end: its folder a file, or 700 KiB left (the PNG fits, the room not).
+// Without room, as its folder is a file or 700 KiB are left (the PNG fits, the room not).
 TEST(FullDiskTest, ACaptureWithoutRoomKeepsItsFilesFromTheSweep) {
     for (const off_t left : {off_t(0), off_t(700 << 10)}) {
         SCOPED_TRACE(left);

@@ -77,8 +77,7 @@ TEST(ComposeGallery, TheNoteBoxAsShown) {
     fixture.controller.dismiss();
 }
 
-// However many groups, the menu scrolls within the screen to every entry, "New group…" too; a
-// long name is cut as the pill cuts it, whole in its tooltip and for a screen reader.
+// "New group…" too scrolls into view; a cut name is whole in its tooltip and for screen readers.
 TEST(ComposeGallery, TheGroupMenuKeepsToTheScreenWithLongNamesCutAsThePillCutsThem) {
     const QString longName(499, u'W');
     for (const auto& [count, oneLong] : {std::pair{200, true}, {200, false}, {3, true}}) {

@@ -406,20 +406,18 @@ TEST(ComposePanelTest, ALongGroupNameEndsInAnEllipsisAndKeepsTheChevron) {
     }
 }
 
-// Tab walks every control of the box: each has a name and shows a ring (a text field, around its
-// well) while the keyboard is on it, and Return on the group pill opens its menu.
+// A text field's ring is around its well; Return on the group pill opens its menu.
 TEST(ComposePanelTest, EveryTabStopHasANameAndShowsWhereTheKeyboardIs) {
+    const auto look = [](QWidget* stop) {
+        const bool field = qobject_cast<QLineEdit*>(stop) || qobject_cast<QPlainTextEdit*>(stop);
+        QImage picture = (field ? stop->parentWidget() : stop)->grab().toImage();
+        if (field) // the text and its cursor aside
+            QPainter(&picture).fillRect(stop->geometry(), Qt::black);
+        return picture;
+    };
     for (int images : {0, 2}) {
         OpenBox box(images);
         ASSERT_TRUE(QTest::qWaitFor([&] { return box.loader.cache().count() >= size_t(images); }));
-        const auto look = [](QWidget* stop) {
-            const bool field =
-                qobject_cast<QLineEdit*>(stop) || qobject_cast<QPlainTextEdit*>(stop);
-            QImage picture = (field ? stop->parentWidget() : stop)->grab().toImage();
-            if (field) // the text and its cursor aside
-                QPainter(&picture).fillRect(stop->geometry(), Qt::black);
-            return picture;
-        };
         QWidget* at = box.view()->noteEditor();
         for (int stop = 0; stop < 20 && (!stop || at != box.view()->noteEditor()); ++stop) {
             QTest::keyClick(at, Qt::Key_Tab);

@@ -82,7 +82,6 @@ TEST_F(MarkupEditorViewTest, ChoicesAreStoredAtOnceAndBlurDimsColourAndWidth) {
         1.0);
 }
 
-// A screen reader chooses a tool, colour or width by pressing or toggling it, as a click does.
 TEST_F(MarkupEditorViewTest, AScreenReaderChoosesEachToolColourAndWidth) {
     const QString press = QAccessibleActionInterface::pressAction();
     const QString toggle = QAccessibleActionInterface::toggleAction();

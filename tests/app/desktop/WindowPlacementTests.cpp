@@ -108,13 +108,12 @@ TEST(WindowPlacement, EachScreenLosesWhatThePanelsTakeOfTheWorkArea) {
             << c.name;
 }
 
-// A screen's own work area: without the panels that stand on it, not the band a panel takes from
-// the desktop's one area beside it.
+// Not the band a panel on another screen takes from the desktop's one work area beside it.
 TEST(WindowPlacement, EachScreenLosesOnlyWhatItsOwnPanelsTake) {
     using Panel = WindowPlacement::Panel;
     const std::vector<Panel> panels{{{0, 774, 1280, 26}, Panel::Edge::bottom},
                                     {{1280, 0, 48, 1200}, Panel::Edge::left}};
-    const QRect laptop{0, 0, 1280, 800}, big{1280, 0, 1600, 1200};
+    const QRect laptop{0, 0, 1280, 800}, big{1280, 0, 1600, 1200}, work{0, 0, 2880, 774};
     const std::tuple<const char*, QRect, size_t, QRect> cases[] = {
         {"beside the laptop's panel", big, 1, big},
         {"under its own panel", laptop, 2, {0, 0, 1280, 774}},
@@ -122,8 +121,7 @@ TEST(WindowPlacement, EachScreenLosesOnlyWhatItsOwnPanelsTake) {
         {"no panel known", big, 0, {1280, 0, 1600, 774}},
     };
     for (const auto& [name, screen, known, area] : cases)
-        EXPECT_EQ(WindowPlacement::screenWorkArea(screen, {0, 0, 2880, 774},
-                                                  std::span(panels).first(known)),
+        EXPECT_EQ(WindowPlacement::screenWorkArea(screen, work, std::span(panels).first(known)),
                   area)
             << name;
 }

@@ -88,8 +88,7 @@ TEST(DeletedNoticeTest, OnlyACaptureTheStoreDeletedTurnsThePaneIntoTheNotice) {
     ASSERT_TRUE(f.library->capture(fresh.id).has_value());
 }
 
-// A capture that left with a workspace the user was taken out of was not deleted: the pane says
-// so, and offers to keep the note's text typed but not yet stored, as a capture of this computer.
+// Not deleted, as the pane says; text typed but not yet stored can stay as a capture here.
 TEST(DeletedNoticeTest, ACaptureRemovedWithItsWorkspaceSaysSoAndKeepsWhatWasTyped) {
     LibraryFixture f;
     SyncLedger(f.store()).replaceWorkspaces({{.id = "w1", .name = "Team", .slug = "t"}});

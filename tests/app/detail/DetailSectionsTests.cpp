@@ -226,18 +226,14 @@ TEST(NoteSectionTest, WhatTheUserTypedIsNotReplacedByANewerNote) {
     }
 }
 
-// Undo and redo take back and make again the user's own steps only, passing over an agent's edit
-// elsewhere; a step whose characters the agent changed, and any before it, stay.
+// A step of the user's whose characters the agent changed stays, and so does any step before it.
 TEST(NoteSectionTest, UndoPassesOverAnAgentsEditToTheUsersOwn) {
     // "^…" and "$…" type at the start and the end, "@…" an agent writes the note, "s" runs the
     // autosave out, "u" and "r" press Ctrl+Z and Ctrl+Shift+Z.
     const std::tuple<const char*, std::string, std::vector<std::string>, std::string> cases[] = {
         {"the agent wrote elsewhere", "first", {"$ mine", "@PRE first", "s", "u"}, "PRE first"},
         {"typed at both ends", "ab", {"^X", "$Y", "s", "@Xa-bY", "u", "u", "r"}, "Xa-b"},
-        {"a typed word changed",
-         "first",
-         {"$ mine", "^two ", "s", "@two first MINE", "u", "u"},
-         "first MINE"},
+        {"typed word changed", "ab", {"$ mine", "^two ", "s", "@two ab MINE", "u", "u"}, "ab MINE"},
     };
     for (const auto& [name, note, steps, shown] : cases) {
         SCOPED_TRACE(name);

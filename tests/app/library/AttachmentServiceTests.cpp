@@ -246,7 +246,6 @@ TEST_F(AttachmentServiceTest, RenderingRefusesWhatItCannotDrawAndWritesNothing) 
     EXPECT_EQ(row(), stored);
 }
 
-// Marks for a screenshot that left the board, before the save or while drawn, leave no file.
 TEST_F(AttachmentServiceTest, MarksForAScreenshotThatLeftTheBoardAreRefusedAndLeaveNoFile) {
     using namespace AttachmentService;
     int made = 0;

@@ -29,8 +29,7 @@ using tavro::test::LibraryFixture;
 
 namespace {
 
-// A selection from one UTF-16 offset to another (a caret where they are one) set through the
-// accessibility interface, as a screen reader sets it.
+// A selection between UTF-16 offsets (a caret where they are one), set as a screen reader sets it.
 using SetFromOutside = std::pair<int, int>;
 
 // What a person does in an editor: a key pressed, text typed, or a caret set from outside.
@@ -143,10 +142,7 @@ TEST(NoteEditorsTest, TheNoteIsStoredAsItWasWithOnlyTheUsersChange) {
         // A screen reader's caret between an emoji's halves, or inside a flag, moves on past it;
         // its selection takes in the characters it cuts.
         {"a caret inside an emoji", "a\U0001F600b", {SetFromOutside{2, 2}, "x"}, "a\U0001F600xb"},
-        {"a caret inside a flag",
-         "\U0001F1EB\U0001F1F7",
-         {SetFromOutside{2, 2}, "x"},
-         "\U0001F1EB\U0001F1F7x"},
+        {"in a flag", "\U0001F1EB\U0001F1F7", {SetFromOutside{2, 2}, "x"}, "\U0001F1EB\U0001F1F7x"},
         {"a selection across half an emoji", "a\U0001F600b", {SetFromOutside{4, 2}, "x"}, "ax"},
     });
     PlainLineEdit field;

@@ -2,7 +2,6 @@
 #include "ui/NoteHistory.h"
 
 #include <gtest/gtest.h>
-#include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
 #include <span>
@@ -39,8 +38,7 @@ QString joined(const std::vector<Piece>& pieces, size_t count, bool typedToo = t
 
 } // namespace
 
-// Whatever the user typed, at several places, and wherever the other writer then changed the
-// note around it, undo takes back exactly the user's typing, and redo makes it again.
+// Typed at several places, the other writer's edits around it; redo makes the typing again.
 RC_GTEST_PROP(NoteHistoryTest, UndoTakesBackTheUsersTypingPastAnotherWritersEdits, ()) {
     std::vector<Piece> text = drawn(basePieces);
     NoteHistory history;

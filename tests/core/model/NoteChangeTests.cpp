@@ -81,14 +81,12 @@ RC_GTEST_PROP(NoteChangeTest, KeepsEveryChangeApartAndTheUsersWhereTheyClash, ()
         dropped += both && stretch.length > 0;
     }
     const ChangedNote merged = withNoteChange(theirs, {before, mine});
-
+    const bool tooLong = expected != mine && expected != theirs &&
+                         TextLimits::exceeds(expected, limit) && !TextLimits::exceeds(mine, limit);
     RC_ASSERT(text::isValidUTF8(merged.text));
-    if (expected != mine && expected != theirs && TextLimits::exceeds(expected, limit) &&
-        !TextLimits::exceeds(mine, limit)) {
-        RC_ASSERT(merged.text == mine && merged.clash == NoteClash::tooLong);
-    } else {
-        RC_ASSERT(merged.text == expected);
-        RC_ASSERT(merged.clash == (dropped > 0 ? NoteClash::sameCharacters : NoteClash::none));
-        RC_ASSERT(merged.dropped.size() == dropped);
-    }
+    RC_ASSERT(merged.text == (tooLong ? mine : expected));
+    RC_ASSERT(merged.clash == (tooLong       ? NoteClash::tooLong
+                               : dropped > 0 ? NoteClash::sameCharacters
+                                             : NoteClash::none));
+    RC_ASSERT(tooLong || merged.dropped.size() == dropped);
 }

@@ -590,25 +590,21 @@ TEST_F(SyncEngineSignIn, ALogLineAHeldLockKeptOutIsNotLostWhenTheEngineEnds) {
 // would, asking before unsent changes are lost; nothing of the first person's travels with the
 // second's token. The same person again keeps everything and sends the edit.
 TEST_F(SyncEngineSignIn, ASignInAfterTheSessionEndedKeepsNobodyElsesWork) {
-    const std::string theirWorkspace = "20000000-0000-4000-8000-000000000002";
-    const std::string mine = makeUUID(), theirs = makeUUID();
-    struct Case {
-        const char* name;
-        std::string user, workspace;          // who signs in next, and their workspace
-        std::optional<bool> confirm;          // the question's answer; none when nothing is asked
-        std::string serviceNote;              // of the first person's capture, afterwards
-        std::optional<std::string> localNote; // the same here; none when it left
-    };
-    const std::string other = SyncService::otherUserID, same = SyncService::userID;
+    const std::string mine = makeUUID(), theirs = makeUUID(), other = SyncService::otherUserID,
+                      same = SyncService::userID, ours = SyncService::workspaceID,
+                      theirWorkspace = "20000000-0000-4000-8000-000000000002";
+    // Who signs in next and their workspace, the question's answer (none when nothing is asked),
+    // and the first person's note on the service and here afterwards (none when it left).
+    using Case = std::tuple<const char*, std::string, std::string, std::optional<bool>, std::string,
+                            std::optional<std::string>>;
     const std::vector<Case> cases = {
         {"another person outside the workspace", other, theirWorkspace, true, "first words", {}},
-        {"another person inside", other, SyncService::workspaceID, true, "first words",
-         "first words"},
+        {"another person inside", other, ours, true, "first words", "first words"},
         {"another person, declined", other, theirWorkspace, false, "first words", "mine"},
-        {"the same person again", same, SyncService::workspaceID, std::nullopt, "mine", "mine"},
+        {"the same person again", same, ours, std::nullopt, "mine", "mine"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [name, user, workspace, confirm, serviceNote, localNote] : cases) {
+        SCOPED_TRACE(name);
         // Older than the first person's sync position, in a workspace only the second has.
         service.writeAsOtherDevice("captures", {{"id", theirs}, {"workspace_id", theirWorkspace}});
         running();
@@ -621,19 +617,18 @@ TEST_F(SyncEngineSignIn, ASignInAfterTheSessionEndedKeepsNobodyElsesWork) {
         service.expireToken();
         syncNow(*engine);
         ASSERT_TRUE(waitForStatus({.kind = Kind::sessionExpired})) << statuses.describe();
-
         service.control("account",
-                        {{"user", {{"id", c.user}, {"name", "Ola Other"}}},
-                         {"workspaces", {{{"id", c.workspace}, {"name", "W"}, {"slug", "w"}}}}});
+                        {{"user", {{"id", user}, {"name", "Ola Other"}}},
+                         {"workspaces", {{{"id", workspace}, {"name", "W"}, {"slug", "w"}}}}});
         statuses.clear();
         auto code = beginSignIn(*engine);
         service.approve(code.userCode);
         auto future = completeSignIn(*engine, code);
         EXPECT_EQ(outcome(future).starts_with("Signing in as Ola Other signs Mira Test out"),
-                  c.confirm.has_value());
-        if (c.confirm == true)
+                  confirm.has_value());
+        if (confirm == true)
             engine->confirmAccountSwitch([](auto, auto) {});
-        if (c.confirm == false) {
+        if (confirm == false) {
             engine->declineAccountSwitch();
             const std::string token = service.inspect("state")["tokens"].back()["token"];
             EXPECT_TRUE(eventually([&] { return sessionLive(token) == false; })) << "ended";
@@ -641,15 +636,14 @@ TEST_F(SyncEngineSignIn, ASignInAfterTheSessionEndedKeepsNobodyElsesWork) {
             EXPECT_TRUE(waitForIdle(1)) << statuses.describe();
         }
         syncNow(*engine);
-
-        EXPECT_EQ(service.inspect("state")["tables"]["captures"][mine]["note"], c.serviceNote);
+        EXPECT_EQ(service.inspect("state")["tables"]["captures"][mine]["note"], serviceNote);
         const auto here = store.rawCapture(mine);
-        EXPECT_EQ(here ? std::optional(here->note) : std::nullopt, c.localNote);
+        EXPECT_EQ(here ? std::optional(here->note) : std::nullopt, localNote);
         EXPECT_EQ(store.rawCapture("local")->syncState, SyncState::local) << "never synced: stays";
         EXPECT_EQ(store.rawCapture(theirs).has_value(),
-                  c.workspace == theirWorkspace && c.confirm == true)
+                  workspace == theirWorkspace && confirm == true)
             << "the next person's rows arrive from the start";
-        EXPECT_EQ(store.unsentChangeCount(), c.confirm == false ? 1 : 0);
+        EXPECT_EQ(store.unsentChangeCount(), confirm == false ? 1 : 0);
 
         engine.reset();
         statuses.clear();
