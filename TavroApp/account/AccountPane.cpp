@@ -47,6 +47,24 @@ void AccountPane::render(const AccountPaneModel::Snapshot& account) {
     }
 }
 
+// A warning that asks before something is lost: the one button that goes on, and Cancel as the
+// default and the escape.
+QMessageBox* AccountPane::warning(const QString& title, const QString& message, const QString& goOn,
+                                  QPushButton*& goOnButton) {
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(message);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    goOnButton = alert->addButton(goOn, QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        alert->addButton(toQString(AccountTexts::cancel), QMessageBox::RejectRole);
+    goOnButton->setAccessibleName(goOnButton->text());
+    cancel->setAccessibleName(cancel->text());
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    return alert;
+}
+
 void AccountPane::confirmSignOut(std::optional<std::int64_t> changesLost) {
     const QString message = toQString(AccountPaneModel::signOutMessage(changesLost));
     if (alert_) {
@@ -54,19 +72,9 @@ void AccountPane::confirmSignOut(std::optional<std::int64_t> changesLost) {
         alert_->raise();
         return;
     }
-    alert_ = new QMessageBox(QMessageBox::Warning, toQString(AccountTexts::signOutTitle),
-                             toQString(AccountTexts::signOutTitle), QMessageBox::NoButton, this);
-    alert_->setTextFormat(Qt::PlainText);
-    alert_->setInformativeText(message);
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* signOut =
-        alert_->addButton(toQString(AccountTexts::signOutConfirm), QMessageBox::DestructiveRole);
-    QPushButton* cancel =
-        alert_->addButton(toQString(AccountTexts::cancel), QMessageBox::RejectRole);
-    signOut->setAccessibleName(signOut->text());
-    cancel->setAccessibleName(cancel->text());
-    alert_->setDefaultButton(cancel);
-    alert_->setEscapeButton(cancel);
+    QPushButton* signOut = nullptr;
+    alert_ = warning(toQString(AccountTexts::signOutTitle), message,
+                     toQString(AccountTexts::signOutConfirm), signOut);
     connect(signOut, &QPushButton::clicked, this, &AccountPane::signOutConfirmed);
     alert_->open();
 }
@@ -76,19 +84,10 @@ void AccountPane::confirmAccountSwitch(const std::string& previousName, const st
     if (switchAlert_)
         return;
     const QString title = toQString(AccountPaneModel::accountSwitchTitle(nextName));
-    switchAlert_ = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
-    switchAlert_->setTextFormat(Qt::PlainText);
-    switchAlert_->setInformativeText(
-        toQString(AccountPaneModel::accountSwitchMessage(previousName, changesLost)));
-    switchAlert_->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* signIn = switchAlert_->addButton(toQString(AccountTexts::signInConfirm),
-                                                  QMessageBox::DestructiveRole);
-    QPushButton* cancel =
-        switchAlert_->addButton(toQString(AccountTexts::cancel), QMessageBox::RejectRole);
-    signIn->setAccessibleName(signIn->text());
-    cancel->setAccessibleName(cancel->text());
-    switchAlert_->setDefaultButton(cancel);
-    switchAlert_->setEscapeButton(cancel);
+    QPushButton* signIn = nullptr;
+    switchAlert_ =
+        warning(title, toQString(AccountPaneModel::accountSwitchMessage(previousName, changesLost)),
+                toQString(AccountTexts::signInConfirm), signIn);
     // Any way the alert goes but the one button gives the sign-in up.
     connect(switchAlert_, &QMessageBox::finished, this, [this, alert = switchAlert_, signIn] {
         if (alert->clickedButton() == signIn)

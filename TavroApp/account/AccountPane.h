@@ -57,6 +57,9 @@ signals:
     void accountSwitchDeclined();
 
 private:
+    QMessageBox* warning(const QString& title, const QString& message, const QString& goOn,
+                         QPushButton*& goOnButton);
+
     QStackedLayout* stack_ = nullptr;
     AccountSignedOutView* signedOut_ = nullptr;
     AccountSignedInView* signedIn_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <initializer_list>
 #include <memory>
 
 namespace tavro::WebOrigin {
@@ -28,12 +29,22 @@ std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0)
 // origin to name.
 constexpr unsigned anyScheme = CURLU_NON_SUPPORT_SCHEME;
 
+// The first of `urls` parsed, each next one read against those before it; nothing when one is no
+// URL.
+URL parse(std::initializer_list<std::string_view> urls) {
+    URL parsed(curl_url());
+    for (const std::string_view url : urls)
+        if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(),
+                                    anyScheme) != CURLUE_OK)
+            return nullptr;
+    return parsed;
+}
+
 } // namespace
 
 std::optional<std::string> of(std::string_view url) {
-    URL parsed(curl_url());
-    if (!parsed ||
-        curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), anyScheme) != CURLUE_OK)
+    const URL parsed = parse({url});
+    if (!parsed)
         return std::nullopt;
     const auto scheme = part(parsed.get(), CURLUPART_SCHEME);
     if (!scheme)
@@ -49,9 +60,8 @@ std::optional<std::string> of(std::string_view url) {
 }
 
 std::optional<std::string> unencryptedHost(std::string_view url) {
-    URL parsed(curl_url());
-    if (!parsed ||
-        curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), anyScheme) != CURLUE_OK)
+    const URL parsed = parse({url});
+    if (!parsed)
         return std::nullopt;
     const auto scheme = part(parsed.get(), CURLUPART_SCHEME);
     auto host = part(parsed.get(), CURLUPART_HOST);
@@ -64,12 +74,8 @@ std::optional<std::string> unencryptedHost(std::string_view url) {
 }
 
 std::optional<std::string> resolved(std::string_view base, std::string_view reference) {
-    URL parsed(curl_url());
-    if (!parsed ||
-        curl_url_set(parsed.get(), CURLUPART_URL, std::string(base).c_str(), anyScheme) !=
-            CURLUE_OK ||
-        curl_url_set(parsed.get(), CURLUPART_URL, std::string(reference).c_str(), anyScheme) !=
-            CURLUE_OK)
+    const URL parsed = parse({base, reference});
+    if (!parsed)
         return std::nullopt;
     return part(parsed.get(), CURLUPART_URL);
 }
