@@ -12,34 +12,46 @@ RequestLines::RequestLines(std::istream& input, size_t limit, Wait wait,
     , wait_(std::move(wait))
     , ready_(std::move(ready)) {}
 
-RequestLines::Read RequestLines::read(bool mayWait) {
+std::optional<RequestLines::Line> RequestLines::next() {
+    return read(true);
+}
+
+std::optional<RequestLines::Line> RequestLines::arrived() {
+    return read(false);
+}
+
+std::optional<RequestLines::Line> RequestLines::read(bool mayWait) {
     std::streambuf* buffer = input_.rdbuf();
+    if (!buffer || stopped_)
+        return std::nullopt;
     using Traits = std::streambuf::traits_type;
     // A long line that keeps coming is taken a line's limit at a time, so that what waits on
     // reading ahead waits no longer than that.
     for (size_t taken = 0;; ++taken) {
         if (!mayWait && taken == limit_)
-            return Read::more;
+            return std::nullopt;
         if (buffer->in_avail() <= 0) {
             if (!mayWait) {
                 // A read now would wait for the rest of the line, unless input has come that the
                 // stream has not taken in yet (or the input has ended).
                 if (!ready_ || !ready_())
-                    return Read::more;
+                    return std::nullopt;
             } else if (wait_ && !wait_()) {
                 stopped_ = true;
-                return Read::end;
+                return std::nullopt;
             }
         }
         const Traits::int_type c = buffer->sbumpc();
         if (Traits::eq_int_type(c, Traits::eof())) {
             input_.setstate(std::ios::eofbit);
-            return begun_ ? Read::line : Read::end;
+            // What came of a last line without its line feed is a line all the same.
+            if (line_.text.empty() && !line_.overlong)
+                return std::nullopt;
+            return take();
         }
-        begun_ = true;
         const char ch = Traits::to_char_type(c);
         if (ch == '\n')
-            return Read::line;
+            return take();
         append(ch);
     }
 }
@@ -61,7 +73,6 @@ void RequestLines::append(char ch) {
 
 RequestLines::Line RequestLines::take() {
     Line line = std::exchange(line_, Line{});
-    begun_ = false;
     if (line.overlong) {
         line.id = idFinder_.id();
         line.notification = idFinder_.notification();
@@ -69,22 +80,6 @@ RequestLines::Line RequestLines::take() {
     } else if (!line.text.empty() && line.text.back() == '\r')
         line.text.pop_back();
     return line;
-}
-
-std::optional<RequestLines::Line> RequestLines::next() {
-    if (!input_.rdbuf() || stopped_)
-        return std::nullopt;
-    if (read(true) == Read::line)
-        return take();
-    return std::nullopt;
-}
-
-std::optional<RequestLines::Line> RequestLines::arrived() {
-    if (!input_.rdbuf() || stopped_)
-        return std::nullopt;
-    if (read(false) == Read::line)
-        return take();
-    return std::nullopt;
 }
 
 } // namespace tavro

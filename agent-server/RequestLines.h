@@ -46,11 +46,9 @@ public:
     bool stopped() const { return stopped_; }
 
 private:
-    enum class Read { line, more, end };
-
-    // Takes input into the line being read until it ends; without `mayWait`, only as far as input
-    // has arrived.
-    Read read(bool mayWait);
+    // Takes input into the line being read until it ends, then the line; without `mayWait`, only
+    // as far as input has arrived.
+    std::optional<Line> read(bool mayWait);
     void append(char c);
     Line take();
 
@@ -60,7 +58,6 @@ private:
     std::function<bool()> ready_;
     bool stopped_ = false;
     Line line_;
-    bool begun_ = false;
     RequestIDFinder idFinder_;
 };
 
