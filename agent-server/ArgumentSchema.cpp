@@ -10,14 +10,17 @@ namespace tavro::ArgumentSchema {
 
 namespace {
 
-// Long enough to recognise what was sent, short enough for one line of a reply.
+// Long enough to recognise what was sent, short enough for one line of a reply (a character may
+// carry any number of combining marks).
 constexpr size_t shownCharacters = 60;
+constexpr size_t shownBytes = 1024;
 // Refused arguments named one by one; the rest are counted.
 constexpr size_t namedProblems = 5;
 
 std::string shortened(std::string text) {
-    if (text::characterCount(text) > shownCharacters)
-        text = text::prefixCharacters(text, shownCharacters) + "\u2026";
+    if (const size_t kept = text::prefixLength(text, shownCharacters, shownBytes);
+        kept < text.size())
+        text = text.substr(0, kept) + "\u2026";
     return text::withoutControlCharacters(text);
 }
 
@@ -203,11 +206,10 @@ Checked check(std::string_view tool, const JSON& inputSchema, const JSON& argume
             ++unnamed;
             continue;
         }
-        const std::string name = "`" + text::prefixCharacters(it.key(), shownCharacters) + "`";
+        const std::string name = "`" + shortened(it.key()) + "`";
         if (schema == listed.end()) {
-            checked.problems.push_back("Unknown argument " + text::withoutControlCharacters(name) +
-                                       " for " + std::string(tool) + "; it takes " +
-                                       propertyNames(listed) + ".");
+            checked.problems.push_back("Unknown argument " + name + " for " + std::string(tool) +
+                                       "; it takes " + propertyNames(listed) + ".");
             continue;
         }
         if (textList) {

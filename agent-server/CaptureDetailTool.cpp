@@ -121,7 +121,7 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
         if (auto fullID = store_->resolveCaptureID(id))
             capture = store_->capture(*fullID);
         if (!capture) {
-            unresolved.push_back(id);
+            unresolved.push_back(Format::shortened(id));
             continue;
         }
         auto images = store_->images(capture->id, CaptureStore::MarkupRead::head);

@@ -112,7 +112,7 @@ ToolResult ToolRegistry::resolveCapture(const JSON& arguments) const {
     std::string reply =
         "Resolved [" + Format::shortID(*resolved) + "] " + quotedTitle(*resolved) + ".";
     if (reference)
-        reply += " Reference: " + *reference;
+        reply += " Reference: " + Format::shortened(*reference);
     return ToolResult::text(std::move(reply));
 }
 

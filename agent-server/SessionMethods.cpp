@@ -102,9 +102,9 @@ JSON TavroMCPServer::handleToolCall(const JSONRPC::Request& request) const {
         return JSONRPC::error(request.id, JSONRPC::ErrorCode::invalidParams,
                               "tools/call requires a `name`.");
     if (!ToolRegistry::definition(*name))
-        return JSONRPC::error(
-            request.id, JSONRPC::ErrorCode::invalidParams,
-            "Unknown tool: " + text::withoutControlCharacters(text::prefixCharacters(*name, 200)));
+        return JSONRPC::error(request.id, JSONRPC::ErrorCode::invalidParams,
+                              "Unknown tool: " +
+                                  text::withoutControlCharacters(Format::shortened(*name)));
     JSON arguments = JSON::object();
     if (auto it = request.params.find("arguments"); it != request.params.end() && it->is_object())
         arguments = *it;
@@ -175,7 +175,7 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
             capture = store_->capture(*fullID);
         if (!capture)
             return JSONRPC::error(request.id, JSONRPC::ErrorCode::invalidParams,
-                                  "No capture at " + *uri + ".");
+                                  "No capture at " + Format::shortened(*uri) + ".");
         std::optional<std::string> groupName;
         if (capture->groupID)
             if (auto group = store_->group(*capture->groupID))

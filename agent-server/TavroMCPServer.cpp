@@ -1,6 +1,7 @@
 #include "TavroMCPServer.h"
 
 #include "Diagnostics.h"
+#include "Formatting.h"
 #include "IncomingMessages.h"
 #include "ReplyBudget.h"
 #include "RequestLines.h"
@@ -147,7 +148,8 @@ std::optional<JSON> TavroMCPServer::reply(const JSONRPC::Request& request) const
         return JSONRPC::result(id, JSON{{"resourceTemplates", resourceTemplates()}});
     if (method == "prompts/list")
         return JSONRPC::result(id, JSON{{"prompts", JSON::array()}});
-    return JSONRPC::error(id, JSONRPC::ErrorCode::methodNotFound, "Unsupported method: " + method);
+    return JSONRPC::error(id, JSONRPC::ErrorCode::methodNotFound,
+                          "Unsupported method: " + Format::shortened(method));
 }
 
 } // namespace tavro

@@ -116,7 +116,7 @@ ToolRegistry::Resolution ToolRegistry::resolve(const JSON& arguments) const {
     auto fullID = store_->resolveCaptureID(reference);
     if (!fullID)
         return ToolResult::failure(
-            "No capture matches id \u201C" + reference +
+            "No capture matches id \u201C" + Format::shortened(reference) +
             "\u201D. It may have been deleted, or the prefix may match more than one capture "
             "\u2014 call list_captures to see current ids.");
     auto capture = store_->capture(*fullID);

@@ -292,6 +292,10 @@ TEST_F(SessionMethodsTest, AReplyLongerThanClientsReadIsSentAsAnError) {
 
 TEST_F(SessionMethodsTest, EveryReplyAtTheLimitsFitsTheLine) {
     const std::string face = "\U0001F600", kin(family), more = "\u2026\n", read = "resources/read";
+    // Agent texts that a request line just holds, quoted back: one of many characters, and one
+    // character of many bytes.
+    const std::string huge = repeated(kin, 335'540), marked = "a" + repeated("\u0301", 4'194'000);
+    const std::string cut = repeated(kin, 300) + "\u2026";
     const JSON one = {{"id", "c0000001"}},
                all = {{"ids",
                        {"c0000001", "c0000002", "c0000003", "c0000004", "c0000005", "c0000006"}}};
@@ -310,6 +314,18 @@ TEST_F(SessionMethodsTest, EveryReplyAtTheLimitsFitsTheLine) {
         {kin, "resources/list", {}, 0, {"\"name\":\"" + repeated(kin, 300) + "\u2026\""}},
         {kin, "list_captures", {}, 30000, {"3 more captures", "c0000005, c0000006. Pass their"}},
         {kin, "list_groups", {}, 2000, {"1 more group did not fit", "MiB: g. Call list_captures"}},
+        {kin,
+         "claim_capture",
+         {{"id", huge}},
+         0,
+         {"No capture matches id \u201C" + cut + "\u201D."}},
+        {kin, "get_capture", {{"ids", {huge}}}, 0, {"Could not resolve: " + cut + ". Call"}},
+        {kin, read, {{"uri", huge}}, 0, {"No capture at " + cut + "."}},
+        {kin, "x/" + huge, {}, 0, {"Unsupported method: x/" + repeated(kin, 298) + "\u2026\""}},
+        {kin, marked, {}, 0, {"Unknown tool: \u2026\""}},
+        {kin, "list_captures", {{"limit", marked}}, 0, {"to 200; got \"\u2026."}},
+        {kin, "list_captures", {{marked, 1}}, 0, {"Unknown argument `\u2026` for list_captures"}},
+        {kin, "resolve_capture", {{"id", idOf(1)}, {"reference", huge}}, 0, {"Reference: " + cut}},
     };
     store->upsertGroup({.id = "g", .name = "g", .createdAt = T});
     std::string built;
