@@ -36,13 +36,7 @@ bool SyncLedger::refuseChange(std::string_view table, const Pending& pushed,
         for (const auto& field : pendingFields(current.mark))
             current.fields.insert(field);
         current.fields.erase("*");
-        std::optional<json> record;
-        if (*name == "captures")
-            record = captureChange(current);
-        else if (*name == "groups")
-            record = groupChange(current);
-        else if (auto image = rawImage(pushed.id))
-            record = imageChange(current, *image);
+        const std::optional<json> record = pushRecord(*name, current);
         const json* patch = record ? Wire::field(*record, "patch") : nullptr;
         std::vector<std::string> fields;
         if (patch && patch->is_object())

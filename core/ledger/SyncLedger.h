@@ -71,6 +71,8 @@ public:
     static std::optional<nlohmann::json> imageChange(const Pending& pending,
                                                      const CaptureImage& image);
     static nlohmann::json commentChange(const Comment& comment);
+    // The push record a row of `table` (groups, captures or capture_images) yields now.
+    std::optional<nlohmann::json> pushRecord(std::string_view table, const Pending& pending) const;
 
     // The server accepted the push built from `pushed` (`record` is what was sent, none when
     // the row had nothing to send). The row is marked synced only when its mark and the record
