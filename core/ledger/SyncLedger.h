@@ -121,7 +121,8 @@ public:
     // a row it changed). Nothing the change held is lost: a capture's fields as they are now go
     // into a conflict comment that stays on this computer, naming `reason`; a screenshot's
     // drawing becomes a screenshot of its own (keepDrawingApart). Gives whether it kept a
-    // comment in `kept`.
+    // comment in `kept`. A row deleted here meanwhile keeps only its deletion waiting, and gives
+    // false.
     bool refuseChange(std::string_view table, const Pending& pushed, std::string_view reason,
                       bool& kept);
     // A new screenshot or comment the service refused for good: it stays on this computer, is
