@@ -225,6 +225,15 @@ std::optional<json> SyncLedger::imageChange(const Pending& pending, const Captur
     return changeRecord("capture_images", pending, std::move(*patch));
 }
 
+std::optional<json> SyncLedger::pushRecord(std::string_view table, const Pending& pending) const {
+    if (table == "groups")
+        return groupChange(pending);
+    if (table == "captures")
+        return captureChange(pending);
+    const auto image = table == "capture_images" ? rawImage(pending.id) : std::nullopt;
+    return image ? imageChange(pending, *image) : std::nullopt;
+}
+
 json SyncLedger::commentChange(const Comment& comment) {
     return {{"table", "comments"},
             {"id", comment.id},

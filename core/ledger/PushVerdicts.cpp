@@ -23,16 +23,8 @@ bool SyncLedger::markSynced(std::string_view table, const Pending& pushed,
         bool unchanged = rows.front().string("pending") == pushed.mark;
         // A field edited again while its push was in flight leaves the mark as it was: only the
         // record the row yields now tells.
-        if (unchanged && record) {
-            std::optional<nlohmann::json> current;
-            if (*name == "captures")
-                current = captureChange(pushed);
-            else if (*name == "groups")
-                current = groupChange(pushed);
-            else if (auto image = rawImage(pushed.id))
-                current = imageChange(pushed, *image);
-            unchanged = current == record;
-        }
+        if (unchanged && record)
+            unchanged = pushRecord(*name, pushed) == record;
         if (!unchanged) {
             // The server holds the pushed values at this version; the next push builds on it.
             // Where it kept its own instead, the change was made without seeing them: built on

@@ -26,8 +26,7 @@ bool SyncLedger::refuseChange(std::string_view table, const Pending& pushed,
     if (!name)
         return false;
     return db_->transaction([&] {
-        auto rows =
-            db_->query("SELECT pending, version FROM " + *name + " WHERE id = ?;", {pushed.id});
+        auto rows = db_->query("SELECT pending FROM " + *name + " WHERE id = ?;", {pushed.id});
         if (rows.empty())
             return false;
         // What waits now: the refused change, and any made while it was on its way.
@@ -36,13 +35,15 @@ bool SyncLedger::refuseChange(std::string_view table, const Pending& pushed,
         for (const auto& field : pendingFields(current.mark))
             current.fields.insert(field);
         current.fields.erase("*");
-        std::optional<json> record;
-        if (*name == "captures")
-            record = captureChange(current);
-        else if (*name == "groups")
-            record = groupChange(current);
-        else if (auto image = rawImage(pushed.id))
-            record = imageChange(current, *image);
+        const std::optional<json> record = pushRecord(*name, current);
+        // Deleted here while the change was on its way: the deletion is still to be sent.
+        if (record && record->contains("delete")) {
+            db_->execute("UPDATE " + *name +
+                             " SET pending = '{\"delete\":true}', sync_state = 'pendingPush' "
+                             "WHERE id = ?;",
+                         {pushed.id});
+            return false;
+        }
         const json* patch = record ? Wire::field(*record, "patch") : nullptr;
         std::vector<std::string> fields;
         if (patch && patch->is_object())

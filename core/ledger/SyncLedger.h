@@ -71,6 +71,8 @@ public:
     static std::optional<nlohmann::json> imageChange(const Pending& pending,
                                                      const CaptureImage& image);
     static nlohmann::json commentChange(const Comment& comment);
+    // The push record a row of `table` (groups, captures or capture_images) yields now.
+    std::optional<nlohmann::json> pushRecord(std::string_view table, const Pending& pending) const;
 
     // The server accepted the push built from `pushed` (`record` is what was sent, none when
     // the row had nothing to send). The row is marked synced only when its mark and the record
@@ -119,7 +121,8 @@ public:
     // a row it changed). Nothing the change held is lost: a capture's fields as they are now go
     // into a conflict comment that stays on this computer, naming `reason`; a screenshot's
     // drawing becomes a screenshot of its own (keepDrawingApart). Gives whether it kept a
-    // comment in `kept`.
+    // comment in `kept`. A row deleted here meanwhile keeps only its deletion waiting, and gives
+    // false.
     bool refuseChange(std::string_view table, const Pending& pushed, std::string_view reason,
                       bool& kept);
     // A new screenshot or comment the service refused for good: it stays on this computer, is

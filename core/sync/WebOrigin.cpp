@@ -2,6 +2,7 @@
 
 #include "model/Text.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <initializer_list>
@@ -40,6 +41,15 @@ URL parse(std::initializer_list<std::string_view> urls) {
     return parsed;
 }
 
+// A host name that only looks like an address ("127.0.0.1.example.com") may lead anywhere:
+// only an address in 127.0.0.0/8 itself, or the names curl keeps on this computer, stay here.
+bool loopback(const std::string& host) {
+    if (host == "localhost" || host == "[::1]")
+        return true;
+    in_addr address{};
+    return inet_pton(AF_INET, host.c_str(), &address) == 1 && ntohl(address.s_addr) >> 24 == 127;
+}
+
 } // namespace
 
 std::optional<std::string> of(std::string_view url) {
@@ -68,7 +78,7 @@ std::optional<std::string> unencryptedHost(std::string_view url) {
     if (!scheme || text::lowercased(*scheme) != "http" || !host)
         return std::nullopt;
     *host = text::lowercased(*host);
-    if (*host == "localhost" || *host == "[::1]" || host->starts_with("127."))
+    if (loopback(*host))
         return std::nullopt;
     return host;
 }

@@ -380,6 +380,27 @@ TEST_F(PushRecordsTest, AnEditWhileThePushIsInFlightStaysPending) {
     EXPECT_EQ(text("captures", "c1", "pending"), R"({"bogus":true,"note":true})");
 }
 
+// An edit the service refuses for good gives way to the service's values, but a deletion made
+// here while it was on its way still goes to the service.
+TEST_F(PushRecordsTest, ADeletionMadeWhileARefusedEditWasOnItsWayStillGoes) {
+    addShared("c1");
+    addShared("c2");
+    addImageRow("i1", "c1", "pendingPush", R"({"annotation_json":true})");
+    setState("captures", "c2", "pendingPush", R"({"note":true})");
+    for (const auto& [table, id] :
+         {std::pair<std::string, std::string>{"capture_images", "i1"}, {"captures", "c2"}}) {
+        SCOPED_TRACE(table);
+        const auto pushed = listed(table, id);
+        if (table == "captures")
+            store.softDelete(id);
+        else
+            ASSERT_TRUE(store.deleteImage(id));
+        bool kept = false;
+        EXPECT_FALSE(ledger.refuseChange(table, pushed, "busy", kept));
+        EXPECT_EQ(ledger.pushRecord(table, listed(table, id)).value_or(json())["delete"], true);
+    }
+}
+
 TEST_F(PushRecordsTest, DetachingACaptureMakesItLocal) {
     addShared("c1");
     addImageRow("i1", "c1", "pendingPush", R"({"*":true})");

@@ -400,6 +400,7 @@ TEST(SyncClientAddress, PlainHttpOffThisComputerIsRefusedBeforeAnythingIsSent) {
          std::vector<std::pair<std::string, bool>>{{"HTTP://sync.example.com:8080/api", true},
                                                    {"http://localhost:1", false},
                                                    {"http://127.0.0.2:1", false},
+                                                   {"http://127.0.0.1.example.com:1", true},
                                                    {"http://[::1]:1", false}}) {
         SCOPED_TRACE(base);
         SyncClient client(base, "t");
