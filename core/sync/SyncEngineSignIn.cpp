@@ -107,15 +107,17 @@ AccountInfo SyncEngine::openSession(const std::string& token, const AccountInfo&
                 throw AccountSwitchAsked(previousName, info.user.name, lost);
             }
         }
+        if (anotherPerson) {
+            // Nothing of the other account may reach the service under this one's name. Ended
+            // before the new token is kept, so a run cut short in between never finds the new
+            // token beside the old account's unsent changes.
+            ledger_.purgeAccountData();
+            ledger_.log("info",
+                        "Signed " + previousName + " out of this computer for " + info.user.name);
+        }
         // A session the keyring does not keep would end, unannounced, with this run.
         if (!config_.secrets->write(token, SecretStore::sessionAccount))
             throw SignInError(SignInError::Code::notStored);
-        if (anotherPerson) {
-            // Nothing of the other account may reach the service under this one's name.
-            ledger_.purgeAccountData();
-            ledger_.log("info", "Signed " + previousName +
-                                    " out of this computer: " + info.user.name + " signed in");
-        }
         client_.setToken(token);
         activate(info);
         startOnWorker();
