@@ -11,8 +11,8 @@ namespace tavro::PaneTexts {
 inline constexpr std::string_view deleted = "This capture was deleted.";
 // The capture left with a workspace the user is no longer a member of: it was not deleted.
 inline constexpr std::string_view removed =
-    "You are no longer a member of this capture's workspace, so it has left this computer. What "
-    "you had changed in it and not yet synced is kept in a new capture on the board.";
+    "You are no longer a member of this capture's workspace, so it has left this computer. "
+    "Anything you had changed in it and not yet synced is kept in a new capture on the board.";
 inline constexpr std::string_view keepTyped = "Keep what you typed as a new capture";
 inline constexpr std::string_view keptTyped = "What you typed is kept in a new capture.";
 inline constexpr std::string_view backToBoard = "Back to board";
