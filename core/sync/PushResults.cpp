@@ -114,8 +114,9 @@ bool SyncExchanger::handleResult(const json& result, const PushedRows& pushed) {
         ledger_.markLocalOnly(*id);
     } else if (sent.table == "comments" || (sent.table == "capture_images" && sent.isNew)) {
         ledger_.keepUnsent(sent.table, *id); // the service never had it: it stays here alone
-    } else if (sent.pending.fields.count("delete")) {
-        // A deletion stays made here: the files went with it.
+    } else if (sent.pending.fields.count("delete") || sent.isNew) {
+        // A deletion stays made here: the files went with it. A new group has no values on the
+        // service to take back.
         ledger_.markSynced(sent.table, sent.pending, std::nullopt, sent.record);
     } else {
         bool kept = false;

@@ -114,6 +114,18 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
                                                            " rejected: busy; the service's "
                                                            "values are back"});
          }},
+        {"a new group refused for good stays here as it is, with no values to take back",
+         [&] {
+             const auto id = newGroup("Never taken");
+             reject(id, false);
+             return id;
+         },
+         1,
+         [&](const std::string& id) {
+             EXPECT_EQ(store.group(id)->name, "Never taken");
+             EXPECT_EQ(takeLog(),
+                       std::vector<std::string>{"warn: groups " + idTail(id) + " rejected: busy"});
+         }},
         {"a group the service has under another id takes its captures there",
          [&] {
              service.writeAsOtherDevice(
