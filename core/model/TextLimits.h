@@ -19,6 +19,8 @@ inline constexpr size_t commentCharacters = 20'000;
 inline constexpr size_t groupNameCharacters = 200;
 // An agent names itself, and its name is printed with every claim, comment and event.
 inline constexpr size_t agentNameCharacters = 200;
+// A few characters carrying many combining marks each would otherwise make a name of megabytes.
+inline constexpr size_t agentNameBytes = 4'000;
 inline constexpr size_t tagCharacters = 100;
 inline constexpr size_t tagsPerCapture = 100;
 // A search runs as a database pattern, which the database refuses beyond 50,000 bytes: a few

@@ -106,6 +106,7 @@ TEST_F(ToolRegistryTest, ActingAgentName) {
         {std::string(199, 'a') + "e\u0301" + std::string(1 << 20, 'b'),
          std::string(199, 'a') + "e\u0301"},
         {std::string(199, 'a') + " " + std::string(1 << 20, 'b'), std::string(199, 'a')},
+        {"cursor" + repeated("\u0301", 1 << 19), "curso"},
     };
     for (const auto& c : cases) {
         store->db().execute("DELETE FROM comments;");
