@@ -2,7 +2,9 @@
 // scripts), as the writing thread runs it for every save of the pane and every agent's write:
 // with a few edits scattered on each side, with the user's side replacing the whole note while the
 // other side edits a few places, and with both sides replacing it. Goal: each merge within 50 ms,
-// a key's time.
+// a key's time. And with a few edits scattered on each side of a note of as many characters
+// holding thirty marks each, six megabytes: within 100 ms, most of it taken by reading and writing
+// its three million code points.
 #include "model/NoteChange.h"
 #include "model/TextLimits.h"
 
@@ -47,14 +49,30 @@ std::string edited(std::string note, const std::vector<double>& at, const std::s
     return note;
 }
 
-enum class Shape { scattered, replacedHere, replacedOnBoth };
+// Words of letters each holding thirty combining marks: some three million code points.
+std::string markedNote() {
+    static const std::string marks[] = {"\u0300", "\u0301", "\u0302", "\u0303", "\u0304"};
+    std::string note;
+    for (std::size_t i = 0; i < TextLimits::noteCharacters - 100; ++i) {
+        if (i % 8 == 7) {
+            note += ' ';
+            continue;
+        }
+        note += char('a' + i % 26);
+        for (std::size_t mark = 0; mark < 30; ++mark)
+            note += marks[(i + mark) % 5];
+    }
+    return note;
+}
+
+enum class Shape { scattered, replacedHere, replacedOnBoth, scatteredMarks };
 
 void BM_Merge(benchmark::State& state) {
     const auto shape = Shape(state.range(0));
-    const std::string base = noteOf(1);
-    const NoteChange mine{base, shape == Shape::scattered
-                                    ? edited(base, {0.05, 0.3, 0.55, 0.8}, " typed here", 0)
-                                    : noteOf(2)};
+    const bool scattered = shape == Shape::scattered || shape == Shape::scatteredMarks;
+    const std::string base = shape == Shape::scatteredMarks ? markedNote() : noteOf(1);
+    const NoteChange mine{base, scattered ? edited(base, {0.05, 0.3, 0.55, 0.8}, " typed here", 0)
+                                          : noteOf(2)};
     const std::string theirs =
         shape == Shape::replacedOnBoth
             ? noteOf(3)
@@ -67,8 +85,8 @@ void BM_Merge(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Merge)
-    ->ArgName("scattered0_replacedHere1_replacedOnBoth2")
-    ->DenseRange(0, 2)
+    ->ArgName("scattered0_replacedHere1_replacedOnBoth2_scatteredMarks3")
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -46,8 +46,9 @@ struct ChangedNote {
 // inserts strictly inside what the other replaced: a chain of such changes is one region, where
 // the writer's text stands and the other's is dropped. Two insertions at one place are both kept,
 // the writer's first, and changes that only share an edge are both kept. Ill-formed UTF-8 bytes are
-// carried through as they are. Where the texts differ too much to compare within a key's time, the
-// differing middle of each side is taken as one span: more clashes, never a lost change.
+// carried through as they are. Where the texts differ too much, or hold too many code points, to
+// compare within a key's time, the differing middle of each side is taken as one span: more
+// clashes, never a lost change.
 ChangedNote withNoteChange(const std::string& stored, const NoteChange& change);
 
 } // namespace tavro

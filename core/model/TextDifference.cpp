@@ -17,6 +17,11 @@ namespace {
 // equal characters, which keeps a merge of two of the longest notes within a key's time.
 constexpr size_t unequalCost = 32;
 constexpr size_t comparisonBudget = 4'000'000;
+// Whatever it compares, dtl keeps arrays and an edit script entry for every code point it is
+// given, some 25 ns and tens of bytes each: a note of characters holding many code points
+// each (marks, joined emoji) would take a key's time many times over. Past a million together,
+// the middle is taken as one replacement unread.
+constexpr size_t comparedCodePoints = 1'000'000;
 
 class BudgetedCompare : public dtl::Compare<char32_t> {
 public:
@@ -90,7 +95,8 @@ std::vector<Replacement> differences(const CodePoints& base, const CodePoints& c
     const Replacement middle{prefix, base.size() - suffix, prefix, changed.size() - suffix};
     if (middle.inserts() && middle.removes())
         return {};
-    if (middle.inserts() || middle.removes())
+    if (middle.inserts() || middle.removes() ||
+        (middle.end - middle.start) + (middle.to - middle.from) > comparedCodePoints)
         return {middle};
 
     size_t left = comparisonBudget;

@@ -17,8 +17,8 @@ struct Replacement {
 
 // What makes `changed` of `base`: its replacements in base order, with at least one unchanged code
 // point between two of them. Found with dtl once the start and end the two share are set aside;
-// where the rest differs too much to compare within a key's time (a whole note replaced), it is
-// taken as one replacement.
+// where the rest differs too much (a whole note replaced), or holds too many code points, to
+// compare within a key's time, it is taken as one replacement.
 std::vector<Replacement> differences(const CodePoints& base, const CodePoints& changed);
 
 } // namespace tavro
