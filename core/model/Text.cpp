@@ -273,6 +273,23 @@ size_t prefixLength(std::string_view text, size_t count, size_t maxBytes) {
     return size_t(counted);
 }
 
+std::vector<std::string> pieces(std::string_view text, size_t count) {
+    std::vector<std::string> out;
+    while (!text.empty()) {
+        size_t length = prefixLength(text, std::max<size_t>(count, 1), text.size());
+        if (length == 0) // the break iterator failed: keep the rest whole rather than loop
+            length = text.size();
+        if (length < text.size()) {
+            const size_t lineEnd = text.rfind('\n', length - 1);
+            if (lineEnd != std::string_view::npos && lineEnd + 1 > length / 2)
+                length = lineEnd + 1;
+        }
+        out.emplace_back(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
 std::string validUTF8(std::string_view text) {
     constexpr std::string_view replacement = "\xEF\xBF\xBD";
     // Each sequence read, with whether it is well-formed; the text may be large, so the result is

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavro::text {
 
@@ -36,6 +37,10 @@ std::string prefixCharacters(std::string_view text, size_t count);
 // user-perceived characters in at most `maxBytes` bytes. Its cost follows the cut, not the
 // length of the text.
 size_t prefixLength(std::string_view text, size_t count, size_t maxBytes);
+// `text` in consecutive pieces of at most `count` user-perceived characters each, so that a text
+// longer than one record may hold is kept whole across several. A piece ends after a line break
+// where one falls in its second half. The pieces joined are `text`; none for an empty text.
+std::vector<std::string> pieces(std::string_view text, size_t count);
 
 // Replaces every ill-formed UTF-8 sequence with U+FFFD.
 std::string validUTF8(std::string_view text);

@@ -1,6 +1,7 @@
 #include "model/Text.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 using namespace tavro::text;
 
@@ -66,6 +67,38 @@ TEST(Text, CaseMappingAndCharacters) {
     EXPECT_EQ(prefixCharacters(family + "🇩🇪a", 1), family);
     EXPECT_EQ(prefixCharacters("e\u0301x", 1), "e\u0301");
     EXPECT_EQ(prefixCharacters("ab", 5), "ab");
+}
+
+// Pieces of a long text join back to it, each within its count and cut between characters only:
+// text of repeated words, line breaks, multi-byte letters and clusters of many code points.
+RC_GTEST_PROP(Text, CutsATextIntoPiecesThatJoinBackWhole, ()) {
+    static const std::vector<std::string> parts{"save ",
+                                                "the ",
+                                                "\n",
+                                                "\n\n",
+                                                "\u00E9t\u00E9 ",
+                                                "\u30AB",
+                                                "\U0001F41B",
+                                                "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+                                                "e\u0301\u0302\u0303",
+                                                "\U0001F1E9\U0001F1EA"};
+    const auto chosen =
+        *rc::gen::container<std::vector<size_t>>(rc::gen::inRange<size_t>(0, parts.size()));
+    std::string text;
+    for (size_t i : chosen)
+        text += parts[i];
+    const size_t count = *rc::gen::inRange<size_t>(1, 40);
+    const auto cut = pieces(text, count);
+    std::string joined;
+    size_t characters = 0;
+    for (const auto& piece : cut) {
+        RC_ASSERT(!piece.empty());
+        RC_ASSERT(characterCount(piece) <= count);
+        characters += characterCount(piece);
+        joined += piece;
+    }
+    RC_ASSERT(joined == text);
+    RC_ASSERT(characters == characterCount(text));
 }
 
 TEST(Text, ReplacesIllFormedUTF8) {
