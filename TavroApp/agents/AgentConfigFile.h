@@ -54,8 +54,9 @@ using Change = std::function<std::optional<nlohmann::json>(const Contents&)>;
 // after a backup of a file that was there. With `lockWait`, under the client's own lock on the
 // file (ClientFileLock), waiting that long at most for it. The file is replaced only while it is
 // still what was read; otherwise it is read and changed again. A symbolic link is written
-// through to its target, so the link stays, and a replaced file keeps its mode. Returns the error
-// text on failure, when the file is as it was.
+// through to its target, so the link stays, and a replaced file keeps its mode and its owner (a
+// file whose owner cannot be kept is refused). Returns the error text on failure, when the file
+// is as it was.
 std::optional<std::string> update(const std::filesystem::path& file,
                                   std::optional<std::chrono::milliseconds> lockWait,
                                   const Change& change);

@@ -6,16 +6,37 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace tavro {
 
 namespace {
+
+std::string userName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return "the user " + std::string(found->pw_name);
+    return "the user with id " + std::to_string(uid);
+}
+
+std::string groupName(gid_t gid) {
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return "the group " + std::string(found->gr_name);
+    return "the group with id " + std::to_string(gid);
+}
 
 fs::path temporaryBeside(const fs::path& target) {
     thread_local std::mt19937_64 random{std::random_device{}()};
@@ -70,6 +91,17 @@ ConfigReplacement::write(const fs::path& target, std::string_view text, const fs
         error = errno ? errno : EIO;
     if (!error && replaces && ::fchmod(fd, existing.st_mode & 07777) != 0)
         error = errno;
+    // A file that changed hands would be the client's no more: it might not read it at all.
+    const bool otherOwner =
+        replaces && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid());
+    if (!error && otherOwner && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        ::close(fd);
+        const std::string owner =
+            existing.st_uid != ::geteuid() ? userName(existing.st_uid) : groupName(existing.st_gid);
+        return shownAs.string() + " belongs to " + owner +
+               ", and a copy written by Tavro would not, so it was left as it is. Add the server "
+               "by hand instead.";
+    }
     if (!error && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && !error)

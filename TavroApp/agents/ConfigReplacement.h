@@ -9,8 +9,9 @@
 namespace tavro {
 
 // A new copy of a configuration file, written in full beside it and renamed over it at the end,
-// so that readers see the old file or the whole new one. It takes the old file's mode. Removed
-// unless committed.
+// so that readers see the old file or the whole new one. It takes the old file's mode and owner:
+// a user's file written by root stays the user's, and a file of another user that this process
+// cannot give back is refused. Removed unless committed.
 class ConfigReplacement {
 public:
     // Writes `text` beside `target` (no link: the file itself). Returns the copy, or why not,

@@ -1,5 +1,5 @@
 // The agent clients' files written beside their other writers: the real Claude Code CLI adding
-// servers of its own at the same moment.
+// servers of its own at the same moment, and another user who owns the file.
 #include "agents/MCPConnectionModel.h"
 
 #include "ProcessRunner.h"
@@ -11,6 +11,7 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -72,6 +73,42 @@ TEST(AgentFileWriters, ConnectAndDisconnectKeepTheCLIsWritesAndTheirOwn) {
         }
     EXPECT_EQ(json::parse(test::readFile(file))["projects"], projects);
     EXPECT_FALSE(fs::exists(home / ".claude.json.lock"));
+}
+
+TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerOrIsLeftAlone) {
+    ASSERT_EQ(::geteuid(), 0u) << "only root makes a file of another user, as CI runs";
+    test::TempFolder folder;
+    const fs::path home = folder.path(), file = home / ".claude.json";
+    test::writeFile(file, R"({"keep": 1})");
+    ASSERT_EQ(::chown(home.c_str(), 4343, 4343) | ::chmod(home.c_str(), 0755) |
+                  ::chown(file.c_str(), 4242, 4242) | ::chmod(file.c_str(), 0644),
+              0);
+    const auto owner = [&] {
+        struct stat info {};
+        ::stat(file.c_str(), &info);
+        return std::tuple(info.st_uid, info.st_gid, info.st_mode & 07777);
+    };
+    const auto ownedBefore = owner();
+
+    // Written by root, the file goes back to its owner.
+    MCPInstaller({home, home / ".config", "/opt/tavro/tavro-mcp", ""})
+        .install(MCPClient::claudeCode);
+    const std::string connected = test::readFile(file);
+    EXPECT_NE(connected.find("/opt/tavro/tavro-mcp"), std::string::npos);
+    EXPECT_EQ(owner(), ownedBefore);
+
+    // The home's user cannot give a file away: nothing changes, and the error says why.
+    const auto result = test::ProcessRunner::run(
+        {"/usr/bin/setpriv", "--reuid=4343", "--regid=4343", "--clear-groups", "/usr/bin/env", "-i",
+         "HOME=" + home.string(), TAVRO_E2E_CONNECT, "/opt/tavro/tavro-mcp"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(file.string() + " belongs to the user with id 4242"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(test::readFile(file), connected);
+    EXPECT_EQ(owner(), ownedBefore);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 2)
+        << "the file and root's backup: no copy, backup or lock of the user's";
 }
 
 } // namespace
