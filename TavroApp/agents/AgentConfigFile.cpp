@@ -22,7 +22,8 @@ using State = Contents::State;
 constexpr int updateAttempts = 20;
 
 Contents unreadable(const fs::path& file, std::string reason) {
-    return {State::unreadable, nlohmann::json::object(), file.string() + " " + reason};
+    return {State::unreadable, nlohmann::json::object(), file.string() + " " + reason,
+            std::move(reason)};
 }
 
 // The whole file, or the errno that stopped reading it.
@@ -63,13 +64,13 @@ Contents parse(const fs::path& file, const Bytes& bytes) {
     }
     const std::string& text = std::get<std::string>(bytes);
     if (blank(text))
-        return {State::object, nlohmann::json::object(), {}};
+        return {State::object, nlohmann::json::object(), {}, {}};
     nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded())
         return unreadable(file, "isn't plain JSON (it may hold comments or a trailing comma)");
     if (!root.is_object())
         return unreadable(file, "doesn't hold a JSON object at its top level");
-    return {State::object, std::move(root), {}};
+    return {State::object, std::move(root), {}, {}};
 }
 
 // The file a configuration kept elsewhere (a dotfiles checkout) lives in, even when it does not

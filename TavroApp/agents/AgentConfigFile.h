@@ -26,8 +26,10 @@ struct Contents {
     State state = State::missing;
     // The top-level object; an empty object for a missing or blank file.
     nlohmann::json root = nlohmann::json::object();
-    // Why an unreadable file could not be used, for the user.
+    // Why an unreadable file could not be used, for the user: `reason` after the file's path.
     std::string problem;
+    // What is wrong with it, in words that follow "the file" ("isn't plain JSON …").
+    std::string reason;
 };
 
 Contents read(const std::filesystem::path& file);

@@ -100,6 +100,8 @@ std::string MCPInstaller::claudeCodeCommand() const {
 
 MCPInstaller::Status MCPInstaller::status(Client client) const {
     const auto contents = AgentConfigFile::read(configPath(client));
+    if (contents.state == AgentConfigFile::Contents::State::unreadable)
+        return Status::unreadable(contents.reason);
     const json& servers = contents.root.value(mcpClientInfo(client).serversKey, json());
     if (!servers.is_object())
         return Status::notConnected();

@@ -30,14 +30,18 @@ public:
     using Client = MCPClient;
 
     struct Status {
-        enum class Kind { stale, notConnected, connected };
+        // `unreadable`: a file that is there but cannot be used, so nobody can tell.
+        enum class Kind { stale, notConnected, connected, unreadable };
         Kind kind = Kind::notConnected;
         // The command of an entry that names another server, for `stale`.
         std::string existingPath;
+        // What is wrong with the file, for `unreadable`, in words that follow "the file".
+        std::string problem;
 
-        static Status stale(std::string path) { return {Kind::stale, std::move(path)}; }
+        static Status stale(std::string path) { return {Kind::stale, std::move(path), {}}; }
         static Status notConnected() { return {}; }
-        static Status connected() { return {Kind::connected, {}}; }
+        static Status connected() { return {Kind::connected, {}, {}}; }
+        static Status unreadable(std::string why) { return {Kind::unreadable, {}, std::move(why)}; }
         bool operator==(const Status&) const = default;
     };
 

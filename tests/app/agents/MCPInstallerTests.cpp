@@ -156,7 +156,8 @@ TEST_P(MCPInstallerTest, FileThatIsNotAPlainObjectIsLeftByteForByte) {
         }
         EXPECT_EQ(test::readFile(file()), text);
         EXPECT_FALSE(fs::exists(backup()));
-        EXPECT_EQ(installer_.status(GetParam().client), MCPInstaller::Status::notConnected());
+        EXPECT_EQ(installer_.status(GetParam().client).kind,
+                  MCPInstaller::Status::Kind::unreadable);
         EXPECT_NO_THROW(installer_.remove(GetParam().client));
         EXPECT_EQ(test::readFile(file()), text);
     }
