@@ -183,7 +183,8 @@ void MCPConnectionList::watch() {
     const QStringList watched = watcher_->files() + watcher_->directories();
     if (!watched.isEmpty())
         watcher_->removePaths(watched);
-    watcher_->addPaths(QStringList(paths.begin(), paths.end()));
+    if (!paths.empty())
+        watcher_->addPaths(QStringList(paths.begin(), paths.end()));
 }
 
 void MCPConnectionList::filesChanged() {
