@@ -1,5 +1,4 @@
-// The agent clients' files written beside their other writers: the real Claude Code CLI adding
-// servers of its own at the same moment, and another user who owns the file.
+// An agent client's file written beside its other writers: the real Claude Code CLI, another user.
 #include "agents/MCPConnectionModel.h"
 
 #include "ProcessRunner.h"
@@ -22,8 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// `claude mcp add <name>` for the user, with `ours` run the moment the CLI takes its lock on the
-// file: the kernel tells of the lock, so that a hold of milliseconds is not missed.
+// `claude mcp add <name>`, with `ours` run as soon as the kernel tells that the CLI took its lock.
 void race(const fs::path& home, const std::string& name, const std::function<void()>& ours) {
     const int events = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(::inotify_add_watch(events, home.c_str(), IN_CREATE), 0);
@@ -67,7 +65,6 @@ TEST(AgentFileWriters, ConnectAndDisconnectKeepTheCLIsWritesAndTheirOwn) {
             for (const std::string& name : added)
                 EXPECT_TRUE(servers.contains(name)) << name << " of the CLI was lost";
             EXPECT_EQ(servers.contains("tavro"), connect) << "Tavro's write was lost, " << trial;
-            // The row says what the file holds.
             EXPECT_EQ(model.row(claude).statusLine,
                       connect ? "Connected" : "Terminal and IDE agent");
         }
@@ -88,14 +85,13 @@ TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerOrIsLeftAlone) {
         ::stat(file.c_str(), &info);
         return std::tuple(info.st_uid, info.st_gid, info.st_mode & 07777);
     };
-    const auto ownedBefore = owner();
 
     // Written by root, the file goes back to its owner.
     MCPInstaller({home, home / ".config", "/opt/tavro/tavro-mcp", ""})
         .install(MCPClient::claudeCode);
     const std::string connected = test::readFile(file);
     EXPECT_NE(connected.find("/opt/tavro/tavro-mcp"), std::string::npos);
-    EXPECT_EQ(owner(), ownedBefore);
+    EXPECT_EQ(owner(), std::tuple(4242u, 4242u, 0644u));
 
     // The home's user cannot give a file away: nothing changes, and the error says why.
     const auto result = test::ProcessRunner::run(
@@ -106,7 +102,7 @@ TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerOrIsLeftAlone) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(test::readFile(file), connected);
-    EXPECT_EQ(owner(), ownedBefore);
+    EXPECT_EQ(owner(), std::tuple(4242u, 4242u, 0644u));
     EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 2)
         << "the file and root's backup: no copy, backup or lock of the user's";
 }

@@ -450,8 +450,6 @@ TEST(MCPInstaller, ClaudeCodeCommandQuotesThePathForAPosixShell) {
 // Claude Code's lock beside its file: a holder at work is waited for, within a bound, and its lock
 // left alone; one gone for longer than the CLI's 10 s is taken over, and given back.
 TEST(MCPInstaller, WritesWaitForTheClientsOwnLock) {
-    // The client, the age of a lock there before in seconds, whether the entry is written, and
-    // whether the lock is there after.
     const std::tuple<MCPClient, int, bool, bool> cases[] = {
         {MCPClient::claudeCode, 0, false, true},
         {MCPClient::claudeCode, 9, false, true},
