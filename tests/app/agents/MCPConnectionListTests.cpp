@@ -194,8 +194,7 @@ TEST_F(AgentHomeFixture, ManualSnippetHasTheShapeOfTheClientThatFailed) {
     EXPECT_EQ(list.snippetBlock()->text().toStdString(), snippet);
 }
 
-// And while it is on screen, whenever a client changes its file: one replaced by a rename, one
-// broken by hand, one in a folder made after the list came.
+// Read again too while on screen when a client renames a new file in, breaks it, or makes one.
 TEST_F(AgentHomeFixture, ListReadsTheFilesWhenShownAfterEachButtonAndWhenTheyChange) {
     MCPConnectionList list(installer());
     ASSERT_TRUE(settled(list));
@@ -229,14 +228,14 @@ TEST_F(AgentHomeFixture, ListReadsTheFilesWhenShownAfterEachButtonAndWhenTheyCha
     EXPECT_FALSE(list.errorWarning()->isVisibleTo(&list));
     EXPECT_EQ(claude->statusText(), QStringLiteral("Terminal and IDE agent"));
 
-    fs::remove(home() / ".cursor");
     const std::tuple<const char*, std::string, MCPClient, const char*> writes[] = {
         {".claude.json", R"({"mcpServers": {"tavro": {"command": ")" + server_.string() + "\"}}}",
          MCPClient::claudeCode, "Connected"},
         {".claude.json", R"({"mcpServers": {},})", MCPClient::claudeCode,
          "Its config file isn't plain JSON (it may hold comments or a trailing comma)"},
-        {".cursor/mcp.json", R"({"mcpServers": {"tavro": {"command": "/old/tavro-mcp"}}})",
-         MCPClient::cursor, "Points at an older copy of Tavro"},
+        {".config/Claude/claude_desktop_config.json",
+         R"({"mcpServers": {"tavro": {"command": "/old/tavro-mcp"}}})", MCPClient::claudeDesktop,
+         "Points at an older copy of Tavro"},
     };
     for (const auto& [file, text, client, shown] : writes) {
         SCOPED_TRACE(shown);
