@@ -1,6 +1,7 @@
 #include "agents/AgentConfigFile.h"
 
-#include "files/LibraryFiles.h"
+#include "agents/ClientFileLock.h"
+#include "agents/ConfigReplacement.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,12 +18,18 @@ namespace {
 
 using State = Contents::State;
 
-Contents unreadable(std::string problem) {
-    return {State::unreadable, nlohmann::json::object(), std::move(problem)};
+// Attempts at a file that other writers keep changing under us, before giving up.
+constexpr int updateAttempts = 20;
+
+Contents unreadable(const fs::path& file, std::string reason) {
+    return {State::unreadable, nlohmann::json::object(), file.string() + " " + reason,
+            std::move(reason)};
 }
 
 // The whole file, or the errno that stopped reading it.
-std::variant<std::string, int> readAll(const fs::path& file) {
+using Bytes = std::variant<std::string, int>;
+
+Bytes readAll(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -49,25 +56,47 @@ bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-} // namespace
-
-Contents read(const fs::path& file) {
-    auto bytes = readAll(file);
+Contents parse(const fs::path& file, const Bytes& bytes) {
     if (const int* error = std::get_if<int>(&bytes)) {
         if (*error == ENOENT)
             return {};
-        return unreadable(file.string() + " can't be read (" + std::strerror(*error) + ")");
+        return unreadable(file, "can't be read (" + std::string(std::strerror(*error)) + ")");
     }
     const std::string& text = std::get<std::string>(bytes);
     if (blank(text))
-        return {State::object, nlohmann::json::object(), {}};
+        return {State::object, nlohmann::json::object(), {}, {}};
     nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded())
-        return unreadable(file.string() +
-                          " isn't plain JSON (it may hold comments or a trailing comma)");
+        return unreadable(file, "isn't plain JSON (it may hold comments or a trailing comma)");
     if (!root.is_object())
-        return unreadable(file.string() + " doesn't hold a JSON object at its top level");
-    return {State::object, std::move(root), {}};
+        return unreadable(file, "doesn't hold a JSON object at its top level");
+    return {State::object, std::move(root), {}, {}};
+}
+
+// The file a configuration kept elsewhere (a dotfiles checkout) lives in, even when it does not
+// exist yet: replacing the link would cut it off. Its folder is made when missing.
+std::variant<fs::path, std::string> resolve(const fs::path& file) {
+    std::error_code error;
+    fs::path target = file;
+    for (int hops = 0; fs::is_symlink(target, error); ++hops) {
+        const fs::path next = fs::read_symlink(target, error);
+        if (error || hops == 40)
+            return "Could not follow the link " + file.string() +
+                   (error ? ": " + error.message() : std::string(": too many links"));
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    if (!fs::exists(target.parent_path(), error)) {
+        fs::create_directories(target.parent_path(), error);
+        if (error)
+            return "Could not create " + target.parent_path().string() + ": " + error.message();
+    }
+    return target;
+}
+
+} // namespace
+
+Contents read(const fs::path& file) {
+    return parse(file, readAll(file));
 }
 
 fs::path backupPath(const fs::path& file) {
@@ -101,25 +130,45 @@ std::optional<std::string> writeProtection(const fs::path& file) {
                            "server by hand instead.";
 }
 
-std::optional<std::string> write(const fs::path& file, std::string_view text) {
-    // A configuration kept elsewhere (a dotfiles checkout) is written where the link points,
-    // even when that file does not exist yet: replacing the link would cut it off.
-    std::error_code error;
-    fs::path target = file;
-    for (int hops = 0; fs::is_symlink(target, error); ++hops) {
-        const fs::path next = fs::read_symlink(target, error);
-        if (error || hops == 40)
-            return "Could not follow the link " + file.string() +
-                   (error ? ": " + error.message() : std::string(": too many links"));
-        target = next.is_absolute() ? next : target.parent_path() / next;
+std::optional<std::string> update(const fs::path& file,
+                                  std::optional<std::chrono::milliseconds> lockWait,
+                                  const Change& change) {
+    for (int attempt = 0; attempt < updateAttempts; ++attempt) {
+        std::optional<ClientFileLock> lock;
+        if (lockWait) {
+            lock.emplace(file, *lockWait);
+            if (!lock->held())
+                return lock->failure();
+        }
+        const auto resolved = resolve(file);
+        if (const auto* failure = std::get_if<std::string>(&resolved))
+            return *failure;
+        const fs::path& target = std::get<fs::path>(resolved);
+        const Bytes before = readAll(target);
+        const Contents contents = parse(file, before);
+        const std::optional<nlohmann::json> root = change(contents);
+        if (!root)
+            return std::nullopt;
+        if (auto refusal = writeProtection(file))
+            return refusal;
+        const auto text = serialise(*root);
+        if (!text)
+            return "The configuration can't be written (the server's path is not UTF-8 text)";
+        auto written = ConfigReplacement::write(target, *text, file);
+        if (auto* failure = std::get_if<std::string>(&written))
+            return *failure;
+        if (contents.state == State::object)
+            backup(file);
+        // Another writer's change since the read, or a lock taken over as stale meanwhile:
+        // start again from what the file holds now.
+        if (lock && !lock->renew())
+            continue;
+        if (readAll(target) != before)
+            continue;
+        return std::get<ConfigReplacement>(written).commit();
     }
-    if (!fs::exists(target.parent_path(), error)) {
-        fs::create_directories(target.parent_path(), error);
-        if (error)
-            return "Could not create " + target.parent_path().string() + ": " + error.message();
-    }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-    return LibraryFiles::writeAtomically(target, LibraryFiles::Bytes(data, text.size()));
+    return file.string() + " kept changing while Tavro wrote it, so it was left as it is. Try "
+                           "again in a moment.";
 }
 
 } // namespace tavro::AgentConfigFile

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +26,10 @@ struct Contents {
     State state = State::missing;
     // The top-level object; an empty object for a missing or blank file.
     nlohmann::json root = nlohmann::json::object();
-    // Why an unreadable file could not be used, for the user.
+    // Why an unreadable file could not be used, for the user: `reason` after the file's path.
     std::string problem;
+    // What is wrong with it, in words that follow "the file" ("isn't plain JSON …").
+    std::string reason;
 };
 
 Contents read(const std::filesystem::path& file);
@@ -44,10 +48,20 @@ std::optional<std::string> serialise(const nlohmann::json& value);
 // (its owner may not write it; a rename would replace it all the same). Nothing otherwise.
 std::optional<std::string> writeProtection(const std::filesystem::path& file);
 
-// Replaces the file atomically. A symbolic link is written through to its target, so the link
-// stays, and a replaced file keeps its mode. Returns the error text on failure, when the file
+// What an update makes of the file as read: the new top-level object, or nothing to leave the
+// file as it is. It may throw to refuse, which leaves the file as it is too.
+using Change = std::function<std::optional<nlohmann::json>(const Contents&)>;
+
+// Reads the file, hands it to `change` and replaces the file atomically with what comes back,
+// after a backup of a file that was there. With `lockWait`, under the client's own lock on the
+// file (ClientFileLock), waiting that long at most for it. The file is replaced only while it is
+// still what was read; otherwise it is read and changed again. A symbolic link is written
+// through to its target, so the link stays, and a replaced file keeps its mode and its owner (a
+// file whose owner cannot be kept is refused). Returns the error text on failure, when the file
 // is as it was.
-std::optional<std::string> write(const std::filesystem::path& file, std::string_view text);
+std::optional<std::string> update(const std::filesystem::path& file,
+                                  std::optional<std::chrono::milliseconds> lockWait,
+                                  const Change& change);
 
 } // namespace AgentConfigFile
 

@@ -9,6 +9,8 @@ inline constexpr std::string_view repair = "Repair";
 inline constexpr std::string_view disconnect = "Disconnect";
 inline constexpr std::string_view connected = "Connected";
 inline constexpr std::string_view stale = "Points at an older copy of Tavro";
+// Followed by what is wrong with the file ("isn't plain JSON …").
+inline constexpr std::string_view brokenFile = "Its config file ";
 inline constexpr std::string_view serverGone = "The Tavro server it names is missing";
 inline constexpr std::string_view serverNotThere = "no Tavro server to start at ";
 inline constexpr std::string_view notDetected = "not detected";

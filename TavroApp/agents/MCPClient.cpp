@@ -6,7 +6,8 @@ namespace {
 
 constexpr MCPClientInfo clients[] = {
     {MCPClient::claudeCode, "claudeCode", "Claude Code", ConfigBase::home, ".claude.json",
-     "mcpServers", "claude-code", ".claude", "", Icon::terminal, "Terminal and IDE agent", true},
+     "mcpServers", "claude-code", ".claude", "", Icon::terminal, "Terminal and IDE agent", true,
+     true},
     {MCPClient::claudeDesktop, "claudeDesktop", "Claude Desktop", ConfigBase::configHome,
      "Claude/claude_desktop_config.json", "mcpServers", "claude-desktop", "Claude",
      "claude-desktop", Icon::message, "The Claude desktop app"},

@@ -32,6 +32,8 @@ struct MCPClientInfo {
     std::string_view description;
     // Whether the client's documented entry names its transport ("type": "stdio").
     bool namesTransport = false;
+    // Whether the client changes its file only under its lock folder beside it (ClientFileLock).
+    bool locksItsFile = false;
 };
 
 std::span<const MCPClientInfo> mcpClients();

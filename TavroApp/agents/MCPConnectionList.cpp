@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -21,13 +22,46 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <memory>
+#include <set>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
 
 namespace tavro {
 
 namespace {
 
 constexpr int copiedMilliseconds = 1600;
+constexpr int settleMilliseconds = 150;
+
+// What tells one state of a file from the next, through a link: a file replaced by a rename is
+// another inode, one written in place has another size or time, and a mode changes the ctime.
+std::string stampOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return "missing " + std::to_string(errno);
+    return std::to_string(info.st_dev) + ' ' + std::to_string(info.st_ino) + ' ' +
+           std::to_string(info.st_size) + ' ' + std::to_string(info.st_mtim.tv_sec) + '.' +
+           std::to_string(info.st_mtim.tv_nsec) + ' ' + std::to_string(info.st_ctim.tv_sec) + '.' +
+           std::to_string(info.st_ctim.tv_nsec);
+}
+
+// The file when it is there, and the nearest folder above it that is, which sees it come.
+void addWatched(std::set<QString>& paths, const fs::path& file) {
+    std::error_code error;
+    if (fs::exists(file, error))
+        paths.insert(toQString(file.string()));
+    for (fs::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (fs::is_directory(folder, error)) {
+            paths.insert(toQString(folder.string()));
+            return;
+        }
+        if (folder == folder.parent_path())
+            return;
+    }
+}
 
 QLabel* caption(std::string_view text, QWidget* parent) {
     auto* label =
@@ -85,6 +119,18 @@ MCPConnectionList::MCPConnectionList(MCPInstaller installer, QWidget* parent)
     connect(manualToggle_, &DisclosureButton::toggled, manual_, &QWidget::setVisible);
     layout->addWidget(manual_);
 
+    watcher_ = new QFileSystemWatcher(this);
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(settleMilliseconds);
+    connect(settle_, &QTimer::timeout, this, &MCPConnectionList::filesChanged);
+    const auto changed = [this] {
+        if (!settle_->isActive())
+            settle_->start();
+    };
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
+
     auto* hint = caption(AgentTexts::restartHint, this);
     QPalette palette = hint->palette();
     palette.setColor(QPalette::WindowText, Theme::textTertiary.resolved(this->palette()));
@@ -104,11 +150,54 @@ std::vector<MCPClientRow*> MCPConnectionList::rows() const {
 
 void MCPConnectionList::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    watch();
     refresh();
 }
 
+void MCPConnectionList::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    settle_->stop();
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+}
+
 void MCPConnectionList::refresh() {
+    for (const MCPClientInfo& info : mcpClients())
+        stamps_[info.client] = stampOf(model_.configPath(info.client));
     run([](MCPConnectionModel& model) { model.refresh(); });
+}
+
+void MCPConnectionList::watch() {
+    std::set<QString> paths;
+    for (const MCPClientInfo& info : mcpClients()) {
+        const fs::path file = model_.configPath(info.client);
+        addWatched(paths, file);
+        std::error_code error;
+        if (fs::is_symlink(file, error)) {
+            const fs::path target = fs::weakly_canonical(file, error);
+            if (!error)
+                addWatched(paths, target);
+        }
+    }
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    if (!watched.isEmpty())
+        watcher_->removePaths(watched);
+    if (!paths.empty())
+        watcher_->addPaths(QStringList(paths.begin(), paths.end()));
+}
+
+void MCPConnectionList::filesChanged() {
+    if (!isVisible())
+        return;
+    watch();
+    // A client's folder that came or went moves its row and its "not detected" chip.
+    showState();
+    for (const MCPClientInfo& info : mcpClients())
+        if (stampOf(model_.configPath(info.client)) != stamps_[info.client]) {
+            refresh();
+            return;
+        }
 }
 
 void MCPConnectionList::run(Job job, bool action) {

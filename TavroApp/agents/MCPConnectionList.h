@@ -7,8 +7,10 @@
 #include <functional>
 #include <map>
 
+class QFileSystemWatcher;
 class QVBoxLayout;
 class QLabel;
+class QTimer;
 
 namespace tavro {
 
@@ -19,8 +21,9 @@ class MCPClientRow;
 
 // Connects the coding-agent clients to the agent server: one row per client with its state and
 // button, warnings, the manual set-up to copy, and a closing hint. It reads the clients' files
-// each time it comes on screen and after each action, off the GUI thread: an agent client may
-// keep its whole history in the file it shares with us, tens of megabytes.
+// each time it comes on screen, after each action and whenever one of them changes while it is on
+// screen, off the GUI thread: an agent client may keep its whole history in the file it shares
+// with us, tens of megabytes.
 class MCPConnectionList final : public QWidget {
     Q_OBJECT
 
@@ -40,11 +43,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     using Job = std::function<void(MCPConnectionModel&)>;
 
     void refresh();
+    // Watches the clients' files and the folders they are replaced in (clients write a new file
+    // and rename it over the old one), anew after every change: a replaced file is another one.
+    void watch();
+    void filesChanged();
     void showState();
     void act(MCPClient client);
     // Runs `job` on a copy of the model on the thread pool; the copy replaces the model on the
@@ -55,6 +63,11 @@ private:
     void setCopied(bool copied);
 
     MCPConnectionModel model_;
+    QFileSystemWatcher* watcher_ = nullptr;
+    // Gathers a burst of changes (a client writes a temporary file, then renames it) into one.
+    QTimer* settle_ = nullptr;
+    // Each client's file as last read, to tell its changes from others in the same folder.
+    std::map<MCPClient, std::string> stamps_;
     std::vector<std::pair<Job, bool>> queued_;
     bool busy_ = false;
     bool actionPending_ = false;

@@ -112,6 +112,11 @@ MCPConnectionModel::Row MCPConnectionModel::row(MCPClient client) const {
         row.tone = Tone::stale;
         row.action = Action::repair;
         break;
+    case MCPInstaller::Status::Kind::unreadable:
+        // Connect stays offered: its refusal says what to do instead.
+        row.statusLine = std::string(AgentTexts::brokenFile) + status(client).problem;
+        row.tone = Tone::stale;
+        break;
     }
     return row;
 }

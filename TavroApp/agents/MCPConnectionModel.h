@@ -43,6 +43,9 @@ public:
     std::vector<MCPClient> orderedClients() const;
     Row row(MCPClient client) const;
 
+    std::filesystem::path configPath(MCPClient client) const {
+        return installer_.configPath(client);
+    }
     bool serverMissing() const { return !installer_.serverIsExecutable(); }
     std::string manualCommand() const { return installer_.claudeCodeCommand(); }
     // For the client whose file could not be written last, so that a pasted entry has that

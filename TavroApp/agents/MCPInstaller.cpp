@@ -39,18 +39,17 @@ bool onSearchPath(std::string_view program, std::string_view searchPath) {
     return false;
 }
 
-void write(const fs::path& file, const json& root, std::string_view failure) {
-    const auto text = AgentConfigFile::serialise(root);
-    if (!text)
-        throw MCPInstallError(std::string(failure) + " (the server's path is not UTF-8 text)");
-    if (auto error = AgentConfigFile::write(file, *text))
-        throw MCPInstallError(*error);
-}
-
 } // namespace
 
-MCPInstaller::MCPInstaller(AgentHome home)
-    : home_(std::move(home)) {}
+MCPInstaller::MCPInstaller(AgentHome home, std::chrono::milliseconds lockWait)
+    : home_(std::move(home))
+    , lockWait_(lockWait) {}
+
+std::optional<std::chrono::milliseconds> MCPInstaller::lockWait(Client client) const {
+    if (!mcpClientInfo(client).locksItsFile)
+        return std::nullopt;
+    return lockWait_;
+}
 
 bool MCPInstaller::serverIsExecutable() const {
     return isExecutableFile(home_.server);
@@ -101,6 +100,8 @@ std::string MCPInstaller::claudeCodeCommand() const {
 
 MCPInstaller::Status MCPInstaller::status(Client client) const {
     const auto contents = AgentConfigFile::read(configPath(client));
+    if (contents.state == AgentConfigFile::Contents::State::unreadable)
+        return Status::unreadable(contents.reason);
     const json& servers = contents.root.value(mcpClientInfo(client).serversKey, json());
     if (!servers.is_object())
         return Status::notConnected();
@@ -132,37 +133,43 @@ fs::path MCPInstaller::install(Client client) const {
     if (error)
         throw MCPInstallError("The folder " + file.parent_path().string() + " can't be created (" +
                               error.message() + ")");
-    auto contents = AgentConfigFile::read(file);
-    if (contents.state == AgentConfigFile::Contents::State::unreadable)
-        throw MCPInstallError(contents.problem +
-                              ", so it was left as it is. Add the server by hand instead.");
-    if (auto refusal = AgentConfigFile::writeProtection(file))
-        throw MCPInstallError(*refusal);
-    if (contents.state == AgentConfigFile::Contents::State::object)
-        AgentConfigFile::backup(file);
-    json& root = contents.root;
-    const std::string key(info.serversKey);
-    if (!root.contains(key) || !root[key].is_object())
-        root[key] = json::object();
-    root[key][entryName] = serverEntry(client);
-    write(file, root, "The configuration can't be written");
+    const auto failure = AgentConfigFile::update(
+        file, lockWait(client), [&](const AgentConfigFile::Contents& contents) {
+            if (contents.state == AgentConfigFile::Contents::State::unreadable)
+                throw MCPInstallError(contents.problem +
+                                      ", so it was left as it is. Add the server by hand instead.");
+            json root = contents.root;
+            const std::string key(info.serversKey);
+            if (!root.contains(key) || !root[key].is_object())
+                root[key] = json::object();
+            root[key][entryName] = serverEntry(client);
+            return std::optional(std::move(root));
+        });
+    if (failure)
+        throw MCPInstallError(*failure);
     return file;
 }
 
 void MCPInstaller::remove(Client client) const {
     const MCPClientInfo& info = mcpClientInfo(client);
     const fs::path file = configPath(client);
-    auto contents = AgentConfigFile::read(file);
-    if (contents.state != AgentConfigFile::Contents::State::object)
+    const AgentConfigFile::Change edit =
+        [&](const AgentConfigFile::Contents& contents) -> std::optional<json> {
+        if (contents.state != AgentConfigFile::Contents::State::object)
+            return std::nullopt;
+        json root = contents.root;
+        auto servers = root.find(info.serversKey);
+        if (servers == root.end() || !servers->is_object() || !servers->contains(entryName))
+            return std::nullopt;
+        servers->erase(entryName);
+        return root;
+    };
+    // Nothing to take out: neither the file nor the client's lock is touched.
+    if (!edit(AgentConfigFile::read(file)))
         return;
-    auto servers = contents.root.find(info.serversKey);
-    if (servers == contents.root.end() || !servers->is_object() || !servers->contains(entryName))
-        return;
-    if (auto refusal = AgentConfigFile::writeProtection(file))
-        throw MCPInstallError(*refusal);
-    AgentConfigFile::backup(file);
-    servers->erase(entryName);
-    write(file, contents.root, "The configuration can't be written");
+    const auto failure = AgentConfigFile::update(file, lockWait(client), edit);
+    if (failure)
+        throw MCPInstallError(*failure);
 }
 
 } // namespace tavro

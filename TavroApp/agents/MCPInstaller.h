@@ -1,10 +1,12 @@
 #pragma once
 
 #include "agents/AgentHome.h"
+#include "agents/ClientFileLock.h"
 #include "agents/MCPClient.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -28,18 +30,24 @@ public:
     using Client = MCPClient;
 
     struct Status {
-        enum class Kind { stale, notConnected, connected };
+        // `unreadable`: a file that is there but cannot be used, so nobody can tell.
+        enum class Kind { stale, notConnected, connected, unreadable };
         Kind kind = Kind::notConnected;
         // The command of an entry that names another server, for `stale`.
         std::string existingPath;
+        // What is wrong with the file, for `unreadable`, in words that follow "the file".
+        std::string problem;
 
-        static Status stale(std::string path) { return {Kind::stale, std::move(path)}; }
+        static Status stale(std::string path) { return {Kind::stale, std::move(path), {}}; }
         static Status notConnected() { return {}; }
-        static Status connected() { return {Kind::connected, {}}; }
+        static Status connected() { return {Kind::connected, {}, {}}; }
+        static Status unreadable(std::string why) { return {Kind::unreadable, {}, std::move(why)}; }
         bool operator==(const Status&) const = default;
     };
 
-    explicit MCPInstaller(AgentHome home);
+    // `lockWait`: how long a write waits for a client that holds its own file.
+    explicit MCPInstaller(AgentHome home,
+                          std::chrono::milliseconds lockWait = ClientFileLock::defaultWait);
 
     const std::filesystem::path& serverExecutable() const { return home_.server; }
     // Whether the server is there to be started: an executable file.
@@ -61,14 +69,19 @@ public:
 
     Status status(Client client) const;
     // Writes the entry, after a backup of the file, and returns the file's path. A file that is
-    // not a plain JSON object is left byte for byte as it was, and the error says so.
+    // not a plain JSON object is left byte for byte as it was, and the error says so. Each write
+    // keeps what the client writes meanwhile: under its lock where it has one, and only over the
+    // file as read.
     std::filesystem::path install(Client client) const;
     // Deletes the entry when there is one; a missing or unreadable file, or one without the
     // entry, is no error and is not touched.
     void remove(Client client) const;
 
 private:
+    std::optional<std::chrono::milliseconds> lockWait(Client client) const;
+
     AgentHome home_;
+    std::chrono::milliseconds lockWait_;
 };
 
 } // namespace tavro

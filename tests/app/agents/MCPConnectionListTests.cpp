@@ -194,7 +194,8 @@ TEST_F(AgentHomeFixture, ManualSnippetHasTheShapeOfTheClientThatFailed) {
     EXPECT_EQ(list.snippetBlock()->text().toStdString(), snippet);
 }
 
-TEST_F(AgentHomeFixture, ListReadsTheFilesWhenShownAndAfterEachButton) {
+// Read again too while on screen when a client renames a new file in, breaks it, or makes one.
+TEST_F(AgentHomeFixture, ListReadsTheFilesWhenShownAfterEachButtonAndWhenTheyChange) {
     MCPConnectionList list(installer());
     ASSERT_TRUE(settled(list));
     list.resize(520, 600);
@@ -226,6 +227,24 @@ TEST_F(AgentHomeFixture, ListReadsTheFilesWhenShownAndAfterEachButton) {
     ASSERT_TRUE(settled(list));
     EXPECT_FALSE(list.errorWarning()->isVisibleTo(&list));
     EXPECT_EQ(claude->statusText(), QStringLiteral("Terminal and IDE agent"));
+
+    const std::tuple<const char*, std::string, MCPClient, const char*> writes[] = {
+        {".claude.json", R"({"mcpServers": {"tavro": {"command": ")" + server_.string() + "\"}}}",
+         MCPClient::claudeCode, "Connected"},
+        {".claude.json", R"({"mcpServers": {},})", MCPClient::claudeCode,
+         "Its config file isn't plain JSON (it may hold comments or a trailing comma)"},
+        {".config/Claude/claude_desktop_config.json",
+         R"({"mcpServers": {"tavro": {"command": "/old/tavro-mcp"}}})", MCPClient::claudeDesktop,
+         "Points at an older copy of Tavro"},
+    };
+    for (const auto& [file, text, client, shown] : writes) {
+        SCOPED_TRACE(shown);
+        put(fs::path(file).parent_path() / "copy", text);
+        fs::rename(home() / fs::path(file).parent_path() / "copy", home() / file);
+        MCPClientRow* row = rowFor(list, client);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return row->statusText() == QLatin1String(shown); }))
+            << row->statusText().toStdString();
+    }
 }
 
 // Connect and Disconnect by keyboard: the focus stays on the client acted on, on the button that

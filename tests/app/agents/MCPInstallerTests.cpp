@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <sys/stat.h>
 
@@ -155,7 +156,8 @@ TEST_P(MCPInstallerTest, FileThatIsNotAPlainObjectIsLeftByteForByte) {
         }
         EXPECT_EQ(test::readFile(file()), text);
         EXPECT_FALSE(fs::exists(backup()));
-        EXPECT_EQ(installer_.status(GetParam().client), MCPInstaller::Status::notConnected());
+        EXPECT_EQ(installer_.status(GetParam().client).kind,
+                  MCPInstaller::Status::Kind::unreadable);
         EXPECT_NO_THROW(installer_.remove(GetParam().client));
         EXPECT_EQ(test::readFile(file()), text);
     }
@@ -443,6 +445,68 @@ TEST(MCPInstaller, ClaudeCodeCommandQuotesThePathForAPosixShell) {
     EXPECT_EQ(plain.claudeCodeCommand(),
               "claude mcp add --scope user tavro --env TAVRO_AGENT=claude-code -- "
               "\"/opt/tavro/bin/tavro-mcp\"");
+}
+
+// Claude Code's lock beside its file: a holder at work is waited for, within a bound, and its lock
+// left alone; one gone for longer than the CLI's 10 s is taken over, and given back.
+TEST(MCPInstaller, WritesWaitForTheClientsOwnLock) {
+    const std::tuple<MCPClient, int, bool, bool> cases[] = {
+        {MCPClient::claudeCode, 0, false, true},
+        {MCPClient::claudeCode, 9, false, true},
+        {MCPClient::claudeCode, 11, true, false},
+        {MCPClient::cursor, 0, true, true}, // a client that takes no lock
+    };
+    for (const auto& [client, lockAge, written, lockLeft] : cases) {
+        SCOPED_TRACE(lockAge);
+        test::TempFolder folder;
+        const MCPInstaller installer({folder.path(), folder.path() / ".config", serverPath, ""},
+                                     std::chrono::milliseconds(300));
+        const fs::path file = installer.configPath(client);
+        const fs::path lock = ClientFileLock::lockPath(file);
+        fs::create_directories(lock);
+        fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::seconds(lockAge));
+        if (written)
+            EXPECT_NO_THROW(installer.install(client));
+        else
+            EXPECT_THROW(installer.install(client), MCPInstallError);
+        EXPECT_EQ(fs::exists(file), written);
+        EXPECT_EQ(fs::exists(lock), lockLeft);
+    }
+}
+
+// Whatever another writer puts in the file between our read and our replacing it is kept: the
+// file is read and changed again, up to a bound past which it is left as that writer made it.
+RC_GTEST_PROP(AgentConfigFile, AnotherWritersChangesAreKept, ()) {
+    const auto theirs = *rc::gen::container<std::vector<std::pair<std::string, bool>>>(
+        *rc::gen::inRange<std::size_t>(0, 24),
+        rc::gen::pair(
+            rc::gen::elementOf(std::vector<std::string>{"x", "\u00e9\"", std::string(70000, 'w')}),
+            rc::gen::arbitrary<bool>()));
+    test::TempFolder folder;
+    const fs::path file = folder.path() / "mcp.json";
+    json expected = {{"servers", json::object()}};
+    test::writeFile(file, expected.dump());
+    std::size_t reads = 0;
+    const auto failure =
+        AgentConfigFile::update(file, std::nullopt, [&](const AgentConfigFile::Contents& contents) {
+            json root = contents.root;
+            if (reads < theirs.size()) {
+                const auto& [value, inPlace] = theirs[reads];
+                expected = root;
+                expected["servers"]["theirs-" + std::to_string(reads)] = value;
+                test::writeFile(inPlace ? file : folder.path() / "copy", expected.dump());
+                if (!inPlace)
+                    fs::rename(folder.path() / "copy", file);
+            }
+            ++reads;
+            root["servers"]["tavro"] = true;
+            return std::optional(root);
+        });
+    RC_ASSERT(failure.has_value() == (theirs.size() >= 20));
+    RC_ASSERT(reads == std::min<std::size_t>(theirs.size() + 1, 20));
+    if (!failure)
+        expected["servers"]["tavro"] = true;
+    RC_ASSERT(json::parse(test::readFile(file)) == expected);
 }
 
 } // namespace
