@@ -6,6 +6,7 @@
 #include "store/CaptureStore.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <unordered_map>
 
@@ -14,6 +15,7 @@ namespace tavro {
 namespace {
 
 constexpr std::int64_t defaultListLimit = 25;
+constexpr std::int64_t maxListLimit = 200;
 constexpr std::int64_t groupQueryLimit = 1000;
 constexpr size_t groupTitleLines = 6;
 constexpr size_t ungroupedIDs = 12;
@@ -71,6 +73,35 @@ std::string groupsLeftOut(const std::vector<std::string>& names) {
     return text + ". Call list_captures with group: \"<name>\" for one of them.";
 }
 
+// How many more captures match than a listing of `listed` shows, and the arguments that reach
+// them: a larger limit while that takes them all, else the filters the call left unused.
+std::string moreMatching(std::int64_t more, std::int64_t listed, const CaptureQuery& query,
+                         bool statusGiven) {
+    const std::string count =
+        std::to_string(more) + " more " + (more == 1 ? "capture matches" : "captures match");
+    if (listed + more <= maxListLimit)
+        return count + ": pass `limit`: " + std::to_string(listed + more) + " to list " +
+               (more == 1 ? "it" : "them") + " too.";
+    std::vector<std::string> unused;
+    const std::pair<const char*, bool> filters[] = {{"status", statusGiven},
+                                                    {"priority", bool(query.priority)},
+                                                    {"group", bool(query.groupName)},
+                                                    {"tag", bool(query.tag)},
+                                                    {"search", bool(query.search)}};
+    for (const auto& [name, given] : filters)
+        if (!given)
+            unused.push_back(std::string("`") + name + "`");
+    std::string narrow = unused.empty() ? "make `search` more precise"
+                                        : "narrow the call with " + Format::join(unused, ", ");
+    if (listed < maxListLimit)
+        narrow =
+            "Pass `limit`: " + std::to_string(maxListLimit) + " for more of them, and " + narrow;
+    else
+        narrow[0] = char(std::toupper(static_cast<unsigned char>(narrow[0])));
+    return count + " than one call lists, which is at most " + std::to_string(maxListLimit) + ". " +
+           narrow + " to reach the rest.";
+}
+
 } // namespace
 
 ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget) const {
@@ -79,7 +110,8 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
          ToolArguments::stringList(arguments, "status").value_or(std::vector<std::string>{}))
         if (auto status = fromRawValue<CaptureStatus>(name))
             statuses.push_back(*status);
-    if (statuses.empty())
+    const bool statusGiven = !statuses.empty();
+    if (!statusGiven)
         statuses = active();
 
     CaptureQuery query;
@@ -102,6 +134,11 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
     query.newestFirst = true;
     query.noteCharacters = Format::listedNoteCharacters;
     auto captures = store_->captures(query);
+    // Only a full page can have more behind it.
+    const std::int64_t listed = std::int64_t(captures.size());
+    const std::int64_t more = listed == query.limit
+                                  ? std::max<std::int64_t>(0, store_->countCaptures(query) - listed)
+                                  : 0;
 
     if (captures.empty()) {
         std::vector<std::string> labels;
@@ -119,7 +156,9 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
 
     const std::string heading = std::to_string(rows.captures.size()) +
                                 (rows.captures.size() == 1 ? " capture:" : " captures:") + "\n";
-    const std::string closing = "\n\nCall get_capture with an id to see the screenshot.";
+    std::string closing = "\n\nCall get_capture with an id to see the screenshot.";
+    if (more > 0)
+        closing = "\n\n" + moreMatching(more, listed, query, statusGiven) + closing;
     std::vector<std::string> lines;
     std::vector<std::string> ids;
     static const std::vector<std::string> noTags;
