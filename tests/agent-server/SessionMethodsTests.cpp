@@ -5,6 +5,8 @@
 
 #include <openssl/evp.h>
 
+#include <regex>
+
 using namespace tavro;
 using namespace tavro::test;
 
@@ -252,6 +254,10 @@ TEST_F(SessionMethodsTest, ACancelledRequestIsNotRunOrNotAnswered) {
         {call + cancel("1") + ping, "", "2", 0},
         {call, cancel("1") + ping, "2", 1},
         {call + cancel("\"1\"") + ping, "", "12", 1},
+        // An id past 64 bits names its own request only.
+        {std::regex_replace(call, std::regex("\"id\":1"), "\"id\":18446744073709551617") +
+             cancel("18446744073709551617") + ping,
+         "", "2", 0},
         // The rest of the next request comes once this one has run.
         {call + ping.substr(0, 20), ping.substr(20) + "\n", "12", 1},
     };
