@@ -53,11 +53,43 @@ JSON caption(size_t index, size_t count, bool marked,
     return ToolResult::textBlock(text + (count >= 2 ? "" : "."));
 }
 
-JSON notAttached(size_t count) {
-    return ToolResult::textBlock(
-        "(" + std::to_string(count) +
-        " more screenshot(s) on this capture not attached \u2014 ask for this capture on its own "
-        "to see them.)");
+// "screenshot 9", "screenshots 9–10": those from `first` to `last`, counted from 1.
+std::string screenshots(size_t first, size_t last) {
+    return first == last ? "screenshot " + std::to_string(first)
+                         : "screenshots " + std::to_string(first) + "\u2013" + std::to_string(last);
+}
+
+// What of a capture's `count` screenshots is not attached, from the one at `index` on, and how to
+// reach it. Asked for on its own, a capture has a reply to itself for as many as one reply
+// attaches; past that no call attaches them, and the files are listed in the detail text above.
+JSON notAttached(size_t index, size_t count, bool alone, bool full) {
+    const std::string head =
+        "(" + std::to_string(count - index) + " more screenshot(s) on this capture not attached";
+    const std::string files = " The text above lists their files.)";
+    if (!alone && index < maxImages) {
+        const std::string ask = head + " \u2014 ask for this capture on its own to see ";
+        if (count <= maxImages)
+            return ToolResult::textBlock(ask + "them.)");
+        return ToolResult::textBlock(ask + screenshots(index + 1, maxImages) +
+                                     ". A reply attaches at most 8, so no call attaches " +
+                                     screenshots(maxImages + 1, count) + "." + files);
+    }
+    return ToolResult::textBlock(head + " (" + screenshots(index + 1, count) + "): " +
+                                 (full ? "they do not fit in this reply, which holds at most " +
+                                             std::to_string(ReplyBudget::lineBytes >> 20) +
+                                             " MiB, and no call attaches more."
+                                       : "a reply attaches at most 8, and no call attaches more.") +
+                                 files);
+}
+
+// Room for what notAttached() says of a capture of `count` screenshots, however it comes out.
+size_t notAttachedBytes(size_t count) {
+    size_t bytes = 0;
+    for (const bool alone : {false, true})
+        for (const bool full : {false, true})
+            bytes = std::max(bytes, ReplyBudget::blockBytes(notAttached(0, count, alone, full)));
+    // The place it starts at can be written with more digits than the first.
+    return bytes + 8;
 }
 
 JSON leftOut(const std::vector<std::string>& ids) {
@@ -158,7 +190,7 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
         const size_t slots = n == 0 ? cover : std::min(n, maxImages - plannedRows);
         size_t captions = 0;
         if (includeImage && n + cover > 0)
-            captions = ReplyBudget::blockBytes(notAttached(n + cover)) +
+            captions = notAttachedBytes(n + cover) +
                        (n >= 2 ? n * ReplyBudget::blockBytes(caption(n, n, true, &widest))
                                : ReplyBudget::blockBytes(caption(0, 1, false, &widest)));
         const size_t least = textOverhead + capture.detail.leastBytes();
@@ -220,7 +252,7 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
                                                           : ImageEncoder::Prepared{};
             full = full || prepared.status == Status::overBudget;
             if (attached >= maxImages || full) {
-                blocks.push_back(notAttached(n - i));
+                blocks.push_back(notAttached(i, n, alone, full));
                 break;
             }
             const bool shrunk = prepared.status == Status::ready && prepared.shrunk;
@@ -254,7 +286,7 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
             const auto path = ImageEncoder::shownPath(file, capture.imagePath);
             if (prepared.status == Status::overBudget) {
                 full = true;
-                blocks.push_back(notAttached(1));
+                blocks.push_back(notAttached(0, 1, alone, full));
             }
             if (prepared.status == Status::unreadable)
                 diagnostics::log("could not read image at " + path);

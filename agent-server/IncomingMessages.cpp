@@ -54,7 +54,7 @@ bool IncomingMessages::cancelled(const JSON& id) {
         if (!request || request->method != "notifications/cancelled")
             continue;
         if (auto named = request->params.find("requestId");
-            named != request->params.end() && *named == id)
+            named != request->params.end() && JSONRPC::sameID(*named, id))
             return true;
     }
     return false;

@@ -21,6 +21,69 @@ constexpr std::size_t maxNesting = 256;
 
 struct TooDeep {};
 
+// Marks a binary value as a number kept as the text it was written in; nothing a client sends
+// reads as a binary value.
+constexpr std::uint64_t writtenNumber = 0x4E;
+
+bool isWrittenNumber(const JSON& value) {
+    return value.is_binary() && value.get_binary().has_subtype() &&
+           value.get_binary().subtype() == writtenNumber;
+}
+
+std::string_view writtenText(const JSON& value) {
+    const auto& bytes = value.get_binary();
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// True when `text` is a JSON number whose value is a whole number, however large or written.
+bool isWholeNumberText(std::string_view text) {
+    size_t at = text.starts_with('-') ? 1 : 0;
+    auto digits = [&] {
+        const size_t from = at;
+        while (at < text.size() && isDigit(text[at]))
+            ++at;
+        return text.substr(from, at - from);
+    };
+    const auto whole = digits();
+    if (whole.empty() || (whole.size() > 1 && whole.front() == '0'))
+        return false;
+    std::string_view fraction;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        fraction = digits();
+        if (fraction.empty())
+            return false;
+    }
+    // The exponent, saturated far beyond any count of digits a line holds.
+    constexpr std::int64_t saturated = std::int64_t(1) << 40;
+    std::int64_t exponent = 0;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool negative = at < text.size() && text[at] == '-';
+        at += at < text.size() && (text[at] == '-' || text[at] == '+');
+        const auto written = digits();
+        if (written.empty())
+            return false;
+        for (char c : written)
+            exponent = std::min(saturated, exponent * 10 + (c - '0'));
+        exponent = negative ? -exponent : exponent;
+    }
+    if (at != text.size())
+        return false;
+    // The digits times ten to the exponent less the fraction's length: whole when the zeros
+    // that end the digits make up for what the exponent lacks.
+    std::string digitsWritten = std::string(whole) + std::string(fraction);
+    const auto last = digitsWritten.find_last_not_of('0');
+    if (last == std::string::npos)
+        return true;
+    const auto zeros = std::int64_t(digitsWritten.size() - last - 1);
+    return exponent - std::int64_t(fraction.size()) + zeros >= 0;
+}
+
 // About the length of a value's text: its strings and keys with their quotes, and a little for
 // every other value. Messages that reach it are no deeper than maxNesting.
 std::size_t textSize(const JSON& value) {
@@ -39,6 +102,8 @@ std::size_t textSize(const JSON& value) {
             size += it.key().size() + 4 + textSize(it.value());
         return size;
     }
+    case JSON::value_t::binary:
+        return value.get_binary().size();
     default:
         return 8;
     }
@@ -89,6 +154,12 @@ void writeCompact(const JSON& value, std::string& out) {
     case JSON::value_t::string:
         writeString(value.get_ref<const std::string&>(), out);
         return;
+    case JSON::value_t::binary:
+        if (isWrittenNumber(value)) {
+            out += writtenText(value);
+            return;
+        }
+        [[fallthrough]];
     default:
         out += value.dump(-1, ' ', false, JSON::error_handler_t::replace);
     }
@@ -149,13 +220,33 @@ std::optional<std::string> overflowingNumbersAsNull(const std::string& text) {
 
 } // namespace
 
-bool isRequestID(const JSON& id) {
-    if (id.is_string() || id.is_number_integer())
-        return true;
-    if (!id.is_number_float())
-        return false;
-    const double number = id.get<double>();
-    return std::isfinite(number) && number == std::trunc(number);
+std::optional<JSON> requestID(std::string_view written) {
+    constexpr std::string_view space = " \t\r\n";
+    const auto first = written.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    written = written.substr(first, written.find_last_not_of(space) + 1 - first);
+    if (written.front() == '"') {
+        auto text = JSON::parse(written, nullptr, false);
+        return text.is_string() ? std::optional<JSON>(std::move(text)) : std::nullopt;
+    }
+    if (!isWholeNumberText(written))
+        return std::nullopt;
+    if (auto number = JSON::parse(written, nullptr, false);
+        number.is_number() && number.dump() == written)
+        return number;
+    return JSON::binary(std::vector<std::uint8_t>(written.begin(), written.end()), writtenNumber);
+}
+
+bool sameID(const JSON& a, const JSON& b) {
+    auto read = [](const JSON& id) {
+        return isWrittenNumber(id) ? JSON::parse(writtenText(id), nullptr, false) : id;
+    };
+    return read(a) == read(b);
+}
+
+std::string idText(const JSON& id) {
+    return serialize(id).value_or("null");
 }
 
 Message parse(std::string_view line) {
@@ -181,10 +272,18 @@ Message parse(std::string_view line) {
         return malformed;
     std::optional<JSON> id;
     if (auto found = message.find("id"); found != message.end()) {
-        if (!isRequestID(*found))
+        // A text, or a number written back as it reads, is taken as parsed; any other number
+        // (or one too large to read, now null) as the line wrote it.
+        if (found->is_string() || (found->is_number_integer() && *found != 0)) {
+            id = std::move(*found);
+        } else if (found->is_number() || found->is_null()) {
+            RequestIDFinder finder;
+            finder.read(decoded);
+            id = finder.id();
+        }
+        if (!id)
             return Refusal{ErrorCode::invalidRequest, std::nullopt,
                            "Invalid request: \"id\" must be a text or a whole number."};
-        id = std::move(*found);
     }
     if (auto version = message.find("jsonrpc"); version != message.end() && *version != "2.0")
         return Refusal{ErrorCode::invalidRequest, std::move(id),

@@ -49,8 +49,14 @@ using Message = std::variant<Request, Refusal>;
 // may be left out).
 Message parse(std::string_view line);
 
-// True for an id that a request may carry: a text or a whole number.
-bool isRequestID(const JSON& id);
+// The id a request wrote as `written` (one JSON value), or nothing when it is no id a request may
+// carry: a text or a whole number. A number that reading would change (rounded past 64 bits, "1E2"
+// or "-0" written back otherwise) is kept as its own text, which serialize() writes back unchanged.
+std::optional<JSON> requestID(std::string_view written);
+// True when two ids name the same request; a number kept as its text is the number it reads as.
+bool sameID(const JSON& a, const JSON& b);
+// An id as a reply writes it.
+std::string idText(const JSON& id);
 
 // Without an id, the message leaves "id" out: a JSON null is no id that a client accepts.
 JSON result(const std::optional<JSON>& id, JSON result);

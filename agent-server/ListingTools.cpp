@@ -6,25 +6,20 @@
 #include "store/CaptureStore.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
-#include <set>
+#include <unordered_map>
 
 namespace tavro {
 
 namespace {
 
 constexpr std::int64_t defaultListLimit = 25;
+constexpr std::int64_t maxListLimit = 200;
 constexpr std::int64_t groupQueryLimit = 1000;
 constexpr size_t groupTitleLines = 6;
 constexpr size_t ungroupedIDs = 12;
 constexpr size_t statsApps = 5;
-
-std::vector<std::string> shortIDs(const std::vector<Capture>& captures, size_t limit) {
-    std::vector<std::string> ids;
-    for (size_t i = 0; i < captures.size() && i < limit; ++i)
-        ids.push_back(Format::shortID(captures[i]));
-    return ids;
-}
 
 std::vector<CaptureStatus> active() {
     return {activeStatuses.begin(), activeStatuses.end()};
@@ -78,6 +73,35 @@ std::string groupsLeftOut(const std::vector<std::string>& names) {
     return text + ". Call list_captures with group: \"<name>\" for one of them.";
 }
 
+// How many more captures match than a listing of `listed` shows, and the arguments that reach
+// them: a larger limit while that takes them all, else the filters the call left unused.
+std::string moreMatching(std::int64_t more, std::int64_t listed, const CaptureQuery& query,
+                         bool statusGiven) {
+    const std::string count =
+        std::to_string(more) + " more " + (more == 1 ? "capture matches" : "captures match");
+    if (listed + more <= maxListLimit)
+        return count + ": pass `limit`: " + std::to_string(listed + more) + " to list " +
+               (more == 1 ? "it" : "them") + " too.";
+    std::vector<std::string> unused;
+    const std::pair<const char*, bool> filters[] = {{"status", statusGiven},
+                                                    {"priority", bool(query.priority)},
+                                                    {"group", bool(query.groupName)},
+                                                    {"tag", bool(query.tag)},
+                                                    {"search", bool(query.search)}};
+    for (const auto& [name, given] : filters)
+        if (!given)
+            unused.push_back(std::string("`") + name + "`");
+    std::string narrow = unused.empty() ? "make `search` more precise"
+                                        : "narrow the call with " + Format::join(unused, ", ");
+    if (listed < maxListLimit)
+        narrow =
+            "Pass `limit`: " + std::to_string(maxListLimit) + " for more of them, and " + narrow;
+    else
+        narrow[0] = char(std::toupper(static_cast<unsigned char>(narrow[0])));
+    return count + " than one call lists, which is at most " + std::to_string(maxListLimit) + ". " +
+           narrow + " to reach the rest.";
+}
+
 } // namespace
 
 ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget) const {
@@ -86,7 +110,8 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
          ToolArguments::stringList(arguments, "status").value_or(std::vector<std::string>{}))
         if (auto status = fromRawValue<CaptureStatus>(name))
             statuses.push_back(*status);
-    if (statuses.empty())
+    const bool statusGiven = !statuses.empty();
+    if (!statusGiven)
         statuses = active();
 
     CaptureQuery query;
@@ -109,6 +134,11 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
     query.newestFirst = true;
     query.noteCharacters = Format::listedNoteCharacters;
     auto captures = store_->captures(query);
+    // Only a full page can have more behind it.
+    const std::int64_t listed = std::int64_t(captures.size());
+    const std::int64_t more = listed == query.limit
+                                  ? std::max<std::int64_t>(0, store_->countCaptures(query) - listed)
+                                  : 0;
 
     if (captures.empty()) {
         std::vector<std::string> labels;
@@ -126,7 +156,9 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
 
     const std::string heading = std::to_string(rows.captures.size()) +
                                 (rows.captures.size() == 1 ? " capture:" : " captures:") + "\n";
-    const std::string closing = "\n\nCall get_capture with an id to see the screenshot.";
+    std::string closing = "\n\nCall get_capture with an id to see the screenshot.";
+    if (more > 0)
+        closing = "\n\n" + moreMatching(more, listed, query, statusGiven) + closing;
     std::vector<std::string> lines;
     std::vector<std::string> ids;
     static const std::vector<std::string> noTags;
@@ -152,56 +184,91 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
 }
 
 ToolResult ToolRegistry::listGroups(ReplyBudget budget) const {
-    auto groups = store_->groups();
-    std::set<std::string> live;
+    const auto groups = store_->groups();
+    // Each group's open captures, as the board orders them, up to the query limit; ids only.
+    std::unordered_map<std::string, std::vector<std::string>> open;
     for (const auto& group : groups)
-        live.insert(group.id);
+        open[group.id];
     CaptureQuery openQuery;
     openQuery.statuses = active();
-    openQuery.limit = groupQueryLimit;
+    openQuery.limit = -1;
     openQuery.newestFirst = true;
-    openQuery.noteCharacters = Format::listedNoteCharacters;
-    // A capture whose group was deleted or archived is in no group the agent can see.
-    std::vector<Capture> ungrouped;
-    for (auto& capture : store_->captures(openQuery))
-        if (!capture.groupID || !live.contains(*capture.groupID))
-            ungrouped.push_back(std::move(capture));
+    // A capture whose group was deleted or archived is in no group the agent can see. Only the
+    // first of the open captures are looked at for those.
+    std::vector<std::string> ungrouped;
+    std::int64_t seen = 0;
+    const auto groupOf = store_->groupsByCapture();
+    for (auto& id : store_->captureIDs(openQuery)) {
+        const auto filed = groupOf.find(id);
+        auto group = filed == groupOf.end() ? open.end() : open.find(filed->second);
+        if (group == open.end()) {
+            if (seen < groupQueryLimit)
+                ungrouped.push_back(Format::shortID(id));
+        } else if (std::int64_t(group->second.size()) < groupQueryLimit) {
+            group->second.push_back(std::move(id));
+        }
+        ++seen;
+    }
     if (groups.empty() && ungrouped.empty())
         return ToolResult::text("No groups yet, and nothing open. The board is clear.");
+
+    // The titles shown, read a few captures at a time: only the beginning of each note.
+    std::vector<std::string> titled;
+    for (const auto& group : groups) {
+        const auto& ids = open[group.id];
+        titled.insert(titled.end(), ids.begin(),
+                      ids.begin() + std::ptrdiff_t(std::min(ids.size(), groupTitleLines)));
+    }
+    std::unordered_map<std::string, std::string> titles;
+    constexpr size_t titleBatch = 64;
+    for (size_t at = 0; at < titled.size(); at += titleBatch) {
+        CaptureQuery batch;
+        batch.ids.emplace(titled.begin() + std::ptrdiff_t(at),
+                          titled.begin() +
+                              std::ptrdiff_t(std::min(titled.size(), at + titleBatch)));
+        batch.limit = -1;
+        batch.noteCharacters = Format::listedNoteCharacters;
+        for (const auto& capture : store_->captures(batch))
+            titles.emplace(capture.id, Format::oneLine(Format::title(capture)));
+    }
+    CaptureQuery everyStatus;
+    const auto all = store_->countsByGroup(everyStatus);
 
     std::vector<std::string> entries;
     std::vector<std::string> names;
     for (const auto& group : groups) {
-        CaptureQuery groupOpen = openQuery;
-        groupOpen.groupID = group.id;
-        auto open = store_->captures(groupOpen);
-        CaptureQuery groupAll = groupOpen;
-        groupAll.statuses.reset();
-        const auto all = std::min(store_->countCaptures(groupAll), groupQueryLimit);
-
+        const auto& ids = open[group.id];
         const auto name = Format::oneLine(Format::shortened(group.name));
         std::vector<std::string> lines;
-        std::string line =
-            name + " \u2014 " + std::to_string(open.size()) + " open of " + std::to_string(all);
+        std::string line = name + " \u2014 " + std::to_string(ids.size()) + " open of " +
+                           std::to_string(std::min(countIn(all, group.id), groupQueryLimit));
         if (group.path && !group.path->empty())
             line += " \u00B7 bound to " + Format::oneLine(Format::shortened(*group.path));
         lines.push_back(line);
-        if (!open.empty()) {
-            lines.push_back("    ids: " + Format::join(shortIDs(open, open.size()), ", "));
-            for (size_t i = 0; i < open.size() && i < groupTitleLines; ++i)
-                lines.push_back("      [" + Format::shortID(open[i]) + "] " +
-                                Format::oneLine(Format::title(open[i])));
-            if (open.size() > groupTitleLines)
-                lines.push_back("      \u2026and " + std::to_string(open.size() - groupTitleLines) +
+        if (!ids.empty()) {
+            std::vector<std::string> shortened;
+            for (const auto& id : ids)
+                shortened.push_back(Format::shortID(id));
+            lines.push_back("    ids: " + Format::join(shortened, ", "));
+            for (size_t i = 0; i < ids.size() && i < groupTitleLines; ++i)
+                // A capture gone since its id was read has no title to show.
+                if (auto title = titles.find(ids[i]); title != titles.end())
+                    lines.push_back("      [" + shortened[i] + "] " + title->second);
+            if (ids.size() > groupTitleLines)
+                lines.push_back("      \u2026and " + std::to_string(ids.size() - groupTitleLines) +
                                 " more");
         }
         entries.push_back(Format::join(lines, "\n"));
         names.push_back(name);
     }
     std::string tail;
-    if (!ungrouped.empty())
+    if (!ungrouped.empty()) {
+        const std::vector<std::string> shown(
+            ungrouped.begin(),
+            ungrouped.begin() + std::ptrdiff_t(std::min(ungrouped.size(), ungroupedIDs)));
         tail += "\n(no group) \u2014 " + std::to_string(ungrouped.size()) +
-                " open\n    ids: " + Format::join(shortIDs(ungrouped, ungroupedIDs), ", ");
+                " open\n    ids: " + Format::join(shown, ", ");
+    }
     tail += "\n\nPass those ids to get_capture to see the screenshots, or call list_captures "
             "with group: \"<name>\" for everything in one group.";
     budget.spend(
@@ -227,33 +294,20 @@ ToolResult ToolRegistry::captureStats() const {
                        "   Resolved: " + count(CaptureStatus::resolved) +
                        "   Archived: " + count(CaptureStatus::archived);
 
-    // Every active capture, however many: a capped read would misstate the oldest one.
+    // Counted by the database over every active capture, however many: a capped read would
+    // misstate the oldest one, and a read of them all would hold every row.
     CaptureQuery query;
     query.statuses = active();
-    query.limit = -1;
-    query.newestFirst = true;
     query.noteCharacters = Format::listedNoteCharacters;
-    auto open = store_->captures(query);
-    if (open.empty())
+    const auto oldest = store_->oldestCapture(query);
+    if (!oldest)
         return ToolResult::text(std::move(text));
-
-    std::map<std::string, std::int64_t> byApp;
-    const Capture* oldest = nullptr;
-    std::int64_t high = 0;
-    for (const auto& capture : open) {
-        ++byApp[capture.appName.value_or("unknown")];
-        if (!oldest || capture.createdAt < oldest->createdAt)
-            oldest = &capture;
-        if (capture.priority == CapturePriority::high)
-            ++high;
-    }
-    std::vector<std::pair<std::string, std::int64_t>> apps(byApp.begin(), byApp.end());
-    std::stable_sort(apps.begin(), apps.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<std::string> entries;
-    for (size_t i = 0; i < apps.size() && i < statsApps; ++i)
-        entries.push_back(Format::shortened(apps[i].first) + " (" + std::to_string(apps[i].second) +
-                          ")");
+    for (const auto& [app, n] : store_->countsByApp(query, "unknown", std::int64_t(statsApps)))
+        entries.push_back(Format::shortened(app) + " (" + std::to_string(n) + ")");
+    CaptureQuery highQuery = query;
+    highQuery.priority = CapturePriority::high;
+    const auto high = store_->countCaptures(highQuery);
 
     text += "\n\nOpen work by app: " + Format::join(entries, ", ");
     text += "\nOldest still open: [" + Format::shortID(*oldest) + "] \u201C" +

@@ -106,9 +106,7 @@ void RequestIDFinder::endValue() {
     id_.reset();
     if (value_.size() > valueBytes)
         return;
-    auto value = JSON::parse(value_, nullptr, false);
-    if (JSONRPC::isRequestID(value))
-        id_ = std::move(value);
+    id_ = JSONRPC::requestID(value_);
 }
 
 } // namespace tavro

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 namespace tavro {
 
@@ -20,7 +19,6 @@ constexpr std::array<std::string_view, 3> supportedProtocolVersions{"2025-06-18"
                                                                     "2024-11-05"};
 constexpr std::string_view resourcePrefix = "tavro://capture/";
 constexpr int resourceImageEdge = 1400;
-constexpr std::int64_t resourcePage = 100;
 
 std::string resourceDescription(const Capture& capture) {
     std::string description;
@@ -34,21 +32,6 @@ std::string resourceDescription(const Capture& capture) {
 std::string scaledDownNote(int width, int height) {
     return "The screenshot is scaled down to " + std::to_string(width) + "\u00D7" +
            std::to_string(height) + " px to fit the reply.";
-}
-
-// Where a page of resources starts: a cursor this server gave is the number of captures before
-// it.
-std::optional<std::int64_t> pageStart(const JSON& params) {
-    auto cursor = params.find("cursor");
-    if (cursor == params.end() || cursor->is_null())
-        return 0;
-    if (!cursor->is_string())
-        return std::nullopt;
-    const auto& text = cursor->get_ref<const std::string&>();
-    if (text.empty() || text.size() > 15 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::stoll(text);
 }
 
 } // namespace
@@ -113,31 +96,12 @@ JSON TavroMCPServer::handleToolCall(const JSONRPC::Request& request) const {
 }
 
 JSON TavroMCPServer::handleResourcesList(const JSONRPC::Request& request) const {
-    const auto start = pageStart(request.params);
-    if (!start)
-        return JSONRPC::error(request.id, JSONRPC::ErrorCode::invalidParams,
-                              "The cursor is not one this server gave: start again without it.");
-    std::vector<Capture> captures;
-    try {
-        CaptureQuery query;
-        query.statuses = std::vector<CaptureStatus>(activeStatuses.begin(), activeStatuses.end());
-        // One more than a page tells whether another follows.
-        query.limit = resourcePage + 1;
-        query.offset = *start;
-        query.newestFirst = true;
-        query.noteCharacters = Format::listedNoteCharacters;
-        captures = store_->captures(query);
-    } catch (const std::exception& error) {
-        return JSONRPC::error(request.id, JSONRPC::ErrorCode::internalError,
-                              "Could not list captures: " + diagnostics::plainMessage(error));
-    }
     // A page ends where the next resource would not fit in the reply; the cursor leads on.
     auto budget = ReplyBudget::after(JSONRPC::result(
-        request.id,
-        JSON{{"resources", JSON::array()},
-             {"nextCursor", std::to_string(std::numeric_limits<std::int64_t>::max())}}));
+        request.id, JSON{{"resources", JSON::array()},
+                         {"nextCursor", "listing-18446744073709551615-at-18446744073709551615"}}));
     JSON resources = JSON::array();
-    for (const auto& capture : captures) {
+    auto take = [&](const Capture& capture) {
         JSON resource{
             {"uri", std::string(resourcePrefix) + capture.id},
             {"name", text::withoutControlCharacters(Format::title(capture))},
@@ -145,15 +109,24 @@ JSON TavroMCPServer::handleResourcesList(const JSONRPC::Request& request) const 
             {"mimeType", capture.imagePath.empty() ? "text/plain" : "image/png"},
         };
         const size_t bytes = ReplyBudget::blockBytes(resource);
-        if (std::int64_t(resources.size()) == resourcePage ||
-            (!resources.empty() && bytes > budget.left()))
-            break;
+        if (!resources.empty() && bytes > budget.left())
+            return false;
         budget.spend(bytes);
         resources.push_back(std::move(resource));
+        return true;
+    };
+    std::variant<ResourceListings::Page, ResourceListings::Refused> page;
+    try {
+        page = resourceListings_.page(request.params, *store_, take);
+    } catch (const std::exception& error) {
+        return JSONRPC::error(request.id, JSONRPC::ErrorCode::internalError,
+                              "Could not list captures: " + diagnostics::plainMessage(error));
     }
+    if (auto* refused = std::get_if<ResourceListings::Refused>(&page))
+        return JSONRPC::error(request.id, JSONRPC::ErrorCode::invalidParams, refused->message);
     JSON result{{"resources", std::move(resources)}};
-    if (result["resources"].size() < captures.size())
-        result["nextCursor"] = std::to_string(*start + std::int64_t(result["resources"].size()));
+    if (const auto& next = std::get<ResourceListings::Page>(page))
+        result["nextCursor"] = *next;
     return JSONRPC::result(request.id, std::move(result));
 }
 

@@ -68,12 +68,14 @@ void TavroMCPServer::run(std::istream& input, int inputFd) {
         // Requests run one at a time, so a cancellation can only have come in while this one
         // waited or ran: it is then not run, or its reply is not sent.
         if (request.id && messages.cancelled(*request.id)) {
-            diagnostics::log("request " + request.id->dump() + " cancelled before it ran");
+            diagnostics::log("request " + JSONRPC::idText(*request.id) +
+                             " cancelled before it ran");
             continue;
         }
         auto reply = respond(request);
         if (reply && messages.cancelled(*request.id)) {
-            diagnostics::log("request " + request.id->dump() + " cancelled; its reply dropped");
+            diagnostics::log("request " + JSONRPC::idText(*request.id) +
+                             " cancelled; its reply dropped");
             continue;
         }
         if (reply)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JSONRPC.h"
+#include "ResourceListings.h"
 #include "StdoutTransport.h"
 #include "ToolRegistry.h"
 
@@ -14,8 +15,9 @@ namespace tavro {
 
 class CaptureStore;
 
-// One per process: reads requests line by line, answers each before running the next, and
-// keeps nothing from one request to the next.
+// One per process: reads requests line by line and answers each before running the next. From
+// one request to the next it keeps only what this connection was shown: the notes it read and
+// the listings its resource cursors lead through.
 class TavroMCPServer {
 public:
     // Opens the library at `database` (creating it when needed); throws what the store throws.
@@ -56,6 +58,7 @@ private:
     std::shared_ptr<CaptureStore> store_;
     ToolRegistry tools_;
     ToolRegistry::Clock clock_;
+    mutable ResourceListings resourceListings_;
 };
 
 } // namespace tavro

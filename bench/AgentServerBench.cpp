@@ -319,6 +319,53 @@ void callAtTheLimits(benchmark::State& state) {
     spawnEach(state, {TAVRO_MCP}, input, 2);
 }
 
+// The board summaries on 2,000 open captures in 100 groups whose notes run past all that a
+// listing reads of a note (3,000 family emoji, 21,000 code points), as one spawned process each.
+// Goal: capture_stats and list_groups each within 64 MiB, counting in the database rather than
+// holding the captures; list_captures with limit 200 on the same board beside them.
+const Folder& summaryLibrary() {
+    static Folder home = [] {
+        std::string pattern = (fs::temp_directory_path() / "tavro-bench-XXXXXX").string();
+        Folder made{mkdtemp(pattern.data())};
+        setenv("TAVRO_HOME", made.c_str(), 1);
+        CaptureStore store(TavroPaths::databasePath(), defaultStoreChangeNotifier());
+        std::string note;
+        for (int i = 0; i < 3000; ++i)
+            note += "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
+        store.db().transaction([&] {
+            std::vector<std::string> groups;
+            for (int g = 0; g < 100; ++g)
+                groups.push_back(store
+                                     .upsertGroup({.id = makeUUID(),
+                                                   .name = "Group " + std::to_string(g),
+                                                   .createdAt = 1.7e9,
+                                                   .updatedAt = 1.7e9})
+                                     .id);
+            for (int i = 0; i < 2000; ++i)
+                store.insert(Capture{.id = makeUUID(),
+                                     .createdAt = 1.7e9 + i,
+                                     .updatedAt = 1.7e9 + i,
+                                     .note = note,
+                                     .priority = allCases<CapturePriority>()[size_t(i % 3)],
+                                     .groupID = groups[size_t(i % 100)],
+                                     .appName = "App " + std::to_string(i % 7)});
+        });
+        return made;
+    }();
+    setenv("TAVRO_HOME", home.c_str(), 1);
+    return home;
+}
+
+void boardSummary(benchmark::State& state) {
+    summaryLibrary();
+    const char* calls[] = {R"({"name":"capture_stats"})", R"({"name":"list_groups"})",
+                           R"({"name":"list_captures","arguments":{"limit":200}})"};
+    spawnEach(state, {TAVRO_MCP},
+              R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":)" +
+                  std::string(calls[state.range(0)]) + "}\n",
+              1);
+}
+
 struct Connection {
     sqlite3* handle = nullptr;
     ~Connection() { sqlite3_close(handle); }
@@ -441,6 +488,11 @@ BENCHMARK(listCapturesFloor)
 BENCHMARK(callAtTheLimits)
     ->ArgNames({"limits", "call"})
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(boardSummary)
+    ->ArgName("stats_groups_list")
+    ->DenseRange(0, 2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(pageRowsByID)->Args({100'000, 25})->Unit(benchmark::kMillisecond);

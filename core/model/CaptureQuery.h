@@ -29,6 +29,8 @@ struct CaptureQuery {
     // than its beginning: a board of long notes is not held in memory whole. Search still reads
     // the whole note.
     std::optional<std::int64_t> noteCharacters;
+    // Only the captures with these ids; an empty list matches none.
+    std::optional<std::vector<std::string>> ids;
 };
 
 } // namespace tavro

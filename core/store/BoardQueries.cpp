@@ -65,7 +65,13 @@ struct Filter {
     }
 };
 
-Filter filterOf(const CaptureQuery& query) {
+std::string priorityRank() {
+    return "CASE c.priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 END";
+}
+
+// `ordered` for a query that lists in the board's order. A capture's columns after its note are
+// reached only through the note's overflow pages, so the filters go by the indexes that hold them.
+Filter filterOf(const CaptureQuery& query, bool ordered = true) {
     Filter filter;
     if (query.tag && !query.tag->empty())
         // EXISTS rather than a join: a capture with several matching tags is listed once.
@@ -79,10 +85,11 @@ Filter filterOf(const CaptureQuery& query) {
             marks += marks.empty() ? "?" : ",?";
             values.emplace_back(rawValue(status));
         }
-        // The unary plus keeps SQLite from choosing the status index, reading every match and
-        // sorting them all for a page: without statistics it would, where the board's index
-        // hands the page over in order, its status beside it.
-        filter.add("+c.status IN (" + marks + ")", std::move(values));
+        // For a listing, the unary plus keeps SQLite from choosing the status index, reading
+        // every match and sorting them all for a page: without statistics it would, where the
+        // board's index hands the page over in order, its status beside it. A count takes the
+        // status index, which holds all it reads.
+        filter.add((ordered ? "+c.status IN (" : "c.status IN (") + marks + ")", std::move(values));
     }
     if (query.groupID)
         filter.add("c.group_id = ?", {*query.groupID});
@@ -90,8 +97,12 @@ Filter filterOf(const CaptureQuery& query) {
         filter.add("c.group_id IN (SELECT id FROM groups WHERE LOWER(name) = LOWER(?) AND "
                    "deleted_at IS NULL)",
                    {*query.groupName});
-    if (query.priority)
+    // High and normal by the rank the board's index holds, which only their own texts have.
+    if (query.priority == CapturePriority::low)
         filter.add("c.priority = ?", {rawValue(*query.priority)});
+    else if (query.priority)
+        filter.add(priorityRank() + " = ?",
+                   {std::int64_t(*query.priority == CapturePriority::high ? 0 : 1)});
     if (query.workspaceID)
         filter.add("c.workspace_id = ?", {*query.workspaceID});
     if (query.assigneeID)
@@ -99,6 +110,15 @@ Filter filterOf(const CaptureQuery& query) {
     if (query.authorID)
         // Captures without an author count as everybody's.
         filter.add("(c.author_id = ? OR c.author_id IS NULL)", {*query.authorID});
+    if (query.ids) {
+        std::string marks;
+        std::vector<SQLValue> values;
+        for (const auto& id : *query.ids) {
+            marks += marks.empty() ? "?" : ",?";
+            values.emplace_back(id);
+        }
+        filter.add(marks.empty() ? "0" : "c.id IN (" + marks + ")", std::move(values));
+    }
     if (query.search && !text::isBlank(*query.search, text::Whitespace::Horizontal)) {
         const std::string pattern = "%" + *query.search + "%";
         filter.add("(c.note LIKE ? OR c.app_name LIKE ? OR c.window_title LIKE ? OR c.url LIKE ?)",
@@ -150,6 +170,29 @@ void readBeside(Database& db, const std::string& in, const std::vector<SQLValue>
                                       values));
 }
 
+std::string whereClause(const Filter& filter) {
+    std::string sql = " WHERE ";
+    for (size_t i = 0; i < filter.conditions.size(); ++i)
+        sql += (i ? " AND " : "") + filter.conditions[i];
+    return sql;
+}
+
+std::string boardOrder(const CaptureQuery& query) {
+    return " ORDER BY " + priorityRank() + ", c.created_at " + (query.newestFirst ? "DESC" : "ASC");
+}
+
+// The capture columns, the note cut to the query's length when it sets one (its value first).
+std::string captureColumns(const CaptureQuery& query, std::vector<SQLValue>& values) {
+    if (!query.noteCharacters)
+        return "c.*";
+    std::string columns = "c.id";
+    for (const auto& column : CaptureColumns::all())
+        columns += column.column == "note" ? std::string(", substr(c.note, 1, ?) AS note")
+                                           : ", c." + std::string(column.column);
+    values.emplace_back(*query.noteCharacters);
+    return columns;
+}
+
 } // namespace
 
 std::optional<std::string> CaptureStore::resolveCaptureID(std::string_view reference) const {
@@ -173,28 +216,84 @@ std::optional<std::string> CaptureStore::resolveCaptureID(std::string_view refer
 
 std::vector<Capture> CaptureStore::captures(const CaptureQuery& query) const {
     Filter filter = filterOf(query);
-    std::string order = " ORDER BY CASE c.priority WHEN 'high' THEN 0 WHEN 'normal' THEN 1 ELSE 2 "
-                        "END, c.created_at ";
-    order += query.newestFirst ? "DESC" : "ASC";
-    std::string columns = "c.*";
+    const std::string order = boardOrder(query);
     std::vector<SQLValue> values;
-    if (query.noteCharacters) {
-        columns = "c.id";
-        for (const auto& column : CaptureColumns::all())
-            columns += column.column == "note" ? std::string(", substr(c.note, 1, ?) AS note")
-                                               : ", c." + std::string(column.column);
-        values.emplace_back(*query.noteCharacters);
-    }
+    const std::string columns = captureColumns(query, values);
     // The page is chosen by sorting row ids alone; only its own rows are then read whole.
     std::string sql = "SELECT " + columns +
-                      " FROM captures c WHERE c.rowid IN (SELECT c.rowid FROM captures c WHERE ";
-    for (size_t i = 0; i < filter.conditions.size(); ++i)
-        sql += (i ? " AND " : "") + filter.conditions[i];
-    sql += order + " LIMIT ? OFFSET ?)" + order + ";";
+                      " FROM captures c WHERE c.rowid IN (SELECT c.rowid FROM captures c" +
+                      whereClause(filter) + order + " LIMIT ? OFFSET ?)" + order + ";";
     std::move(filter.values.begin(), filter.values.end(), std::back_inserter(values));
     values.emplace_back(query.limit);
     values.emplace_back(query.offset);
     return decodeCaptures(db_->query(sql, values));
+}
+
+std::vector<std::string> CaptureStore::captureIDs(const CaptureQuery& query) const {
+    Filter filter = filterOf(query);
+    filter.values.emplace_back(query.limit);
+    filter.values.emplace_back(query.offset);
+    std::vector<std::string> ids;
+    for (auto& row : db_->query("SELECT c.id FROM captures c" + whereClause(filter) +
+                                    boardOrder(query) + " LIMIT ? OFFSET ?;",
+                                filter.values))
+        if (auto id = row.string("id"))
+            ids.push_back(std::move(*id));
+    return ids;
+}
+
+std::unordered_map<std::string, std::string> CaptureStore::groupsByCapture() const {
+    std::unordered_map<std::string, std::string> groups;
+    for (auto& row : db_->query("SELECT c.id, c.group_id FROM captures c WHERE c.deleted_at IS "
+                                "NULL AND c.group_id IS NOT NULL;")) {
+        auto id = row.string("id");
+        auto group = row.string("group_id");
+        if (id && group)
+            groups.emplace(std::move(*id), std::move(*group));
+    }
+    return groups;
+}
+
+std::unordered_map<std::string, std::int64_t>
+CaptureStore::countsByGroup(const CaptureQuery& query) const {
+    const Filter filter = filterOf(query, false);
+    std::unordered_map<std::string, std::int64_t> counts;
+    for (auto& row :
+         db_->query("SELECT c.group_id, COUNT(*) AS n FROM captures c" + whereClause(filter) +
+                        " AND c.group_id IS NOT NULL GROUP BY c.group_id;",
+                    filter.values))
+        if (auto group = row.string("group_id"))
+            counts.emplace(std::move(*group), row.intValue("n").value_or(0));
+    return counts;
+}
+
+std::vector<std::pair<std::string, std::int64_t>>
+CaptureStore::countsByApp(const CaptureQuery& query, std::string_view unnamed,
+                          std::int64_t limit) const {
+    Filter filter = filterOf(query, false);
+    std::vector<SQLValue> values{std::string(unnamed)};
+    std::move(filter.values.begin(), filter.values.end(), std::back_inserter(values));
+    values.emplace_back(limit);
+    std::vector<std::pair<std::string, std::int64_t>> counts;
+    for (auto& row :
+         db_->query("SELECT COALESCE(c.app_name, ?) AS app, COUNT(*) AS n FROM captures c" +
+                        whereClause(filter) + " GROUP BY app ORDER BY n DESC, app LIMIT ?;",
+                    values))
+        counts.emplace_back(row.string("app").value_or(""), row.intValue("n").value_or(0));
+    return counts;
+}
+
+std::optional<Capture> CaptureStore::oldestCapture(const CaptureQuery& query) const {
+    Filter filter = filterOf(query);
+    std::vector<SQLValue> values;
+    const std::string columns = captureColumns(query, values);
+    std::move(filter.values.begin(), filter.values.end(), std::back_inserter(values));
+    const auto rows = db_->query("SELECT " + columns + " FROM captures c" + whereClause(filter) +
+                                     " ORDER BY c.created_at, " + priorityRank() + " LIMIT 1;",
+                                 values);
+    if (rows.empty())
+        return std::nullopt;
+    return decodeCapture(rows.front());
 }
 
 std::vector<Capture> CaptureStore::localCaptures() const {
@@ -213,11 +312,9 @@ std::map<CaptureStatus, std::int64_t> CaptureStore::countsByStatus() const {
 }
 
 std::int64_t CaptureStore::countCaptures(const CaptureQuery& query) const {
-    const Filter filter = filterOf(query);
-    std::string sql = "SELECT COUNT(*) AS n FROM captures c WHERE ";
-    for (size_t i = 0; i < filter.conditions.size(); ++i)
-        sql += (i ? " AND " : "") + filter.conditions[i];
-    const auto rows = db_->query(sql + ";", filter.values);
+    const Filter filter = filterOf(query, false);
+    const auto rows = db_->query("SELECT COUNT(*) AS n FROM captures c" + whereClause(filter) + ";",
+                                 filter.values);
     return rows.empty() ? 0 : rows.front().intValue("n").value_or(0);
 }
 

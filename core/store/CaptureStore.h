@@ -103,6 +103,20 @@ public:
     std::map<CaptureStatus, std::int64_t> countsByStatus() const;
     // How many live captures pass the query's filter; its order, limit and offset are ignored.
     std::int64_t countCaptures(const CaptureQuery& query) const;
+    // The ids of what captures() would list, in its order; no row is read whole.
+    std::vector<std::string> captureIDs(const CaptureQuery& query) const;
+    // The group id of every live capture in a group, by capture id.
+    std::unordered_map<std::string, std::string> groupsByCapture() const;
+    // How many captures through the filter each group holds, by group id; captures without a
+    // group are left out.
+    std::unordered_map<std::string, std::int64_t> countsByGroup(const CaptureQuery& query) const;
+    // The `limit` application names most captures through the filter carry, most first and equal
+    // counts by name (bytewise); captures without one count under `unnamed`.
+    std::vector<std::pair<std::string, std::int64_t>>
+    countsByApp(const CaptureQuery& query, std::string_view unnamed, std::int64_t limit) const;
+    // The earliest made of the captures through the filter; of several made at once, the one
+    // captures() lists first.
+    std::optional<Capture> oldestCapture(const CaptureQuery& query) const;
     // The ids of the `count` newest live captures, newest first and by id within a moment.
     std::vector<std::string> newestCaptureIDs(std::int64_t count) const;
     // Live screenshots per capture id (deleted captures included); deleted screenshots are not

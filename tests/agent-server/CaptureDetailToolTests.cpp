@@ -95,9 +95,19 @@ TEST_F(CaptureDetailToolTest, ScreenshotsAreCaptionedScaledAndCapped) {
     EXPECT_EQ(result.content[1]["text"], "Screenshot 1 of 10");
     EXPECT_EQ(result.content[3]["text"], "Screenshot 2 of 10 \u2014 marked up by the user");
     EXPECT_EQ(result.content[15]["text"], "Screenshot 8 of 10");
+    // What is left out says how to reach it: on its own, or nowhere but the files.
     EXPECT_EQ(result.content[17]["text"],
-              "(2 more screenshot(s) on this capture not attached \u2014 ask for this capture on "
-              "its own to see them.)");
+              "(2 more screenshot(s) on this capture not attached (screenshots 9\u201310): a reply "
+              "attaches at most 8, and no call attaches more. The text above lists their files.)");
+    EXPECT_NE(result.content[0]["text"].get<std::string>().find("\n  10. /"), std::string::npos);
+    auto six = add(2, "Six shots");
+    for (int i = 0; i < 6; ++i)
+        addScreenshot(six.id, 300, 150);
+    auto shared = call("get_capture", {{"ids", {"c0000002", "c0000001"}}});
+    EXPECT_EQ(shared.content.back()["text"],
+              "(8 more screenshot(s) on this capture not attached \u2014 ask for this capture on "
+              "its own to see screenshots 3\u20138. A reply attaches at most 8, so no call "
+              "attaches screenshots 9\u201310. The text above lists their files.)");
     EXPECT_EQ(imageSize(result.content[2]), (PixelSize{200, 100}));
 
     auto big = call("get_capture", {{"id", "c0000001"}, {"max_image_edge", 4000}});
@@ -337,8 +347,9 @@ TEST_F(CaptureDetailToolTest, ScreenshotsStayWithinTheReplyBudget) {
     }
     EXPECT_EQ(
         tools.call("get_capture", arguments, ReplyBudget(text + 1000)).content.back()["text"],
-        "(3 more screenshot(s) on this capture not attached \u2014 ask for this capture on its "
-        "own to see them.)");
+        "(3 more screenshot(s) on this capture not attached (screenshots 1\u20133): they do not "
+        "fit in this reply, which holds at most 8 MiB, and no call attaches more. The text above "
+        "lists their files.)");
 
     // Screenshots whose files are gone are captioned too, and take no share.
     auto gaps = add(2, "Seventeen gone, three shots");

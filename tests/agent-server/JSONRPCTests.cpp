@@ -1,4 +1,5 @@
 #include "JSONRPC.h"
+#include "ManyCases.h"
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,34 @@ TEST(JSONRPC, LinesAreWhatTheJSONLibraryWritesForEveryKindOfValue) {
     for (const auto& value : values)
         EXPECT_EQ(JSONRPC::serialize(value),
                   value.dump(-1, ' ', false, JSON::error_handler_t::replace));
+}
+
+// An id comes back as the client wrote it, however large: a client past 64 bits matches replies
+// by the number it sent. A number with a fraction is still no id.
+TEST(JSONRPC, AnIdComesBackAsItWasWritten) {
+    tavro::test::checkCases(200, [] {
+        using namespace rc::gen;
+        auto digits = [](size_t most) {
+            return container<std::string>(*inRange<size_t>(1, most), inRange('0', char('9' + 1)));
+        };
+        std::string whole = *digits(400);
+        whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+        const std::string fraction = *oneOf(just(std::string()), digits(5));
+        const int exponent = *inRange(0, 8);
+        const std::string written = *element<std::string>("", "-") + whole +
+                                    (fraction.empty() ? "" : "." + fraction) +
+                                    *element<std::string>("", "e" + std::to_string(exponent),
+                                                          "E+" + std::to_string(exponent));
+        const bool exponentWritten = written.find_first_of("eE") != std::string::npos;
+        const size_t last = fraction.find_last_not_of('0');
+        const bool isWhole =
+            last == std::string::npos || (exponentWritten && size_t(exponent) > last);
+        const auto message =
+            JSONRPC::parse(R"({"jsonrpc":"2.0","id":)" + written + R"(,"method":"ping"})");
+        const auto* request = std::get_if<JSONRPC::Request>(&message);
+        RC_ASSERT(bool(request) == isWhole);
+        if (request)
+            RC_ASSERT(*JSONRPC::serialize(JSONRPC::result(request->id, JSON::object())) ==
+                      R"({"id":)" + written + R"(,"jsonrpc":"2.0","result":{}})");
+    });
 }

@@ -69,6 +69,32 @@ TEST_F(ListingToolsTest, ListCapturesArgumentsAndTheirDefaults) {
               "No captures match (status: Archived / Archived). The board is clear.");
 }
 
+// A listing that stops short says how many more match, and which arguments reach them.
+TEST_F(ListingToolsTest, ListCapturesSaysHowManyMoreMatchAndHowToReachThem) {
+    store->db().transaction([&] {
+        for (int n = 1; n <= 230; ++n)
+            add(n, "Capture " + std::to_string(n), T - 60 * n);
+    });
+    const std::string beyond = "30 more captures match than one call lists, which is at most 200. ";
+    const std::pair<JSON, std::string> cases[] = {
+        {JSON::object(), "205 more captures match than one call lists, which is at most 200. Pass "
+                         "`limit`: 200 for more of them, and narrow the call with `status`, "
+                         "`priority`, `group`, `tag`, `search` to reach the rest."},
+        {{{"status", "open"}, {"priority", "normal"}, {"limit", 1000}},
+         beyond + "Narrow the call with `group`, `tag`, `search` to reach the rest."},
+        {{{"search", "Capture 1"}, {"limit", 5}},
+         "106 more captures match: pass `limit`: 111 to list them too."},
+        {{{"search", "Capture 23"}, {"limit", 1}},
+         "1 more capture matches: pass `limit`: 2 to list it too."},
+        {{{"search", "Capture 23"}}, ""},
+    };
+    for (const auto& [arguments, more] : cases)
+        EXPECT_TRUE(text("list_captures", arguments)
+                        .ends_with((more.empty() ? "" : "\n\n" + more) +
+                                   "\n\nCall get_capture with an id to see the screenshot."))
+            << arguments;
+}
+
 // The database refuses a search pattern beyond 50,000 bytes in its own words; the agent is told
 // in plain ones, long before that.
 TEST_F(ListingToolsTest, AnOverlongSearchIsRefusedInPlainWords) {

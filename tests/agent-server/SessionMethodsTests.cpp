@@ -5,6 +5,8 @@
 
 #include <openssl/evp.h>
 
+#include <regex>
+
 using namespace tavro;
 using namespace tavro::test;
 
@@ -141,16 +143,26 @@ TEST_F(SessionMethodsTest, ActiveCapturesAreListedAsResources) {
 TEST_F(SessionMethodsTest, ResourcesComeInPagesThatACursorLeadsThrough) {
     for (int n = 1; n <= 150; ++n)
         add(n, "Capture " + std::to_string(n), T - n);
-    const std::pair<JSON, std::string> pages[] = {{nullptr, "100 \"100\""}, {"149", "1 null"}};
-    for (const auto& [cursor, page] : pages) {
-        auto result = ask("resources/list", {{"cursor", cursor}})["result"];
-        EXPECT_EQ(std::to_string(result["resources"].size()) + " " +
-                      result.value("nextCursor", JSON()).dump(),
-                  page);
-    }
-    for (const JSON& cursor : {JSON("x"), JSON(""), JSON("-1"), JSON(100), JSON("1e3")})
-        EXPECT_EQ(ask("resources/list", {{"cursor", cursor}})["error"],
-                  error(-32602, "The cursor is not one this server gave: start again without it."));
+    auto page = [&](const JSON& cursor) {
+        auto reply = ask("resources/list", {{"cursor", cursor}});
+        return reply.contains("error") ? reply["error"]["message"].get<std::string>()
+                                       : std::to_string(reply["result"]["resources"].size()) +
+                                             reply["result"].value("nextCursor", JSON()).dump();
+    };
+    // A cursor leads on as often as it is asked; only those given are taken.
+    EXPECT_EQ(page(nullptr), "100\"listing-1-at-100\"");
+    EXPECT_EQ(page("listing-1-at-100") + page("listing-1-at-100"), "50null50null");
+    for (const JSON& cursor :
+         {JSON("5"), JSON("149"), JSON("listing-1-at-50"), JSON("listing-01-at-100"),
+          JSON("listing-2-at-100"), JSON("x"), JSON(""), JSON("-1"), JSON(100), JSON("1e3")})
+        EXPECT_EQ(page(cursor), "The cursor is not one this server gave: start again without it.");
+    // Each first page starts a listing; a connection keeps the eight it used last.
+    for (int listing = 2; listing <= 9; ++listing)
+        EXPECT_EQ(page(nullptr), "100\"listing-" + std::to_string(listing) + "-at-100\"");
+    EXPECT_EQ(page("listing-2-at-100"), "50null");
+    EXPECT_EQ(page("listing-1-at-100"),
+              "That listing is no longer kept: a connection keeps only the few listings it used "
+              "last (8 at most). List the resources again without a cursor.");
 }
 
 TEST_F(SessionMethodsTest, ReadingAResource) {
@@ -242,6 +254,10 @@ TEST_F(SessionMethodsTest, ACancelledRequestIsNotRunOrNotAnswered) {
         {call + cancel("1") + ping, "", "2", 0},
         {call, cancel("1") + ping, "2", 1},
         {call + cancel("\"1\"") + ping, "", "12", 1},
+        // An id past 64 bits names its own request only.
+        {std::regex_replace(call, std::regex("\"id\":1"), "\"id\":18446744073709551617") +
+             cancel("18446744073709551617") + ping,
+         "", "2", 0},
         // The rest of the next request comes once this one has run.
         {call + ping.substr(0, 20), ping.substr(20) + "\n", "12", 1},
     };

@@ -152,6 +152,8 @@ TEST(AgentServerProcess, AnswersLineByLineAndExitsAtTheEndOfInput) {
                               "\n"
                               R"({"id":1})"
                               "\n"
+                              R"({"id":-18446744073709551617123E2,"method":"ping"})"
+                              "\n"
                               R"({"id":9,"method":"prompts/list"})"
                               "\r\n"
                               R"({"id":10,"method":"resources/templates/list"})"
@@ -178,6 +180,9 @@ TEST(AgentServerProcess, AnswersLineByLineAndExitsAtTheEndOfInput) {
             "\n" +
             badID + badID + badID + noMethod + R"(,"jsonrpc":"2.0"})" + "\n" + noMethod +
             R"(,"id":1,"jsonrpc":"2.0"})" +
+            "\n"
+            // An id past 64 bits comes back as it was written, not rounded.
+            R"({"id":-18446744073709551617123E2,"jsonrpc":"2.0","result":{}})"
             "\n"
             R"({"id":9,"jsonrpc":"2.0","result":{"prompts":[]}})"
             "\n"

@@ -241,6 +241,14 @@ TEST_F(BoardQueriesTest, FiltersNarrowTheList) {
         {"percent is a wildcard", [](Q& q) { q.search = "5%m"; }, {"b"}},
         {"underscore is a wildcard", [](Q& q) { q.search = "t_e"; }, {"a"}},
         {"priority", [](Q& q) { q.priority = CapturePriority::normal; }, {"b", "c", "d"}},
+        {"high priority", [](Q& q) { q.priority = CapturePriority::high; }, {"a"}},
+        {"low priority", [](Q& q) { q.priority = CapturePriority::low; }, {}},
+        {"ids",
+         [](Q& q) {
+             q.ids = {{"d", "a", "zz"}};
+         },
+         {"a", "d"}},
+        {"no ids", [](Q& q) { q.ids = std::vector<std::string>{}; }, {}},
         {"workspace", [](Q& q) { q.workspaceID = "w1"; }, {"a"}},
         {"assignee", [](Q& q) { q.assigneeID = "u1"; }, {"a"}},
         {"empty assignee", [](Q& q) { q.assigneeID = ""; }, {"c"}},
@@ -257,6 +265,9 @@ TEST_F(BoardQueriesTest, FiltersNarrowTheList) {
         auto q = all(false);
         testCase.set(q);
         auto got = ids(store.captures(q));
+        // The ids alone come in the same order, and a count finds as many.
+        EXPECT_EQ(store.captureIDs(q), got) << testCase.name;
+        EXPECT_EQ(store.countCaptures(q), std::int64_t(got.size())) << testCase.name;
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, testCase.expected) << testCase.name;
     }

@@ -202,7 +202,8 @@ describe("tavro-mcp through the MCP SDK client", () => {
       assert.equal(sizes.length, 8);
       assert.ok(sizes.every(([width]) => width >= 200 && width < 1400), JSON.stringify(sizes));
       assert.equal(result.content.at(-1).text,
-        "(2 more screenshot(s) on this capture not attached — ask for this capture on its own to see them.)");
+        "(2 more screenshot(s) on this capture not attached (screenshots 9–10): a reply attaches at most 8, " +
+        "and no call attaches more. The text above lists their files.)");
     }
     const read = await client.readResource({ uri: `tavro://capture/${photos}` });
     assert.deepEqual(pngSize(read.contents[1].blob), [1400, 900]);
