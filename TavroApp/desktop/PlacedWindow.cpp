@@ -210,14 +210,12 @@ void allowSize(QWidget* window, const QSize& size, const QSize& decoration) {
 WindowPlacement::Screen placementScreen(const QScreen* screen) {
     const QRect geometry = screen->geometry();
     const double scale = screen->devicePixelRatio();
-    QRect available = screen->availableGeometry();
     if (const auto workArea = X11Desktop::workArea(
             QRect(geometry.topLeft(), (QSizeF(geometry.size()) * scale).toSize())))
-        if (const QRect shown =
-                WindowPlacement::inWorkArea(geometry, scale, *workArea).intersected(available);
+        if (const QRect shown = WindowPlacement::inWorkArea(geometry, scale, *workArea);
             !shown.isEmpty())
-            available = shown;
-    return {geometry, available};
+            return {geometry, shown};
+    return {geometry, screen->availableGeometry()};
 }
 
 WindowPlacement::Window placementOf(const QWidget* window) {

@@ -13,8 +13,10 @@ namespace tavro {
 // The app's windows as WindowPlacement sees them, and put where it says. A framed window counts
 // with its frame, a frameless one without its contents margins, where a panel's shadow lies.
 
-// The screen as WindowPlacement sees it: its available area cut to the window manager's work
-// area, which the toolkit leaves out where there is more than one screen.
+// The screen as WindowPlacement sees it: its part of the window manager's work area, without the
+// panels that stand on it, else the toolkit's available area. The toolkit's leaves the work area
+// out where there is more than one screen, and gives a screen that comes back the band a panel
+// takes from another.
 WindowPlacement::Screen placementScreen(const QScreen* screen);
 
 // The window as it shows, with the smallest size it usually takes and the least it can be

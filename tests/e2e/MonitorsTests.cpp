@@ -93,6 +93,11 @@ TEST(MonitorsTest, TheBoardTheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeB
         ASSERT_TRUE(session.waitForKeyboardGrab());
         session.drag(second + 300, 300, second + 700, 600);
         ASSERT_TRUE(wholeOn("Tavro Note", 1, {460, 300}));
+        // The monitor back, the editor has all of its room there again.
+        ASSERT_TRUE(session.openMarkupEditorFromNoteBox());
+        EXPECT_TRUE(wholeOn("Mark up screenshot", 1, editorThere));
+        session.key("Escape");
+        ASSERT_TRUE(wholeOn("Tavro Note", 1, {460, 300}));
         ASSERT_TRUE(session.switchMonitor(1, false));
         EXPECT_TRUE(wholeOn("Tavro Note", 0, {460, 300}));
         session.screenshot("monitor-off-note-box-" + name);
