@@ -26,6 +26,8 @@ WindowPlacement::Window placementOf(const QWidget* window);
 // Puts the window where it shows as `shown`, below its usual smallest size where `shown` is
 // smaller, and back to that size on a screen that holds it. A window off the screen stays off
 // it: a hidden one takes its place at its next show, a minimised one once it is brought back.
+// One that shows filling its screen keeps its state and is left to the window manager, which
+// moves it as it moves its own windows.
 void placeWindow(QWidget* window, const QRect& shown);
 
 // Places a new framed window on `screen`: its size cut to the screen, centred; once the window
