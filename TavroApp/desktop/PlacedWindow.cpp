@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <optional>
 #include <utility>
@@ -67,7 +68,10 @@ QSize aroundContentOf(const QWidget* window) {
     return {margins.left() + margins.right(), margins.top() + margins.bottom()};
 }
 
-// The frame the window manager gave the window when it last saw it not filling its screen.
+void fitLimitsToItsScreen(QWidget* window);
+
+// The frame the window manager gave the window when it last saw it not filling its screen, at
+// the scale of the screen the window is on now.
 std::optional<QMargins> normalFrameOf(const QWidget* window);
 
 // What the frame adds around the window: as the window manager frames it on the screen it is on
@@ -133,13 +137,14 @@ public:
 
     std::optional<Limits> usual;
     std::optional<QRect> pending;
+    // In pixels: a screen of another scale takes other units.
     std::optional<QMargins> normalFrame;
     bool awaitingFrame = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_)
-            seen(event->type());
+            seen(event);
         return QObject::eventFilter(watched, event);
     }
 
@@ -150,12 +155,13 @@ private:
         window->installEventFilter(this);
     }
 
-    void seen(QEvent::Type type) {
+    void seen(QEvent* event) {
+        const QEvent::Type type = event->type();
         if ((type == QEvent::Move || type == QEvent::Resize) && window_->isVisible() &&
             !fills(window_))
             if (const QWindow* native = window_->windowHandle())
                 if (const QMargins margins = native->frameMargins(); !margins.isNull())
-                    normalFrame = margins;
+                    normalFrame = margins * native->devicePixelRatio();
         if ((type == QEvent::Move || type == QEvent::Resize) && awaitingFrame &&
             window_->isVisible() && window_->frameGeometry() != window_->geometry()) {
             // The window manager's frame comes once the window shows: it must fit on the screen
@@ -165,6 +171,15 @@ private:
         } else if ((type == QEvent::WindowStateChange || type == QEvent::Hide) && pending &&
                    !(window_->isVisible() && window_->isMinimized())) {
             placeWindow(window_, *std::exchange(pending, std::nullopt));
+        } else if ((type == QEvent::ScreenChangeInternal || type == QEvent::WindowStateChange) &&
+                   window_->isVisible() && !window_->isMinimized()) {
+            // A new size would bring a minimised window back.
+            fitLimitsToItsScreen(window_);
+            // Where the window manager puts one that stops filling its screen, as it was before,
+            // may not be whole on the screen it has come to since.
+            if (type == QEvent::WindowStateChange && !fills(window_) &&
+                static_cast<QWindowStateChangeEvent*>(event)->oldState() & filling)
+                keepWholeOnItsScreen(window_);
         }
     }
 
@@ -173,7 +188,9 @@ private:
 
 std::optional<QMargins> normalFrameOf(const QWidget* window) {
     const WindowFit* fit = WindowFit::find(window);
-    return fit ? fit->normalFrame : std::nullopt;
+    if (!fit || !fit->normalFrame)
+        return std::nullopt;
+    return *fit->normalFrame / window->devicePixelRatioF();
 }
 
 // Lowers the window's size limits where `size` is below them, and gives them back where it is not.
@@ -205,19 +222,34 @@ void allowSize(QWidget* window, const QSize& size, const QSize& decoration) {
     }
 }
 
+// A framed window taken to a screen that cannot hold its smallest size (a smaller one, or one of a
+// larger scale, where the toolkit keeps the window's pixels) asks for no more than that screen,
+// and for its usual size again on one that holds it: the window manager makes a window that fills
+// a screen no smaller than it asks, larger than the screen.
+void fitLimitsToItsScreen(QWidget* window) {
+    if (frameless(window) || sizedByContents(window) ||
+        window->minimumSize() == window->maximumSize() || !window->screen())
+        return;
+    const QSize room = placementScreen(window->screen()).available.size();
+    // Given back, its limits could grow a filling window, which takes its state off.
+    const QSize smallest = placementOf(window).smallest;
+    if (fills(window) && room.width() >= smallest.width() && room.height() >= smallest.height())
+        return;
+    const QSize size = room.shrunkBy(frameOf(window));
+    allowSize(window, size, room - size);
+}
+
 } // namespace
 
 WindowPlacement::Screen placementScreen(const QScreen* screen) {
     const QRect geometry = screen->geometry();
     const double scale = screen->devicePixelRatio();
-    QRect available = screen->availableGeometry();
     if (const auto workArea = X11Desktop::workArea(
             QRect(geometry.topLeft(), (QSizeF(geometry.size()) * scale).toSize())))
-        if (const QRect shown =
-                WindowPlacement::inWorkArea(geometry, scale, *workArea).intersected(available);
+        if (const QRect shown = WindowPlacement::inWorkArea(geometry, scale, *workArea);
             !shown.isEmpty())
-            available = shown;
-    return {geometry, available};
+            return {geometry, shown};
+    return {geometry, screen->availableGeometry()};
 }
 
 WindowPlacement::Window placementOf(const QWidget* window) {
@@ -237,8 +269,13 @@ void placeWindow(QWidget* window, const QRect& shown) {
         WindowFit::of(window).pending = shown;
         return;
     }
-    // One that fills its screen is placed as it is once it no longer does, then fills its new
-    // screen: the window manager gives it the screen it is on.
+    // One that shows filling its screen is the window manager's to move, as it moves its own: it
+    // fits it to a screen that stays, and puts it back whole once it no longer fills one. Taking
+    // its state off and giving it back would ask the window manager to bring it forward.
+    if (window->isVisible() && fills(window))
+        return;
+    // A hidden one is placed as it is once it no longer fills its screen, then fills its new
+    // screen: the window manager gives it the screen it is on as it shows.
     const Qt::WindowStates state = window->windowState();
     const QMargins frame = frameOf(window);
     // A position is its frame's, as the toolkit last knew the frame: that may be the frame of the

@@ -13,8 +13,10 @@ namespace tavro {
 // The app's windows as WindowPlacement sees them, and put where it says. A framed window counts
 // with its frame, a frameless one without its contents margins, where a panel's shadow lies.
 
-// The screen as WindowPlacement sees it: its available area cut to the window manager's work
-// area, which the toolkit leaves out where there is more than one screen.
+// The screen as WindowPlacement sees it: its part of the window manager's work area, without the
+// panels that stand on it, else the toolkit's available area. The toolkit's leaves the work area
+// out where there is more than one screen, and gives a screen that comes back the band a panel
+// takes from another.
 WindowPlacement::Screen placementScreen(const QScreen* screen);
 
 // The window as it shows, with the smallest size it usually takes and the least it can be
@@ -24,6 +26,8 @@ WindowPlacement::Window placementOf(const QWidget* window);
 // Puts the window where it shows as `shown`, below its usual smallest size where `shown` is
 // smaller, and back to that size on a screen that holds it. A window off the screen stays off
 // it: a hidden one takes its place at its next show, a minimised one once it is brought back.
+// One that shows filling its screen keeps its state and is left to the window manager, which
+// moves it as it moves its own windows.
 void placeWindow(QWidget* window, const QRect& shown);
 
 // Places a new framed window on `screen`: its size cut to the screen, centred; once the window

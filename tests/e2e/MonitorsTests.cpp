@@ -93,6 +93,11 @@ TEST(MonitorsTest, TheBoardTheNoteBoxAndTheEditorShowWholeOnTheirMonitorAndComeB
         ASSERT_TRUE(session.waitForKeyboardGrab());
         session.drag(second + 300, 300, second + 700, 600);
         ASSERT_TRUE(wholeOn("Tavro Note", 1, {460, 300}));
+        // The monitor back, the editor has all of its room there again.
+        ASSERT_TRUE(session.openMarkupEditorFromNoteBox());
+        EXPECT_TRUE(wholeOn("Mark up screenshot", 1, editorThere));
+        session.key("Escape");
+        ASSERT_TRUE(wholeOn("Tavro Note", 1, {460, 300}));
         ASSERT_TRUE(session.switchMonitor(1, false));
         EXPECT_TRUE(wholeOn("Tavro Note", 0, {460, 300}));
         session.screenshot("monitor-off-note-box-" + name);
@@ -192,43 +197,108 @@ TEST(MonitorsTest, AMonitorThatGoesOrComesLeavesTheBoardAsItWasAndTheKeysWithThe
     }
 }
 
-// Whichever monitor goes; once it no longer fills it, the board shows whole, title bar included.
-TEST(MonitorsTest, AMaximisedOrFullScreenBoardFillsTheMonitorThatStays) {
-    DesktopSession session({}, {{1280, 800, 1}, {1920, 1200, 1}});
+// Two monitors side by side, and the ones switched off in turn under the board.
+struct Desk {
+    std::vector<Monitor> monitors;
+    std::vector<size_t> going;
+};
+void PrintTo(const Desk& desk, std::ostream* out) {
+    *out << desk.monitors[0].scale << "-" << desk.monitors[1].scale;
+}
+class MonitorsBoardTest : public testing::TestWithParam<Desk> {};
+
+// Whichever monitor goes, and whatever state the board is in there, the keys stay with the xterm
+// in front. A board that filled its monitor fills the one that stays; once it no longer does, or
+// once it is brought back, it shows whole, title bar included.
+TEST_P(MonitorsBoardTest, TheBoardComesToTheMonitorThatStaysAsItWasAndTheKeysStayWithTheXterm) {
+    const auto& [monitors, going] = GetParam();
+    DesktopSession session({}, monitors);
     session.completeOnboarding();
     session.launchTavro();
     ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
     const std::string board = session.windowsNamed("^Tavro$").at(0);
-    // Whole on the display, and where it fills it, all of it (bar a maximised window's borders).
-    const auto shows = [&](const std::string& state, bool filling) {
+    const std::string xterm = session.xtermWindow();
+    // Whole on the display, and where it fills it, all of it (bar a maximised window's borders);
+    // or not there at all.
+    const auto shows = [&](const std::string& filled, bool there) {
         int width = 0, height = 0;
         std::istringstream(session.xdotool({"getdisplaygeometry"})) >> width >> height;
+        const bool filling = !filled.empty();
         const auto [x, y, wide, high] =
             (filling ? session.windowFrame(board) : session.outerFrame(board))
                 .value_or(std::array<int, 4>{-1, -1, 0, 0});
-        return x >= 0 && y >= 0 && x + wide <= width && y + high <= height &&
+        const auto shown = session.windowsNamed("");
+        if (std::find(shown.begin(), shown.end(), board) == shown.end())
+            return !there;
+        return there && x >= 0 && y >= 0 && x + wide <= width && y + high <= height &&
                (!filling || (wide == width && high >= height * 9 / 10)) &&
-               session.hasState(board, state == "MAXIMIZED" ? "MAXIMIZED_VERT" : state) == filling;
+               session.hasState(board, filled == "MAXIMIZED" ? "MAXIMIZED_VERT" : filled) ==
+                   filling;
     };
-    // The board on the second monitor; the other monitor goes, or the board's own.
-    for (const std::string state : {"MAXIMIZED", "FULLSCREEN"})
-        for (const size_t goes : {0, 1}) {
-            SCOPED_TRACE(state + " and monitor " + std::to_string(goes) + " goes");
+    // The board's state, and the one the window manager names where it fills its monitor.
+    using States = std::vector<std::pair<std::string, std::string>>;
+    for (const size_t goes : going)
+        for (const auto& [state, filled] : States{{"normal", ""},
+                                                  {"maximised", "MAXIMIZED"},
+                                                  {"full-screen", "FULLSCREEN"},
+                                                  {"minimised", ""},
+                                                  {"hidden", ""}}) {
+            const std::string name = "board-" + state + "-monitor-" + std::to_string(goes) +
+                                     "-off-scales-" + testing::PrintToString(GetParam());
+            SCOPED_TRACE(name);
             ASSERT_TRUE(DesktopSession::waitUntil(
                 [&] {
-                    session.xdotool({"windowmove", board, "1500", "100"});
-                    return session.windowFrame(board).value_or(std::array<int, 4>{})[0] >= 1280;
+                    session.xdotool({"windowmove", board, "2000", "100"});
+                    const auto [x, y, wide, high] =
+                        session.windowFrame(board).value_or(std::array<int, 4>{});
+                    return x + wide / 2 >= monitors[0].width;
                 },
                 10s));
-            ASSERT_TRUE(session.fill(board, state, true));
+            ASSERT_TRUE(filled.empty() || session.fill(board, filled, true));
+            ASSERT_TRUE(state != "minimised" || session.minimise(board));
+            if (state == "hidden") {
+                // Hidden while the note box is open on the monitor that stays.
+                ASSERT_EQ(session.runTavro({"--capture-region"}), 0);
+                ASSERT_TRUE(session.waitForKeyboardGrab());
+                const int left = session.monitorFrame(1 - goes)[0];
+                session.drag(left + 200, 200, left + 600, 500);
+                ASSERT_TRUE(session.waitForWindow("^Tavro Note$"));
+            }
+            ASSERT_TRUE(session.activate(xterm));
             ASSERT_TRUE(session.switchMonitor(goes, false));
-            EXPECT_TRUE(DesktopSession::waitUntil([&] { return shows(state, true); }, 10s));
-            ASSERT_TRUE(session.fill(board, state, false));
-            EXPECT_TRUE(DesktopSession::waitUntil([&] { return shows(state, false); }, 10s));
+            EXPECT_TRUE(
+                DesktopSession::holdsFor([&] { return session.activeWindow() == xterm; }, 2s))
+                << session.activeWindowName();
+            EXPECT_TRUE(DesktopSession::waitUntil(
+                [&] { return shows(filled, state != "minimised" && state != "hidden"); }, 10s));
+            session.screenshot(name);
+            const fs::path witness = session.home() / name;
+            session.type("touch " + witness.string());
+            session.key("Return");
+            EXPECT_TRUE(DesktopSession::waitUntil([&] { return fs::exists(witness); }, 5s));
+
+            ASSERT_TRUE(filled.empty() || session.fill(board, filled, false));
+            ASSERT_TRUE(state != "minimised" || session.runTavro({}) == 0);
+            if (state == "hidden") {
+                ASSERT_TRUE(session.activate(session.windowsNamed("^Tavro Note$").at(0)));
+                session.key("ctrl+Return");
+            }
+            EXPECT_TRUE(DesktopSession::waitUntil([&] { return shows("", true); }, 10s));
             // Both in their places again: the display's corner follows the monitors that show.
             ASSERT_TRUE(session.switchMonitor(0, true) && session.switchMonitor(1, true));
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, MonitorsBoardTest,
+                         testing::Values(Desk{{{1280, 800, 1}, {1920, 1200, 1}}, {0, 1}},
+                                         Desk{{{1920, 1200, 1}, {1600, 1200, 2}}, {1}},
+                                         Desk{{{1920, 1200, 2}, {1600, 1200, 1}}, {1}}),
+                         [](const auto& desk) {
+                             const auto scale = [&](size_t i) {
+                                 return std::to_string(int(desk.param.monitors[i].scale));
+                             };
+                             return "Scales" + scale(0) + "And" + scale(1);
+                         });
 
 // Where its text lays out otherwise, a save alert takes the size of one opened there.
 TEST(MonitorsTest, AnAlertTakenToAMonitorOfAnotherScaleKeepsRoomForItsText) {
