@@ -1,6 +1,8 @@
 // The real program on a real X server under a window manager, driven as a user would.
 #include "DesktopSession.h"
 
+#include "model/Uuid.h"
+#include "platform/StoreChangeNotifier.h"
 #include "store/CaptureStore.h"
 #include "store/Database.h"
 
@@ -196,6 +198,35 @@ TEST(AppStartTest, AnUnopenableLibraryShowsTheFatalAlertAndNothingElse) {
     EXPECT_TRUE(session.windowsNamed("^Welcome to Tavro$").empty());
     session.key("Return");
     EXPECT_EQ(app.waitForExit(5s), 1);
+}
+
+// The page of the table of captures zeroed: the board says the library is damaged and what to do,
+// and the log has the store's words.
+TEST(AppStartTest, ADamagedTableOfCapturesIsSaidOnTheBoard) {
+    DesktopSession session;
+    session.completeOnboarding();
+    fs::create_directories(session.library());
+    CaptureStore(session.database(), std::make_shared<NullStoreChangeNotifier>())
+        .insert(Capture{.id = makeUUID(), .createdAt = now(), .note = "Checkout clipped"});
+    Database database(session.database());
+    database.executeRaw("PRAGMA wal_checkpoint(TRUNCATE);");
+    const auto page = *database.query("PRAGMA page_size;").front().intValue("page_size");
+    const auto root = *database.query("SELECT rootpage FROM sqlite_master WHERE name = 'captures'")
+                           .front()
+                           .intValue("rootpage");
+    std::fstream(session.database(), std::ios::in | std::ios::out | std::ios::binary)
+        .seekp((root - 1) * page)
+        .write(std::string(size_t(page), '\0').data(), page);
+    session.launchTavro();
+    EXPECT_TRUE(session.waitForControl("Tavro", "label", "The board can't be read", 20s));
+    EXPECT_TRUE(session.waitForControl(
+        "Tavro", "label",
+        "The library's database is damaged. Quit Tavro, then put a good copy of " +
+            session.database().string() + " in its place, or move the folder " +
+            session.library().string() + " away to start a new library, and open Tavro again."));
+    session.screenshot("damaged-board");
+    EXPECT_NE(readFile(session.log("tavro")).find("[tavro] the board cannot be read: SQL"),
+              std::string::npos);
 }
 
 // An older library waits for another program's write lock to be brought up to date: the app soon
