@@ -200,6 +200,29 @@ TEST(AppStartTest, AnUnopenableLibraryShowsTheFatalAlertAndNothingElse) {
     EXPECT_EQ(app.waitForExit(5s), 1);
 }
 
+// Each program would find a relative library folder from its own working folder: the app and the
+// agent server both refuse it, in the same words, and make nothing there.
+TEST(AppStartTest, ARelativeLibraryFolderIsRefusedByTheAppAndTheAgentServerAlike) {
+    DesktopSession session;
+    const std::string alert = "Tavro can't open its library", relative = "tavro-relative-library";
+    const std::string words =
+        "TAVRO_HOME is set to \"" + relative +
+        "\", a relative path: Tavro and its agents would each take it from "
+        "their own working folder, and use two different libraries. Set "
+        "TAVRO_HOME to an absolute path (one that starts with / or ~/), then ";
+    auto& app = session.launchTavro({}, {"TAVRO_HOME=" + relative});
+    EXPECT_TRUE(session.waitForControl(alert, "label", words + "open Tavro again.", 20s));
+    session.screenshot("relative-library-alert");
+    session.key("Return");
+    EXPECT_EQ(app.waitForExit(5s), 1);
+    const test::ScopedEnv home("TAVRO_HOME", relative);
+    const auto server =
+        test::ProcessRunner::run({(fs::path(TAVRO_APP).parent_path() / "tavro-mcp").string()});
+    EXPECT_EQ(server.exitCode, 1);
+    EXPECT_EQ(server.err, "[tavro-mcp] fatal: " + words + "reconnect this MCP server.\n");
+    EXPECT_FALSE(fs::exists(relative));
+}
+
 // The page of the table of captures zeroed: the board says the library is damaged and what to do,
 // and the log has the store's words.
 TEST(AppStartTest, ADamagedTableOfCapturesIsSaidOnTheBoard) {
