@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
         std::fputs(answer->err.c_str(), stderr);
         return answer->exitCode;
     }
+    if (auto refused = TavroPaths::relativeHomeRefusal("reconnect this MCP server")) {
+        diagnostics::writeStandardError("[tavro-mcp] fatal: " + *refused + "\n");
+        return 1;
+    }
     int protocol = claimStandardOutput();
     auto database = TavroPaths::databasePath();
     std::error_code ignored;

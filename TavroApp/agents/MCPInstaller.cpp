@@ -39,6 +39,16 @@ bool onSearchPath(std::string_view program, std::string_view searchPath) {
     return false;
 }
 
+// A moved or older copy of the server is another server; the same file under another name (the
+// build folder's link beside the app, a link the user made, the server it links to) is this one.
+// A relative command would be found from the client's own working folder: never ours.
+bool namesServer(const std::string& command, const fs::path& server) {
+    if (command == server.string())
+        return true;
+    std::error_code error;
+    return fs::path(command).is_absolute() && fs::equivalent(command, server, error);
+}
+
 } // namespace
 
 MCPInstaller::MCPInstaller(AgentHome home, std::chrono::milliseconds lockWait)
@@ -111,9 +121,8 @@ MCPInstaller::Status MCPInstaller::status(Client client) const {
     const json& command = entry.value("command", json());
     if (!command.is_string())
         return Status::notConnected();
-    // No normalisation: a link or a moved copy of the app counts as another server.
     const std::string& path = command.get_ref<const std::string&>();
-    if (path != home_.server.string())
+    if (!namesServer(path, home_.server))
         return Status::stale(path);
     // An entry that sends the agent to another library is as wrong as one of another copy.
     const json& env = entry.value("env", json());

@@ -106,8 +106,11 @@ bool AppDelegate::presentFatal(const LibraryOpenAlert& failure) {
     const QString message = QStringLiteral("Tavro can't open its library");
     QMessageBox alert(QMessageBox::Critical, message, message);
     alert.setTextFormat(Qt::PlainText);
-    alert.setInformativeText(toQString(failure.text) + QStringLiteral("\n\nLibrary location: ") +
-                             toQString(TavroPaths::libraryRoot().string()));
+    alert.setInformativeText(toQString(failure.text) +
+                             (failure.showsLocation
+                                  ? QStringLiteral("\n\nLibrary location: ") +
+                                        toQString(TavroPaths::libraryRoot().string())
+                                  : QString()));
     QPushButton* tryAgain =
         failure.busy ? alert.addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole)
                      : nullptr;

@@ -130,6 +130,11 @@ int main(int argc, char** argv) {
     AppDelegate delegate({preferences, permissions, thumbnails, flowServices, boardEditor,
                           *globalKeys.registrar, *globalKeys.keys, *probe});
     QObject::connect(&ending, &AppEnding::ending, &delegate, &AppDelegate::keepUnsavedWork);
+    if (auto refused = TavroPaths::relativeHomeRefusal("open Tavro again")) {
+        std::fprintf(stderr, "[tavro] %s\n", refused->c_str());
+        AppDelegate::presentFatal({*refused, false, false});
+        return 1;
+    }
     std::unique_ptr<Library> library;
     while (!library) {
         try {

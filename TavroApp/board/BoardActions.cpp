@@ -6,6 +6,7 @@
 #include "library/Library.h"
 #include "ui/Icons.h"
 #include "ui/MenuText.h"
+#include "ui/NameMenu.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
@@ -103,15 +104,13 @@ QMenu* BoardActions::popupMenu(const std::string& captureID, QPoint globalPositi
             menu->addAction(title, this, [this, file = *item.file] { showInFolder(file); });
             break;
         case Action::assignTo: {
-            QMenu* people = menu->addMenu(title);
-            for (const AssigneeEntry& entry : item.assignees) {
-                if (entry.divider)
-                    people->addSeparator();
-                else
-                    people->addAction(
-                        literalMenuText(toQString(entry.title)), this,
-                        [this, captureID, person = entry.personID] { assign(person, captureID); });
-            }
+            auto* people = new NameMenu(menu);
+            people->setTitle(title);
+            addAssigneeEntries(*people, item.assignees,
+                               [this, captureID](const std::optional<std::string>& person) {
+                                   assign(person, captureID);
+                               });
+            menu->addMenu(people);
             break;
         }
         case Action::divider:

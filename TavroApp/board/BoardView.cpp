@@ -9,6 +9,7 @@
 #include "board/SidebarView.h"
 #include "desktop/FileRevealer.h"
 #include "detail/CaptureDetailView.h"
+#include "library/FailureText.h"
 #include "library/Library.h"
 #include "ui/Theme.h"
 #include "values/Preferences.h"
@@ -103,6 +104,10 @@ BoardView::BoardView(Library& library, Preferences& preferences, AppActions& app
 
     // Every published state goes to the model, which tells the rows that moved.
     connect(&library_, &Library::reloaded, this, &BoardView::follow);
+    connect(&library_, &Library::changed, this, [this](LibraryProperty property) {
+        if (property == LibraryProperty::loadError)
+            refresh();
+    });
     // The empty inbox shows the region shortcut as it is now.
     connect(&preferences_, &Preferences::changed, this, [this](PreferenceKey key) {
         if (key == PreferenceKey::regionHotkey)
@@ -201,12 +206,20 @@ void BoardView::refresh() {
     // Until the whole board is read, how many captures the filter holds is not known yet, and
     // none found means none among the newest: the board stays, empty, until the rest arrives.
     const bool loading = !model_.state()->complete;
+    // A board that cannot be read says so in the place of cards it may no longer hold.
+    const std::optional<std::string>& unreadable = library_.loadError();
     header_->setSubtitle(
-        loading ? QString()
-                : toQString(boardSubtitle(filter_, model_.count(), model_.highPriorityCount())));
+        loading || unreadable
+            ? QString()
+            : toQString(boardSubtitle(filter_, model_.count(), model_.highPriorityCount())));
+    const QString shortcut = toQString(preferences_.regionHotkey().displayString());
+    if (unreadable) {
+        empty_->present(unreadableBoardContent(toQString(boardReadFailure(*unreadable))), shortcut);
+        content_->setCurrentWidget(empty_);
+        return;
+    }
     if (model_.count() == 0 && !loading) {
-        empty_->present(filter_, CaptureFilterEngine::isSearching(search_),
-                        toQString(preferences_.regionHotkey().displayString()));
+        empty_->present(filter_, CaptureFilterEngine::isSearching(search_), shortcut);
         content_->setCurrentWidget(empty_);
         return;
     }

@@ -49,4 +49,9 @@ EmptyStateContent emptyStateContent(const LibraryFilter& filter, bool isSearchin
     return make("No captures yet", Icon::viewfinder, matchingMessage);
 }
 
+EmptyStateContent unreadableBoardContent(const QString& why) {
+    return {QStringLiteral("The board can't be read"), Icon::exclamationmarkTriangleFill, why,
+            false};
+}
+
 } // namespace tavro

@@ -10,7 +10,8 @@ namespace tavro {
 // What an empty board says: chosen by the filter, or by a search, which wins over every filter.
 struct EmptyStateContent {
     QString title;
-    // The magnifying glass, the viewfinder, the outlined check or the outlined archive box.
+    // The magnifying glass, the viewfinder, the outlined check, the outlined archive box, or the
+    // warning triangle of a board that cannot be read.
     Icon symbol = Icon::viewfinder;
     QString message;
     // Only the empty inbox teaches the capture shortcut.
@@ -20,6 +21,10 @@ struct EmptyStateContent {
 };
 
 EmptyStateContent emptyStateContent(const LibraryFilter& filter, bool isSearching);
+
+// What the board says in the place of its captures while the library cannot be read: `why` says
+// what is wrong and what the user can do.
+EmptyStateContent unreadableBoardContent(const QString& why);
 
 namespace EmptyStateTexts {
 inline constexpr const char* press = "Press";

@@ -94,7 +94,11 @@ EmptyStateView::EmptyStateView(QWidget* parent)
 
 void EmptyStateView::present(const LibraryFilter& filter, bool isSearching,
                              const QString& shortcut) {
-    content_ = emptyStateContent(filter, isSearching);
+    present(emptyStateContent(filter, isSearching), shortcut);
+}
+
+void EmptyStateView::present(const EmptyStateContent& content, const QString& shortcut) {
+    content_ = content;
     static_cast<EmptySymbol*>(symbol_)->setIcon(content_.symbol);
     symbol_->setAccessibleName(toQString(iconName(content_.symbol)));
     title_->setText(content_.title);

@@ -20,6 +20,7 @@ public:
 
     // `shortcut` is the region shortcut's display text.
     void present(const LibraryFilter& filter, bool isSearching, const QString& shortcut);
+    void present(const EmptyStateContent& content, const QString& shortcut);
     const EmptyStateContent& content() const { return content_; }
     bool showsShortcutHint() const;
     QLabel* messageLabel() const { return message_; }

@@ -6,8 +6,9 @@
 #include "ui/ChoiceButton.h"
 #include "ui/Icons.h"
 #include "ui/Labels.h"
-#include "ui/MenuText.h"
+#include "ui/NameMenu.h"
 #include "ui/PersonAvatar.h"
+#include "ui/ShownText.h"
 #include "ui/TabOrder.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace tavro {
 
@@ -112,27 +114,25 @@ protected:
     }
 };
 
-// The group menu's face: the group's colour dot and name.
+// The group menu's face: the group's colour dot and name, which gives way to the room the row
+// leaves; the tooltip and a screen reader have it whole.
 class GroupMenuButton final : public QToolButton {
 public:
     GroupMenuButton(const WorkflowContent& content, QWidget* parent)
         : QToolButton(parent)
         , color_(content.groupColorHex) {
-        setText(toQString(content.groupLabel));
+        setText(shownName(toQString(content.groupLabel), std::numeric_limits<int>::max()));
         setAccessibleName(QStringLiteral("Group"));
         setAccessibleDescription(text());
+        setToolTip(text());
         setPopupMode(QToolButton::InstantPopup);
         setAutoRaise(true);
         setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     }
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(Theme::Font::caption());
-        return QSize(int(std::ceil(6 + 4 + metrics.horizontalAdvance(text()) + 4)),
-                     int(std::ceil(metrics.height() + 6)));
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize sizeHint() const override { return faceSize(text()); }
+    QSize minimumSizeHint() const override { return faceSize(QStringLiteral("…")); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -145,11 +145,19 @@ protected:
         painter.drawEllipse(QRectF(0, (height() - 6) / 2.0, 6, 6));
         painter.setFont(Theme::Font::caption());
         painter.setPen(Theme::textSecondary.resolved(colours));
-        painter.drawText(QRectF(rect()).adjusted(10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         text());
+        const QRectF room = QRectF(rect()).adjusted(10, 0, 0, 0);
+        painter.drawText(
+            room, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetricsF(Theme::Font::caption()).elidedText(text(), Qt::ElideRight, room.width()));
     }
 
 private:
+    static QSize faceSize(const QString& name) {
+        const QFontMetricsF metrics(Theme::Font::caption());
+        return QSize(int(std::ceil(6 + 4 + metrics.horizontalAdvance(name) + 4)),
+                     int(std::ceil(metrics.height() + 6)));
+    }
+
     std::optional<std::string> color_;
 };
 
@@ -398,16 +406,18 @@ void WorkflowSection::rebuildGroupMenu() {
         discard(groupMenu_);
     }
     groupMenu_ = new GroupMenuButton(content_, this);
-    auto* menu = new QMenu(groupMenu_);
+    auto* menu = new NameMenu(groupMenu_);
+    menu->setAccessibleName(QStringLiteral("Group"));
     for (const GroupMenuItem& item : content_.groupItems) {
         if (item.divider) {
             menu->addSeparator();
             continue;
         }
-        menu->addAction(literalMenuText(toQString(item.title)), this, [this, id = item.groupID] {
-            if (actions_.setGroup)
-                actions_.setGroup(id);
-        });
+        connect(menu->addName(toQString(item.title)), &QAction::triggered, this,
+                [this, id = item.groupID] {
+                    if (actions_.setGroup)
+                        actions_.setGroup(id);
+                });
     }
     groupMenu_->setMenu(menu);
     priorityRow_->addWidget(groupMenu_);

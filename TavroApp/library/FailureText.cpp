@@ -129,6 +129,27 @@ std::string addScreenshotFailure(const std::exception& error, const std::string&
     return *words;
 }
 
+std::string boardReadFailure(const std::string& loadError) {
+    const std::string_view description(loadError);
+    for (std::string_view prefix : storePrefixes) {
+        if (!description.starts_with(prefix))
+            continue;
+        const std::string_view sqlite = description.substr(prefix.size());
+        const std::string words = DatabaseError::plainMessageFor(sqlite);
+        // Moved away alone, the database would leave the screenshots to a new library's sweep:
+        // the folder goes whole.
+        if (sqlite.starts_with("database disk image is malformed") ||
+            sqlite.starts_with("file is not a database"))
+            return words + " Quit Tavro, then put a good copy of " +
+                   shownPath(TavroPaths::databasePath()) + " in its place, or move the folder " +
+                   shownPath(TavroPaths::libraryRoot()) +
+                   " away to start a new library, and open Tavro again.";
+        return words + " Tavro tries again by itself.";
+    }
+    return "The library could not be read (" + loadError.substr(0, loadError.find('\n')) +
+           "). Tavro tries again by itself.";
+}
+
 std::string userFacingFailure(const std::string& description) {
     for (std::string_view prefix : storePrefixes) {
         if (!description.starts_with(prefix))

@@ -25,4 +25,10 @@ std::string screenshotWriteFailure(const std::exception& error, const std::strin
 // or the store's own words going to the log.
 std::string addScreenshotFailure(const std::exception& error, const std::string& relativePath);
 
+// Why the board cannot be read, from the facade's load error (the store's description), for the
+// board to say in its place: what is wrong in plain words, and what the user can do. A damaged
+// database is put right by hand; anything else the facade tries again by itself. Logs nothing:
+// the facade logs the error as it comes.
+std::string boardReadFailure(const std::string& loadError);
+
 } // namespace tavro

@@ -100,6 +100,9 @@ Library::~Library() {
 void Library::setLoadError(std::optional<std::string> message) {
     if (loadError_ == message)
         return;
+    // Once as it comes or changes: the poll tries again every few seconds.
+    if (message)
+        qWarning("[tavro] the board cannot be read: %s", message->c_str());
     loadError_ = std::move(message);
     emit changed(Property::loadError);
 }

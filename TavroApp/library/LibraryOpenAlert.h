@@ -12,6 +12,8 @@ struct LibraryOpenAlert {
     // Another program held the library's write lock while it was to be brought up to date. That
     // passes: the alert offers to try again.
     bool busy = false;
+    // Off where the library's place is itself what is wrong.
+    bool showsLocation = true;
 };
 
 // Why the library at `database` could not be opened, from what opening it threw, in words with

@@ -2,16 +2,23 @@
 
 #include "ui/Labels.h"
 #include "ui/MenuText.h"
+#include "ui/NameMenu.h"
 #include "ui/PersonAvatar.h"
 #include "ui/ShownText.h"
 #include "ui/Theme.h"
 #include "values/Utf8.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMenu>
+
+#include <limits>
 
 namespace tavro {
+
+namespace {
+
+constexpr std::string_view botMark = " (bot)";
+
+} // namespace
 
 std::vector<AssigneeEntry> assigneeEntries(const std::vector<Person>& people) {
     std::vector<AssigneeEntry> entries{{false, "Unassigned", std::nullopt}};
@@ -23,56 +30,77 @@ std::vector<AssigneeEntry> assigneeEntries(const std::vector<Person>& people) {
             if (first)
                 entries.push_back({true, {}, std::nullopt});
             first = false;
-            entries.push_back({false, bots ? person.name + " (bot)" : person.name, person.id});
+            entries.push_back(
+                {false, bots ? person.name + std::string(botMark) : person.name, person.id});
         }
     }
     return entries;
 }
 
+void addAssigneeEntries(NameMenu& menu, const std::vector<AssigneeEntry>& entries,
+                        const AssigneeChoice& onSelect) {
+    const QString mark = toQString(botMark);
+    for (const AssigneeEntry& entry : entries) {
+        if (entry.divider) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* choice = nullptr;
+        if (!entry.personID) {
+            choice = menu.addAction(literalMenuText(toQString(entry.title)));
+        } else {
+            const QString title = toQString(entry.title);
+            const bool marked = title.endsWith(mark);
+            choice = menu.addName(marked ? title.chopped(mark.size()) : title, NameMenu::nameWidth,
+                                  marked ? mark : QString());
+        }
+        QObject::connect(choice, &QAction::triggered, choice, [onSelect, id = entry.personID] {
+            if (onSelect)
+                onSelect(id);
+        });
+    }
+}
+
 AssigneeMenu::AssigneeMenu(std::vector<Person> people, std::optional<Person> selected,
-                           std::function<void(const std::optional<std::string>&)> onSelect,
-                           bool compact, QWidget* parent)
+                           AssigneeChoice onSelect, bool compact, QWidget* parent)
     : QToolButton(parent) {
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as the name, or as the row leaves room for: the name then gives way.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
                                  "QToolButton::menu-indicator { image: none; width: 0; }"));
+    const QString chosen =
+        selected ? shownName(toQString(selected->name), std::numeric_limits<int>::max())
+                 : QStringLiteral("Unassigned");
     // Read as what it chooses, then who is chosen, also when compact shows only the avatar.
     setAccessibleName(QStringLiteral("Assignee"));
-    setAccessibleDescription(selected ? shownName(toQString(selected->name))
-                                      : QStringLiteral("Unassigned"));
+    setAccessibleDescription(chosen);
+    setToolTip(chosen);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
     row->addWidget(new PersonAvatar(selected, 16, this), 0, Qt::AlignVCenter);
-    if (!compact) {
-        auto* name = plainLabel(
-            selected ? shownName(toQString(selected->name)) : QStringLiteral("Unassigned"), this);
-        name->setFont(Theme::Font::caption());
-        QPalette colours = name->palette();
-        colours.setColor(
-            QPalette::WindowText,
-            (selected ? Theme::textSecondary : Theme::textTertiary).resolved(palette()));
-        name->setPalette(colours);
-        row->addWidget(name, 0, Qt::AlignVCenter);
-    }
-    setFixedSize(row->sizeHint());
+    if (!compact)
+        row->addWidget(new ElidedLabel(chosen,
+                                       selected ? Theme::textSecondary : Theme::textTertiary, this,
+                                       Qt::ElideRight),
+                       1, Qt::AlignVCenter);
+    resize(sizeHint());
 
-    auto* menu = new QMenu(this);
-    for (const auto& entry : assigneeEntries(people)) {
-        if (entry.divider) {
-            menu->addSeparator();
-            continue;
-        }
-        menu->addAction(literalMenuText(toQString(entry.title)), this,
-                        [onSelect, id = entry.personID] {
-                            if (onSelect)
-                                onSelect(id);
-                        });
-    }
+    auto* menu = new NameMenu(this);
+    menu->setAccessibleName(QStringLiteral("Assignee"));
+    addAssigneeEntries(*menu, assigneeEntries(people), onSelect);
     setMenu(menu);
+}
+
+QSize AssigneeMenu::sizeHint() const {
+    return layout()->sizeHint();
+}
+
+QSize AssigneeMenu::minimumSizeHint() const {
+    return layout()->minimumSize();
 }
 
 } // namespace tavro

@@ -12,6 +12,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <limits>
 
 namespace tavro {
@@ -125,11 +126,13 @@ NameMenu::NameMenu(QWidget* parent)
     setToolTipsVisible(true);
 }
 
-QAction* NameMenu::addName(const QString& name, double maxWidth) {
-    const QString whole = shownName(name, std::numeric_limits<int>::max());
+QAction* NameMenu::addName(const QString& name, double maxWidth, const QString& mark) {
+    const QString whole = shownName(name, std::numeric_limits<int>::max()) + mark;
     auto* entry = new NameEntry(whole, *this);
-    entry->setText(literalMenuText(
-        QFontMetricsF(font()).elidedText(shownName(name), Qt::ElideRight, maxWidth)));
+    const QFontMetricsF metrics(font());
+    const double room = std::max(0.0, maxWidth - metrics.horizontalAdvance(mark));
+    entry->setText(
+        literalMenuText(metrics.elidedText(shownName(name), Qt::ElideRight, room) + mark));
     entry->setToolTip(whole);
     addAction(entry);
     return entry;

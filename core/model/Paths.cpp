@@ -82,6 +82,23 @@ fs::path libraryRoot() {
     return userDataFolder() / "Tavro";
 }
 
+std::optional<std::string> relativeHomeRefusal(std::string_view then) {
+    const char* value = std::getenv("TAVRO_HOME");
+    if (!value || text::isBlank(value, text::Whitespace::Horizontal) ||
+        expandTilde(value).is_absolute())
+        return std::nullopt;
+    constexpr size_t shownLength = 200;
+    const std::string line = text::validUTF8(text::singleLine(value));
+    std::string shown = text::prefixCharacters(line, shownLength);
+    if (shown.size() < line.size())
+        shown += "…";
+    return "TAVRO_HOME is set to \"" + shown +
+           "\", a relative path: Tavro and its agents would each take it from their own working "
+           "folder, and use two different libraries. Set TAVRO_HOME to an absolute path (one that "
+           "starts with / or ~/), then " +
+           std::string(then) + ".";
+}
+
 fs::path capturesRoot() {
     return libraryRoot() / "captures";
 }

@@ -22,6 +22,11 @@ std::filesystem::path thumbsRoot();
 std::filesystem::path logsRoot();
 std::filesystem::path databasePath();
 
+// Words that refuse a relative "TAVRO_HOME", or nothing: each program would find such a folder
+// from its own working folder, so the app and the agent servers its clients start would use two
+// libraries. `then` is what to do once it is put right ("open Tavro again").
+std::optional<std::string> relativeHomeRefusal(std::string_view then);
+
 // The user's data folder ($XDG_DATA_HOME, else ~/.local/share), which holds "Tavro" by default.
 std::filesystem::path userDataFolder();
 std::filesystem::path legacySupport();

@@ -1,6 +1,8 @@
 // The real program on a real X server under a window manager, driven as a user would.
 #include "DesktopSession.h"
 
+#include "model/Uuid.h"
+#include "platform/StoreChangeNotifier.h"
 #include "store/CaptureStore.h"
 #include "store/Database.h"
 
@@ -196,6 +198,58 @@ TEST(AppStartTest, AnUnopenableLibraryShowsTheFatalAlertAndNothingElse) {
     EXPECT_TRUE(session.windowsNamed("^Welcome to Tavro$").empty());
     session.key("Return");
     EXPECT_EQ(app.waitForExit(5s), 1);
+}
+
+// Each program would find a relative library folder from its own working folder: the app and the
+// agent server both refuse it, in the same words, and make nothing there.
+TEST(AppStartTest, ARelativeLibraryFolderIsRefusedByTheAppAndTheAgentServerAlike) {
+    DesktopSession session;
+    const std::string alert = "Tavro can't open its library", relative = "tavro-relative-library";
+    const std::string words =
+        "TAVRO_HOME is set to \"" + relative +
+        "\", a relative path: Tavro and its agents would each take it from "
+        "their own working folder, and use two different libraries. Set "
+        "TAVRO_HOME to an absolute path (one that starts with / or ~/), then ";
+    auto& app = session.launchTavro({}, {"TAVRO_HOME=" + relative});
+    EXPECT_TRUE(session.waitForControl(alert, "label", words + "open Tavro again.", 20s));
+    session.screenshot("relative-library-alert");
+    session.key("Return");
+    EXPECT_EQ(app.waitForExit(5s), 1);
+    const test::ScopedEnv home("TAVRO_HOME", relative);
+    const auto server =
+        test::ProcessRunner::run({(fs::path(TAVRO_APP).parent_path() / "tavro-mcp").string()});
+    EXPECT_EQ(server.exitCode, 1);
+    EXPECT_EQ(server.err, "[tavro-mcp] fatal: " + words + "reconnect this MCP server.\n");
+    EXPECT_FALSE(fs::exists(relative));
+}
+
+// The page of the table of captures zeroed: the board says the library is damaged and what to do,
+// and the log has the store's words.
+TEST(AppStartTest, ADamagedTableOfCapturesIsSaidOnTheBoard) {
+    DesktopSession session;
+    session.completeOnboarding();
+    fs::create_directories(session.library());
+    CaptureStore(session.database(), std::make_shared<NullStoreChangeNotifier>())
+        .insert(Capture{.id = makeUUID(), .createdAt = now(), .note = "Checkout clipped"});
+    Database database(session.database());
+    database.executeRaw("PRAGMA wal_checkpoint(TRUNCATE);");
+    const auto page = *database.query("PRAGMA page_size;").front().intValue("page_size");
+    const auto root = *database.query("SELECT rootpage FROM sqlite_master WHERE name = 'captures'")
+                           .front()
+                           .intValue("rootpage");
+    std::fstream(session.database(), std::ios::in | std::ios::out | std::ios::binary)
+        .seekp((root - 1) * page)
+        .write(std::string(size_t(page), '\0').data(), page);
+    session.launchTavro();
+    EXPECT_TRUE(session.waitForControl("Tavro", "label", "The board can't be read", 20s));
+    EXPECT_TRUE(session.waitForControl(
+        "Tavro", "label",
+        "The library's database is damaged. Quit Tavro, then put a good copy of " +
+            session.database().string() + " in its place, or move the folder " +
+            session.library().string() + " away to start a new library, and open Tavro again."));
+    session.screenshot("damaged-board");
+    EXPECT_NE(readFile(session.log("tavro")).find("[tavro] the board cannot be read: SQL"),
+              std::string::npos);
 }
 
 // An older library waits for another program's write lock to be brought up to date: the app soon

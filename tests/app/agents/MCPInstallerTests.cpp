@@ -312,6 +312,20 @@ TEST(MCPInstaller, ServerLiesBesideTheProgramItsLinkNames) {
     EXPECT_EQ(AgentHome::serverBeside(folder.path() / "bin/tavro"), real);
     EXPECT_TRUE(AgentHome::current().server.is_absolute());
     EXPECT_EQ(AgentHome::current().server.filename(), "tavro-mcp");
+
+    // The app's link to the server (as the build folder has it) and the server it names are one
+    // server; a copy, or a name the client would find from its own working folder, is another.
+    test::writeFile(real, "");
+    fs::create_symlink(real, folder.path() / "bin/tavro-mcp");
+    const MCPInstaller installer(
+        {folder.path(), folder.path(), folder.path() / "bin/tavro-mcp", ""});
+    for (const fs::path& named : {real, folder.path() / "opt/tavro/tavro", fs::relative(real)}) {
+        test::writeFile(folder.path() / ".claude.json",
+                        json({{"mcpServers", {{"tavro", {{"command", named}}}}}}).dump());
+        EXPECT_EQ(installer.status(MCPClient::claudeCode),
+                  named == real ? MCPInstaller::Status::connected()
+                                : MCPInstaller::Status::stale(named.string()));
+    }
 }
 
 TEST(MCPInstaller, LibraryIsNamedOnlyWhenTheServerWouldNotFindIt) {
