@@ -468,15 +468,17 @@ PendingWrite<> Library::update(const Capture& edited) {
     });
 }
 
-PendingWrite<std::int64_t> Library::changeNote(const NoteChange& change,
-                                               const std::string& captureID) {
-    return perform([change, captureID](CaptureStore& store) {
-        return store.db().transaction([&] {
+PendingWrite<std::int64_t> Library::changeNote(std::shared_ptr<NoteBaseline> baseline,
+                                               std::string note, const std::string& captureID) {
+    return perform([baseline = std::move(baseline), note = std::move(note),
+                    captureID](CaptureStore& store) {
+        const NoteBaseline::Text base = baseline->get();
+        const std::int64_t counter = store.db().transaction([&] {
             auto current = store.capture(captureID);
             // Not a write that went through: the text stays with the one who typed it.
             if (!current)
                 throw std::runtime_error("This capture is no longer on this computer.");
-            ChangedNote changed = withNoteChange(current->note, change);
+            ChangedNote changed = withNoteChange(current->note, {base.text, note});
             if (changed.clash != NoteClash::none)
                 store.db().afterCommit([clash = changed.clash, dropped = std::move(changed.dropped),
                                         id = current->shortID()] { logClash(clash, dropped, id); });
@@ -486,6 +488,8 @@ PendingWrite<std::int64_t> Library::changeNote(const NoteChange& change,
             }
             return store.changeCounter();
         });
+        baseline->set(note, now());
+        return counter;
     });
 }
 

@@ -311,10 +311,11 @@ TEST(LibraryTest, AChangedNoteKeepsAnotherProgramsChangeElsewhereAndLogsAClash) 
         const Capture capture = LibraryFixture::makeCapture(c.before);
         ASSERT_TRUE(test::awaitWrite(f.library->add(capture, {}, {})));
         Capture other = *agent.capture(capture.id);
+        const auto baseline = std::make_shared<NoteBaseline>(c.before, now());
         other.note = c.agent;
         agent.update(other);
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(test::awaitWrite(f.library->changeNote({c.before, c.typed}, capture.id)));
+        EXPECT_TRUE(test::awaitWrite(f.library->changeNote(baseline, c.typed, capture.id)));
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(f.store().capture(capture.id)->note == c.stored) << c.stored.substr(0, 40);
         const std::string told =
