@@ -182,10 +182,11 @@ public:
     [[nodiscard]] PendingWrite<> update(const Capture& edited);
     // Makes the user's change, from `baseline` as the write finds it to `note`, on the note the
     // capture holds when it is written, so that another program's change meanwhile elsewhere in
-    // the note stays; where the two meet, the user's text stands and the log says so. Once it
-    // commits, `note` is the baseline of the writes after it. A capture that is gone fails the
-    // write. Its value: the store's change counter once it is written, which a state read before
-    // the write cannot have reached.
+    // the note stays; where the two meet, the user's text stands, and the other's change is kept
+    // in conflict comments on the capture, in the same transaction. Once it commits, `note` is
+    // the baseline of the writes after it. A capture that is gone fails the write. Its value: the
+    // store's change counter once it is written, which a state read before the write cannot have
+    // reached.
     [[nodiscard]] PendingWrite<std::int64_t> changeNote(std::shared_ptr<NoteBaseline> baseline,
                                                         std::string note,
                                                         const std::string& captureID);
