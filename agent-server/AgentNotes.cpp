@@ -15,12 +15,16 @@ std::variant<std::string, ToolResult> ToolRegistry::noteFromAgent(const Capture&
     const NotesRead::Seen* seen = notesRead_.find(capture.id);
     if (!seen || seen->matches(capture.note))
         return sent;
+    // The note as it was read, sent back: the agent changes nothing of it, whatever changed since.
+    if (seen->matches(sent))
+        return capture.note;
     std::optional<ChangedNote> merged;
     if (const std::string* base = seen->text())
         merged = withNoteChange(capture.note, {*base, sent});
     if (merged && merged->clash == NoteClash::none)
         return std::move(merged->text);
-    // Without the text it was read as, a change made since cannot be told from the agent's.
+    // Without the text it was read as (only its fingerprint is kept), a change made since cannot
+    // be told from the agent's.
     const std::string why = !merged ? ""
                             : merged->clash == NoteClash::tooLong
                                 ? ", and with both changes it would be too long"

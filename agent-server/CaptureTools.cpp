@@ -165,6 +165,9 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
     if (tags && normalizedTagNames(*tags) == normalizedTagNames(store_->tags(capture.id)))
         tags.reset();
     const std::optional<std::string> sent = note;
+    // The agent's note is the one it read, and the note changed since: it stays as it is now.
+    const NotesRead::Seen* seen = note ? notesRead_.find(capture.id) : nullptr;
+    const bool keptAsItIs = seen && seen->matches(*note) && !seen->matches(capture.note);
     if (note) {
         auto made = noteFromAgent(capture, *note);
         if (auto* refusal = std::get_if<ToolResult>(&made))
@@ -242,6 +245,11 @@ ToolResult ToolRegistry::updateCapture(const JSON& arguments) const {
     if (sent)
         store_->db().afterCommit(
             [this, id = capture.id, sent = *sent] { notesRead_.remember(id, sent); });
+    if (labels.empty() && keptAsItIs)
+        return ToolResult::text("The note of [" + Format::shortID(capture) +
+                                "] changed since you read it, and yours is the note as you read "
+                                "it, so nothing was changed. Read it again with get_capture to "
+                                "see it as it is now.");
     if (labels.empty())
         return ToolResult::text("Nothing to change on [" + Format::shortID(capture) +
                                 "] \u2014 the values already match.");

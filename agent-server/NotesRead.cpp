@@ -10,37 +10,32 @@ bool NotesRead::Seen::matches(const std::string& note) const {
     return bytes_ == note.size() && hash_ == std::hash<std::string>{}(note);
 }
 
+void NotesRead::forgetText(Seen& seen) {
+    if (!seen.text_)
+        return;
+    textBytes_ -= seen.bytes_;
+    seen.text_.reset();
+    kept_.erase(seen.kept_);
+}
+
 void NotesRead::remember(const std::string& captureID, const std::string& note) {
-    if (auto found = byID_.find(captureID); found != byID_.end()) {
-        if (found->second->seen.text_)
-            textBytes_ -= found->second->seen.bytes_;
-        order_.splice(order_.begin(), order_, found->second);
-    } else {
-        order_.push_front({captureID, {}});
-        byID_.emplace(captureID, order_.begin());
-    }
-    Seen& seen = order_.front().seen;
+    Seen& seen = seen_[captureID];
+    forgetText(seen);
     seen.hash_ = std::hash<std::string>{}(note);
     seen.bytes_ = note.size();
     seen.text_ = note;
     textBytes_ += note.size();
+    kept_.push_front(captureID);
+    seen.kept_ = kept_.begin();
 
-    for (auto entry = order_.rbegin(); textBytes_ > textBytes && entry != order_.rend(); ++entry)
-        if (entry->seen.text_ && &entry->seen != &seen) {
-            textBytes_ -= entry->seen.bytes_;
-            entry->seen.text_.reset();
-        }
-    while (order_.size() > captures) {
-        if (order_.back().seen.text_)
-            textBytes_ -= order_.back().seen.bytes_;
-        byID_.erase(order_.back().captureID);
-        order_.pop_back();
-    }
+    // The note just seen keeps its text, however long: the agent's next write is likeliest on it.
+    while (kept_.size() > 1 && (textBytes_ > textBytes || kept_.size() > textCaptures))
+        forgetText(seen_.at(kept_.back()));
 }
 
 const NotesRead::Seen* NotesRead::find(const std::string& captureID) const {
-    const auto found = byID_.find(captureID);
-    return found == byID_.end() ? nullptr : &found->second->seen;
+    const auto found = seen_.find(captureID);
+    return found == seen_.end() ? nullptr : &found->second;
 }
 
 } // namespace tavro

@@ -13,6 +13,7 @@ NoteAutosave::NoteAutosave(Library& library, std::string captureID, RestartableT
     , timer_(timer) {
     if (const auto capture = published())
         baseline_ = note_ = capture->note;
+    writesBaseline_ = std::make_shared<NoteBaseline>(baseline_, now());
 }
 
 NoteAutosave::~NoteAutosave() {
@@ -34,27 +35,40 @@ bool NoteAutosave::takeUpPublishedNote() {
         library_.state()->changeCounter < writtenAt_)
         return false;
     baseline_ = note_ = capture->note;
+    // No write of the pane is under way to read it meanwhile.
+    writesBaseline_->set(baseline_, now());
     return true;
 }
 
 PendingWrite<> NoteAutosave::flush() {
     timer_.stop();
-    if (!hasUnsavedEdits())
-        return PendingWrite<>::answered(WriteResult<>::success());
+    if (note_ == (unanswered_ > 0 ? sent_ : baseline_)) {
+        if (unanswered_ == 0)
+            return PendingWrite<>::answered(WriteResult<>::success());
+        auto [pending, answer] = PendingWrite<>::make();
+        waiting_.push_back(std::move(answer));
+        return std::move(pending);
+    }
     // Deleted meanwhile: there is nothing left to write to.
     if (!published())
         return PendingWrite<>::answered(WriteResult<>::success());
     auto [pending, answer] = PendingWrite<>::make();
-    library_.changeNote({baseline_, note_}, captureID_)
+    sent_ = note_;
+    ++unanswered_;
+    library_.changeNote(writesBaseline_, note_, captureID_)
         .then(&answers_, [this, written = note_,
                           answer = std::move(answer)](const WriteResult<std::int64_t>& result) {
-            if (!result) {
-                answer(WriteResult<>::failure(result.error()));
-                return;
+            const WriteResult<> outcome =
+                result ? WriteResult<>::success() : WriteResult<>::failure(result.error());
+            --unanswered_;
+            if (result) {
+                baseline_ = written;
+                writtenAt_ = *result;
             }
-            baseline_ = written;
-            writtenAt_ = *result;
-            answer(WriteResult<>::success());
+            answer(outcome);
+            if (unanswered_ == 0)
+                for (auto& waiting : std::exchange(waiting_, {}))
+                    waiting(outcome);
         });
     return std::move(pending);
 }

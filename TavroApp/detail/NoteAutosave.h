@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detail/WriteReport.h"
+#include "library/NoteBaseline.h"
 #include "model/Capture.h"
 #include "values/RestartableTimer.h"
 
@@ -8,8 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavro {
 
@@ -20,6 +23,8 @@ class Library;
 // the note the pane loaded (or last wrote), never against what the board publishes now, and made
 // on the note as stored at the write: an agent's or sync's edit while the pane is open must not be
 // overwritten by text the user never touched, and is shown while the user has nothing unsaved.
+// A write sent while an earlier one waits (behind another program's lock) is measured from what
+// that one sent, once it has committed: the user's change is never made twice.
 class NoteAutosave {
 public:
     static constexpr int delayMs = 600;
@@ -31,7 +36,8 @@ public:
     NoteAutosave& operator=(const NoteAutosave&) = delete;
 
     const std::string& note() const { return note_; }
-    bool hasUnsavedEdits() const { return note_ != baseline_; }
+    // While the store does not hold the note shown, or a write of it has not answered.
+    bool hasUnsavedEdits() const { return note_ != baseline_ || unanswered_ > 0; }
 
     // The user's text after a change in the editor.
     void edit(std::string text);
@@ -40,9 +46,10 @@ public:
     // service's, which may be earlier). A board read before the pane's last write committed is
     // passed over. True when note() changed, so that the editor shows it.
     bool takeUpPublishedNote();
-    // Writes the note when it differs from the baseline; nothing to write is a success. The
-    // text becomes the baseline once its write has committed; a failed write keeps the text, and
-    // the next edit or close tries again.
+    // Writes the note when it differs from what the writes sent so far leave stored; nothing to
+    // write is a success, and the same text as the write still unanswered has that write's
+    // answer. The text becomes the baseline once its write has committed; a failed write keeps
+    // the text, and the next edit or close tries again.
     [[nodiscard]] PendingWrite<> flush();
     // Where the writes the countdown starts tell how they came out.
     void setWriteReport(WriteReport report) { report_ = std::move(report); }
@@ -53,8 +60,16 @@ private:
     Library& library_;
     std::string captureID_;
     RestartableTimer& timer_;
+    // The note as the store holds it from the pane: taken up, or written by the last write that
+    // committed. The writes' own copy moves on as each commits, on the writer's thread.
     std::string baseline_;
+    std::shared_ptr<NoteBaseline> writesBaseline_;
     std::string note_;
+    // The text of the last write sent, while one has not answered.
+    std::string sent_;
+    int unanswered_ = 0;
+    // The answers of flushes that had nothing new to send, given the last unanswered write's.
+    std::vector<std::function<void(WriteResult<>)>> waiting_;
     // The store's change counter once the pane's last write committed: a reload that was under
     // way when the pane wrote may still publish the capture as it was, which must not replace
     // the text just written.

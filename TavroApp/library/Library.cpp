@@ -4,6 +4,7 @@
 #include "files/ScreenshotFiles.h"
 #include "library/AttachmentService.h"
 #include "library/CaptureEdits.h"
+#include "library/KeptNoteText.h"
 #include "library/ThumbnailLoader.h"
 #include "model/Paths.h"
 #include "model/Text.h"
@@ -55,20 +56,45 @@ std::string quoted(const std::vector<DroppedChange>& dropped) {
     return places;
 }
 
-// The other program's change that gave way to the user's, in the log.
+// The other program's change that gave way to the user's, in the log as well as in the comments
+// that keep it.
 void logClash(NoteClash clash, const std::vector<DroppedChange>& dropped,
               const std::string& shortID) {
     const std::string places = quoted(dropped);
     if (clash == NoteClash::sameCharacters)
         qWarning("[tavro] the note of capture %s was changed by another program in characters "
                  "that were also changed here; the text typed here stands there, and the other "
-                 "program's change gave way: %s",
+                 "program's change gave way, kept in a comment on the capture: %s",
                  shortID.c_str(), places.c_str());
     else if (clash == NoteClash::tooLong)
         qWarning("[tavro] the note of capture %s was changed by another program as it was typed "
                  "here, and both changes are too long together; the typed text stands in place "
-                 "of that change: %s",
+                 "of that change, kept in a comment on the capture: %s",
                  shortID.c_str(), places.c_str());
+}
+
+// The other writer's changes that gave way to the user's, kept as conflict comments on the
+// capture in the transaction that writes the note: synced like any comment, and never lost with
+// the note written.
+void keepWhatGaveWay(CaptureStore& store, const std::string& captureID,
+                     const std::vector<DroppedChange>& dropped, Seconds since) {
+    const std::string writer = KeptNoteText::writer(store.activity(captureID), since);
+    const Seconds at = now();
+    const std::vector<std::string> bodies = KeptNoteText::bodies(dropped);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        Comment comment;
+        comment.id = makeUUID();
+        comment.captureID = captureID;
+        comment.author = writer;
+        comment.body = bodies[i];
+        // A millisecond apart, so that they are listed in their order.
+        comment.createdAt = at + static_cast<double>(i) / 1000;
+        // Named on the other computers too, where the comment is not the user's own words.
+        comment.actorLabel = writer;
+        comment.kind = "conflict";
+        comment.syncState = SyncState::local;
+        store.addComment(std::move(comment));
+    }
 }
 
 } // namespace
@@ -471,15 +497,19 @@ PendingWrite<> Library::update(const Capture& edited) {
     });
 }
 
-PendingWrite<std::int64_t> Library::changeNote(const NoteChange& change,
-                                               const std::string& captureID) {
-    return perform([change, captureID](CaptureStore& store) {
-        return store.db().transaction([&] {
+PendingWrite<std::int64_t> Library::changeNote(std::shared_ptr<NoteBaseline> baseline,
+                                               std::string note, const std::string& captureID) {
+    return perform([baseline = std::move(baseline), note = std::move(note),
+                    captureID](CaptureStore& store) {
+        const NoteBaseline::Text base = baseline->get();
+        const std::int64_t counter = store.db().transaction([&] {
             auto current = store.capture(captureID);
             // Not a write that went through: the text stays with the one who typed it.
             if (!current)
                 throw std::runtime_error("This capture is no longer on this computer.");
-            ChangedNote changed = withNoteChange(current->note, change);
+            ChangedNote changed = withNoteChange(current->note, {base.text, note});
+            if (!changed.dropped.empty())
+                keepWhatGaveWay(store, captureID, changed.dropped, base.since);
             if (changed.clash != NoteClash::none)
                 store.db().afterCommit([clash = changed.clash, dropped = std::move(changed.dropped),
                                         id = current->shortID()] { logClash(clash, dropped, id); });
@@ -489,6 +519,8 @@ PendingWrite<std::int64_t> Library::changeNote(const NoteChange& change,
             }
             return store.changeCounter();
         });
+        baseline->set(note, now());
+        return counter;
     });
 }
 

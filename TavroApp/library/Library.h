@@ -4,6 +4,7 @@
 #include "library/LibraryReader.h"
 #include "library/LibraryState.h"
 #include "library/LibraryWriter.h"
+#include "library/NoteBaseline.h"
 #include "library/ScreenshotAdd.h"
 #include "library/UnsavedCaptures.h"
 #include "model/BoardRecords.h"
@@ -179,11 +180,15 @@ public:
                                         const std::string& captureID);
     // Writes only the fields in which `edited` differs from the published copy of the capture.
     [[nodiscard]] PendingWrite<> update(const Capture& edited);
-    // Makes the user's change on the note the capture holds when it is written, so that another
-    // program's change meanwhile elsewhere in the note stays; where the two meet, the user's text
-    // stands and the log says so. A capture that is gone fails the write. Its value: the store's
-    // change counter once it is written, which a state read before the write cannot have reached.
-    [[nodiscard]] PendingWrite<std::int64_t> changeNote(const NoteChange& change,
+    // Makes the user's change, from `baseline` as the write finds it to `note`, on the note the
+    // capture holds when it is written, so that another program's change meanwhile elsewhere in
+    // the note stays; where the two meet, the user's text stands, and the other's change is kept
+    // in conflict comments on the capture, in the same transaction. Once it commits, `note` is
+    // the baseline of the writes after it. A capture that is gone fails the write. Its value: the
+    // store's change counter once it is written, which a state read before the write cannot have
+    // reached.
+    [[nodiscard]] PendingWrite<std::int64_t> changeNote(std::shared_ptr<NoteBaseline> baseline,
+                                                        std::string note,
                                                         const std::string& captureID);
     [[nodiscard]] PendingWrite<> setTags(const std::vector<std::string>& tags,
                                          const std::string& captureID);

@@ -62,8 +62,15 @@ template <class Editor> void replay(Editor& editor, bool back) {
     }
 }
 
+// Ctrl+Y as well as the platform's own: on X11 that is Ctrl+Shift+Z alone, and people who learnt
+// Ctrl+Y elsewhere press it.
+bool isRedo(const QKeyEvent* event) {
+    return event->matches(QKeySequence::Redo) ||
+           event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+}
+
 template <class Editor, class Press> void pressKey(Editor& editor, QKeyEvent* event, Press press) {
-    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+    if (event->matches(QKeySequence::Undo) || isRedo(event)) {
         replay(editor, event->matches(QKeySequence::Undo));
         event->accept();
         return;

@@ -479,3 +479,22 @@ TEST_F(CaptureToolsTest, UpdateMakesTheAgentsNoteAChangeFromTheNoteItLastSaw) {
                   refused ? CapturePriority::normal : CapturePriority::high);
     }
 }
+
+// An agent reads a capture, then more others than keep their text, six at a time: it still knows
+// what it read. Its change from that read is refused, and the note sent back as read is none.
+TEST_F(CaptureToolsTest, ACaptureReadBeforeManyOthersIsStillKnownAsRead) {
+    const std::string id = add(1, "Pay").id;
+    call("get_capture", {{"id", id}});
+    store->db().transaction([&] {
+        for (int n = 2; n < 10'030; n += 6)
+            call("get_capture", {{"ids",
+                                  {add(n, "A").id, add(n + 1, "B").id, add(n + 2, "C").id,
+                                   add(n + 3, "D").id, add(n + 4, "E").id, add(n + 5, "F").id}}});
+    });
+    change(id, [](Capture& capture) { capture.note = "Pay twice"; });
+    EXPECT_TRUE(call("update_capture", {{"id", id}, {"note", "Pay now"}}).isError);
+    EXPECT_EQ(text("update_capture", {{"id", id}, {"note", "Pay"}}),
+              "The note of [c0000001] changed since you read it, and yours is the note as you read "
+              "it, so nothing was changed. Read it again with get_capture to see it as it is now.");
+    EXPECT_EQ(store->capture(id)->note, "Pay twice");
+}

@@ -70,3 +70,33 @@ TEST(NotePaneSyncTest, AfterAConflictThePaneShowsTheStoredNoteAndTypingKeepsTheO
     other.withStore([&](CaptureStore& store) { EXPECT_EQ(store.capture(id)->note, again); });
     EXPECT_EQ(noteHere(), again);
 }
+
+// Another program holds the write lock; a pause after each batch of keys makes it a write of its
+// own, queued. Each write makes only what was typed since the one before, on the other's change.
+TEST(NotePaneSyncTest, WritesQueuedBehindAnotherProgramsLockMakeEachChangeOnce) {
+    DesktopSession session;
+    std::filesystem::create_directories(session.library());
+    CaptureStore other(session.database(), std::make_shared<NullStoreChangeNotifier>());
+    const std::string before = "total error error app", id = "c0000001-0000-4000-8000-000000000001";
+    other.insert({.id = id, .createdAt = now(), .note = before, .captureMode = CaptureMode::text});
+    const auto note = [&] {
+        return other.capture(id)->note;
+    };
+    session.completeOnboarding();
+    session.launchTavro();
+    ASSERT_TRUE(session.clickControl("Tavro", "list item", before, 20s));
+    ASSERT_TRUE(session.focusControl("Tavro", "text", "Note"));
+    other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+    for (const auto& [at, typed] : {std::pair{"12", "does "}, {"11", "s"}, {"99", " now"}}) {
+        session.key("ctrl+Home");
+        session.xdotool({"key", "--repeat", at, "Right"});
+        session.type(typed);
+        EXPECT_TRUE(DesktopSession::holdsFor([&] { return note() == before; }, 1500ms));
+    }
+    other.db().execute("UPDATE captures SET note = ? WHERE id = ?;", {"big " + before, id});
+    other.db().executeRaw("COMMIT;");
+    const std::string written = "big total errors does error app now";
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return note() == written; }, 20s)) << note();
+    EXPECT_TRUE(DesktopSession::waitUntil(
+        [&] { return session.controlText("Tavro", "text", "Note") == written; }, 10s));
+}

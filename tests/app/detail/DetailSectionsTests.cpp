@@ -229,11 +229,12 @@ TEST(NoteSectionTest, WhatTheUserTypedIsNotReplacedByANewerNote) {
 // A step of the user's whose characters the agent changed stays, and so does any step before it.
 TEST(NoteSectionTest, UndoPassesOverAnAgentsEditToTheUsersOwn) {
     // "^…" and "$…" type at the start and the end, "@…" an agent writes the note, "s" runs the
-    // autosave out, "u" and "r" press Ctrl+Z and Ctrl+Shift+Z.
+    // autosave out, "u" and "r" press Ctrl+Z and Ctrl+Shift+Z, "y" Ctrl+Y.
     const std::tuple<const char*, std::string, std::vector<std::string>, std::string> cases[] = {
         {"the agent wrote elsewhere", "first", {"$ mine", "@PRE first", "s", "u"}, "PRE first"},
         {"typed at both ends", "ab", {"^X", "$Y", "s", "@Xa-bY", "u", "u", "r"}, "Xa-b"},
         {"typed word changed", "ab", {"$ mine", "^two ", "s", "@two ab MINE", "u", "u"}, "ab MINE"},
+        {"redone with Ctrl+Y", "ab", {"^X", "$Y", "s", "@Xa-bY", "u", "u", "y", "y"}, "Xa-bY"},
     };
     for (const auto& [name, note, steps, shown] : cases) {
         SCOPED_TRACE(name);
@@ -245,6 +246,8 @@ TEST(NoteSectionTest, UndoPassesOverAnAgentsEditToTheUsersOwn) {
                 pane.f.settle();
             } else if (step == "u" || step == "r") {
                 QTest::keySequence(editor, step == "u" ? QKeySequence::Undo : QKeySequence::Redo);
+            } else if (step == "y") {
+                QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
             } else if (step[0] == '@') {
                 pane.writeElsewhere([&](Capture& capture) { capture.note = step.substr(1); });
             } else {

@@ -2,9 +2,11 @@
 
 #include "FakeTimer.h"
 #include "LibraryFixture.h"
+#include "WriteSeams.h"
 
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -145,6 +147,28 @@ TEST(NoteAutosaveTest, ACaptureDeletedMeanwhileGetsNothingWritten) {
     pane.f.settle();
     EXPECT_TRUE(test::awaitWrite(pane.autosave->flush()));
     EXPECT_FALSE(pane.timer.isActive());
+}
+
+// Behind another program's lock, the first write fails and the next makes both batches of keys,
+// measured from the note before the failed write. A close meanwhile answers once they have.
+TEST(NoteAutosaveTest, AWriteQueuedBehindAFailedOneMakesItsChangeToo) {
+    OpenNote pane("total error error app");
+    std::vector<std::string> answers;
+    pane.autosave->setWriteReport([&](const std::string& failure) { answers.push_back(failure); });
+    test::WriteSeams::setWriteLockWait(*pane.f.library, std::chrono::milliseconds(1500));
+    CaptureStore other(pane.f.temp.database(), std::make_shared<NullStoreChangeNotifier>());
+    other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+    for (const char* batch : {"total error does error app", "total errors does error app"}) {
+        pane.autosave->edit(batch);
+        pane.timer.fire();
+    }
+    QObject closing;
+    std::move(pane.autosave->flush()).then(&closing, [&](auto&) { answers.push_back("closed"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 20000));
+    other.db().executeRaw("ROLLBACK;");
+    pane.f.settle();
+    EXPECT_THAT(answers, testing::ElementsAre(testing::Ne(""), "", "closed"));
+    EXPECT_EQ(pane.stored().note, "total errors does error app");
 }
 
 TEST(NoteAutosaveTest, TheEventLoopTimerRunsOutOnceAfterTheLastStart) {

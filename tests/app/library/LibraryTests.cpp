@@ -3,6 +3,8 @@
 #include "board/CaptureFilterEngine.h"
 #include "board/SidebarRows.h"
 #include "model/Paths.h"
+#include "model/TextLimits.h"
+#include "model/Uuid.h"
 #include "values/Utf8.h"
 
 #include "ProcessRunner.h"
@@ -267,7 +269,8 @@ TEST(LibraryTest, UpdateWritesOnlyWhatTheViewChanged) {
 
 // The user's change to a note is made on the note as stored when it is written, so that an
 // agent's change elsewhere in it stays. Where both changed the same characters, the user's text
-// stands and the log says so, naming the capture.
+// stands, the agent's is kept in as many comments as it needs, each naming it and within a
+// comment's length, and the log says so, naming the capture.
 TEST(LibraryTest, AChangedNoteKeepsAnotherProgramsChangeElsewhereAndLogsAClash) {
     struct Case {
         const char* name;
@@ -303,6 +306,8 @@ TEST(LibraryTest, AChangedNoteKeepsAnotherProgramsChangeElsewhereAndLogsAClash) 
         {"a chain of clashes, and a change apart", "a b-c d", "a B-C d", "a X d!", "a B-C d!",
          "\u201Cb-c\u201D \u2192 \u201CX\u201D"},
         {"too long together", "n", "n" + most, "PRE n", "n" + most, "too long together"},
+        {"longer than a comment", "one two", "one 2",
+         "one " + std::string(TextLimits::commentCharacters, 'w'), "one 2", "\u201Ctwo\u201D"},
     };
     LibraryFixture f;
     CaptureStore agent(TavroPaths::databasePath(), std::make_shared<NullStoreChangeNotifier>());
@@ -311,12 +316,20 @@ TEST(LibraryTest, AChangedNoteKeepsAnotherProgramsChangeElsewhereAndLogsAClash) 
         const Capture capture = LibraryFixture::makeCapture(c.before);
         ASSERT_TRUE(test::awaitWrite(f.library->add(capture, {}, {})));
         Capture other = *agent.capture(capture.id);
+        const auto baseline = std::make_shared<NoteBaseline>(c.before, now());
         other.note = c.agent;
         agent.update(other);
+        agent.recordActivity(capture.id, "updated", "note", "claude", makeUUID(), now());
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(test::awaitWrite(f.library->changeNote({c.before, c.typed}, capture.id)));
+        EXPECT_TRUE(test::awaitWrite(f.library->changeNote(baseline, c.typed, capture.id)));
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(f.store().capture(capture.id)->note == c.stored) << c.stored.substr(0, 40);
+        const std::vector<Comment> kept = f.store().comments(capture.id);
+        EXPECT_EQ(kept.size(), c.logged ? 1 + c.agent.size() / TextLimits::commentCharacters : 0);
+        for (const Comment& comment : kept) {
+            EXPECT_EQ(comment.author + " " + comment.kind, "claude conflict") << comment.body;
+            EXPECT_FALSE(TextLimits::exceeds(comment.body, TextLimits::commentCharacters));
+        }
         const std::string told =
             "[tavro] the note of capture " + capture.shortID() + " was changed by another program";
         EXPECT_EQ(log.find(told) != std::string::npos, c.logged != nullptr) << log;
