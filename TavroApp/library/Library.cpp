@@ -541,7 +541,8 @@ PendingWrite<> Library::saveAnnotation(const Annotation& annotation, const Captu
 }
 
 void Library::keepAtEnd(const UnsavedCapture& capture,
-                        const std::map<std::string, QImage>& originals, bool addQueued) {
+                        const std::map<std::string, QImage>& originals, bool addQueued,
+                        std::shared_ptr<void> held) {
     // Kept before the writes begin to wait on another program's lock: the process may be killed
     // meanwhile.
     UnsavedCapture kept = capture;
@@ -557,7 +558,10 @@ void Library::keepAtEnd(const UnsavedCapture& capture,
                      "[tavro] the capture under way could not be kept in %s for the next "
                      "start (%s)\n",
                      UnsavedCaptures::folder().c_str(), notKept->c_str());
-    perform([kept = std::move(kept), notKept = std::move(notKept), addQueued](CaptureStore& store) {
+    else
+        held.reset();
+    perform([kept = std::move(kept), notKept = std::move(notKept), addQueued,
+             held = std::move(held)](CaptureStore& store) {
         UnsavedCaptures::storeAtEnd(store, kept, notKept, addQueued);
     }).ignoreResult();
 }

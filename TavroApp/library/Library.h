@@ -207,8 +207,10 @@ public:
     // the writes queued before it, and its kept files go once it is. `originals`: the screenshots
     // whose file the captures folder refused, by id. With `addQueued` an add of the capture is
     // queued already; only its outcome is checked. What could not be stored is said in the log.
+    // `held` holds the capture's files against another start's sweep: let go once the capture is
+    // kept, or else once its store has run.
     void keepAtEnd(const UnsavedCapture& capture, const std::map<std::string, QImage>& originals,
-                   bool addQueued);
+                   bool addQueued, std::shared_ptr<void> held = nullptr);
     // Stores the captures kept when the app last ended, on the writer's thread; what cannot be
     // stored yet stays for the next start, and the log says so.
     void storeUnsavedCaptures();

@@ -3,6 +3,10 @@
 #include "files/LibraryFiles.h"
 #include "store/LibrarySweep.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace fs = std::filesystem;
 using namespace tavro;
 using namespace tavro::test;
@@ -27,10 +31,10 @@ TEST_F(BoardFixture, TheSweepRemovesOldUnnamedFilesAndStaleTemporariesOnly) {
         {"thumbs/2026/01/a.jpg", true, true},
         {"captures/2026/01/cover.png", true, true},
         {"thumbs/2026/01/cover.jpg", true, true},
-        {"captures/2026/01/never-saved.png", true, false},
-        {"thumbs/2026/01/never-saved.jpg", true, false},
-        {"thumbs/2026/01/a.png", true, false}, // a capture's name, in the other folder
-        {"captures/2026/01/.b.png.k3x9q0zz", true, false},
+        {"captures/2026/01/never-saved.png", true},
+        {"thumbs/2026/01/never-saved.jpg", true},
+        {"thumbs/2026/01/a.png", true}, // a capture's name, in the other folder
+        {"captures/2026/01/.b.png.k3x9q0zz", true},
         {"captures/2026/01/composing.png", false, true},
         {"captures/2026/01/.c.png.a1b2c3d4", false, true},
         {"captures/.DS_Store", true, true},
@@ -71,4 +75,49 @@ TEST_F(BoardFixture, TheSweepKeepsTheDrawingMadeHereBesideAPulledOne) {
     EXPECT_TRUE(fs::exists(library.root() / "captures/2026/01/a-marked-0123456789ab.png"));
     EXPECT_FALSE(fs::exists(library.root() / "captures/2026/01/b-marked.png"))
         << "a marked copy of no stored screenshot";
+}
+
+// Between the listing and the decision, the capture an old unnamed screenshot belongs to is
+// stored (by another program or through the sweep's own connection) or kept for the next start:
+// each file is decided on what holds by then.
+TEST_F(BoardFixture, TheSweepDecidesEachFileOnWhatHoldsOnceItIsLocked) {
+    struct Case {
+        const char* name;
+        std::function<void(CaptureStore& other)> meanwhile;
+        bool stays;
+    };
+    bool kept = false;
+    const auto stored = [](CaptureStore& into) {
+        Capture capture = sample("late");
+        capture.imagePath = "2026/01/late.png";
+        capture.thumbPath = "2026/01/late.jpg";
+        into.insert(capture);
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](CaptureStore&) {}, false},
+        {"stored by another program", stored, true},
+        {"stored through the sweep's connection", [&](CaptureStore&) { stored(store); }, true},
+        {"kept for the next start", [&](CaptureStore&) { kept = true; }, true},
+    };
+    const auto oldTime = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kept = false;
+        store.db().execute("DELETE FROM captures;");
+        for (const char* file : {"captures/2026/01/late.png", "thumbs/2026/01/late.jpg",
+                                 "captures/2026/01/orphan.png"}) {
+            writeFile(library.root() / file, std::string(10, 'x'));
+            fs::last_write_time(library.root() / file, oldTime);
+        }
+        CaptureStore other(library.database(), nullptr);
+        const auto spared = [&] {
+            return kept ? LibrarySweep::Spared{{"2026/01/late.png"}, {"2026/01/late.jpg"}}
+                        : LibrarySweep::Spared{};
+        };
+        const auto result = LibrarySweep::run(store, now(), spared, [&] { c.meanwhile(other); });
+        EXPECT_EQ(result.files, c.stays ? 1 : 3) << "what was removed, only";
+        EXPECT_EQ(fs::exists(library.root() / "captures/2026/01/late.png"), c.stays);
+        EXPECT_EQ(fs::exists(library.root() / "thumbs/2026/01/late.jpg"), c.stays);
+        EXPECT_FALSE(fs::exists(library.root() / "captures/2026/01/orphan.png"));
+    }
 }
