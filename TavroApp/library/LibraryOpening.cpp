@@ -24,6 +24,9 @@ LibrarySweep::Result sweepLibrary(CaptureStore& store, const std::function<void(
             return LibrarySweep::Spared{std::move(kept.captures), std::move(kept.thumbs)};
         },
         listed);
+    if (swept.newerLibrary)
+        qInfo("[tavro] the library is newer than this version of Tavro and was not swept: a "
+              "newer version's rows may name files that this one cannot see");
     if (swept.files > 0)
         qInfo("[tavro] the start's sweep removed %lld file(s) no capture names, untouched "
               "for over 15 minutes (%lld bytes)",

@@ -3,6 +3,7 @@
 #include "files/LibraryFiles.h"
 #include "store/CaptureStore.h"
 #include "store/Database.h"
+#include "store/Schema.h"
 
 #include <algorithm>
 #include <chrono>
@@ -108,13 +109,16 @@ Names sparedNames(const SparedNow& spared) {
 // What the rows name, as of `mark`.
 struct Named {
     Database::ChangeMark mark;
+    bool newer = false;
     Names names;
 };
 
 // The mark first: a change committed while the names are read shows at the next look.
 Named readNamed(Database& db) {
     Named named{db.changeMark()};
-    named.names = {namedFiles(db, Folder::captures), namedFiles(db, Folder::thumbs)};
+    named.newer = Schema::storedVersion(db) > Schema::currentVersion;
+    if (!named.newer)
+        named.names = {namedFiles(db, Folder::captures), namedFiles(db, Folder::thumbs)};
     return named;
 }
 
@@ -128,6 +132,10 @@ Result run(CaptureStore& store, Seconds now, const SparedNow& spared,
         // A transaction's reads would not see what commits meanwhile.
         if (db.inTransaction())
             return result;
+        if (Schema::storedVersion(db) > Schema::currentVersion) {
+            result.newerLibrary = true;
+            return result;
+        }
         const Seconds cutoff = now - minimumAge;
         auto candidates = oldFiles(cutoff);
         if (candidates.empty())
@@ -159,6 +167,10 @@ Result run(CaptureStore& store, Seconds now, const SparedNow& spared,
             const Names kept = sparedNames(spared);
             if (db.changeMark() != named.mark)
                 named = readNamed(db);
+            if (named.newer) {
+                result.newerLibrary = true;
+                break;
+            }
             for (const auto& [file, claim] : claimed) {
                 if (!file->temporary && (named.names.has(*file) || kept.has(*file)))
                     continue;

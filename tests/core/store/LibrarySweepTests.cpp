@@ -31,10 +31,10 @@ TEST_F(BoardFixture, TheSweepRemovesOldUnnamedFilesAndStaleTemporariesOnly) {
         {"thumbs/2026/01/a.jpg", true, true},
         {"captures/2026/01/cover.png", true, true},
         {"thumbs/2026/01/cover.jpg", true, true},
-        {"captures/2026/01/never-saved.png", true},
-        {"thumbs/2026/01/never-saved.jpg", true},
-        {"thumbs/2026/01/a.png", true}, // a capture's name, in the other folder
-        {"captures/2026/01/.b.png.k3x9q0zz", true},
+        {"captures/2026/01/never-saved.png", true, false},
+        {"thumbs/2026/01/never-saved.jpg", true, false},
+        {"thumbs/2026/01/a.png", true, false}, // a capture's name, in the other folder
+        {"captures/2026/01/.b.png.k3x9q0zz", true, false},
         {"captures/2026/01/composing.png", false, true},
         {"captures/2026/01/.c.png.a1b2c3d4", false, true},
         {"captures/.DS_Store", true, true},
@@ -78,13 +78,14 @@ TEST_F(BoardFixture, TheSweepKeepsTheDrawingMadeHereBesideAPulledOne) {
 }
 
 // Between the listing and the decision, the capture an old unnamed screenshot belongs to is
-// stored (by another program or through the sweep's own connection) or kept for the next start:
-// each file is decided on what holds by then.
+// stored (by another program or through the sweep's own connection), kept for the next start,
+// or the library becomes a newer version's: each file is decided on what holds by then.
 TEST_F(BoardFixture, TheSweepDecidesEachFileOnWhatHoldsOnceItIsLocked) {
     struct Case {
         const char* name;
         std::function<void(CaptureStore& other)> meanwhile;
         bool stays;
+        bool newer;
     };
     bool kept = false;
     const auto stored = [](CaptureStore& into) {
@@ -94,16 +95,20 @@ TEST_F(BoardFixture, TheSweepDecidesEachFileOnWhatHoldsOnceItIsLocked) {
         into.insert(capture);
     };
     const std::vector<Case> cases = {
-        {"nothing", [](CaptureStore&) {}, false},
-        {"stored by another program", stored, true},
-        {"stored through the sweep's connection", [&](CaptureStore&) { stored(store); }, true},
-        {"kept for the next start", [&](CaptureStore&) { kept = true; }, true},
+        {"nothing", [](CaptureStore&) {}, false, false},
+        {"stored by another program", stored, true, false},
+        {"stored through the sweep's connection", [&](CaptureStore&) { stored(store); }, true,
+         false},
+        {"kept for the next start", [&](CaptureStore&) { kept = true; }, true, false},
+        {"a newer version's library",
+         [](CaptureStore& other) { other.db().executeRaw("PRAGMA user_version = 6;"); }, true,
+         true},
     };
     const auto oldTime = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kept = false;
-        store.db().execute("DELETE FROM captures;");
+        store.db().executeRaw("DELETE FROM captures; PRAGMA user_version = 5;");
         for (const char* file : {"captures/2026/01/late.png", "thumbs/2026/01/late.jpg",
                                  "captures/2026/01/orphan.png"}) {
             writeFile(library.root() / file, std::string(10, 'x'));
@@ -115,9 +120,10 @@ TEST_F(BoardFixture, TheSweepDecidesEachFileOnWhatHoldsOnceItIsLocked) {
                         : LibrarySweep::Spared{};
         };
         const auto result = LibrarySweep::run(store, now(), spared, [&] { c.meanwhile(other); });
-        EXPECT_EQ(result.files, c.stays ? 1 : 3) << "what was removed, only";
+        EXPECT_EQ(result.newerLibrary, c.newer);
+        EXPECT_EQ(result.files, c.newer ? 0 : c.stays ? 1 : 3) << "what was removed, only";
         EXPECT_EQ(fs::exists(library.root() / "captures/2026/01/late.png"), c.stays);
         EXPECT_EQ(fs::exists(library.root() / "thumbs/2026/01/late.jpg"), c.stays);
-        EXPECT_FALSE(fs::exists(library.root() / "captures/2026/01/orphan.png"));
+        EXPECT_EQ(fs::exists(library.root() / "captures/2026/01/orphan.png"), c.newer);
     }
 }
