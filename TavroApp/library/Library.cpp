@@ -592,6 +592,10 @@ void Library::storeUnsavedCaptures() {
     });
 }
 
+bool Library::finishWrites(std::chrono::milliseconds bound) {
+    return writer_->waitForWrites(bound);
+}
+
 void Library::keepScreenshotAtEnd(const ScreenshotForCapture& screenshot) {
     ScreenshotAdd::keepAtEnd(screenshot, now());
 }

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -214,6 +215,10 @@ public:
     // Stores the captures kept when the app last ended, on the writer's thread; what cannot be
     // stored yet stays for the next start, and the log says so.
     void storeUnsavedCaptures();
+    // The toolkit is ending the process past every quit: waits up to `bound` for the writes
+    // queued so far to be made. Says whether they were; the process must not go on past a
+    // write still under way.
+    bool finishWrites(std::chrono::milliseconds bound);
     // The app is ending with a screenshot the library refused and could not keep: it is kept now
     // for the next start to add, if it can be (the GUI thread waits on the disk this once); the
     // log says what became of it.
