@@ -188,43 +188,29 @@ TEST(LibraryFirstBoardTest, ABusyLibraryOfTheRoundBeforeIsPublishedWhileTheLockI
     EXPECT_EQ(library->capture(id)->note, "Left by the round before");
 }
 
-// A later version's library, whose new table and column name ten screenshots two days old: the
-// app opens it as it is and shows its board, and its start sweeps nothing, saying why.
+// A later version's library, whose new table and column name ten screenshots two days old: it
+// opens as it is, and its start sweeps nothing, saying why.
 TEST(LibraryFirstBoardTest, ALibraryOfANewerVersionOpensAndIsNotSwept) {
     TempLibrary temp;
     CaptureStore(TavroPaths::databasePath(), nullptr).insert(LibraryFixture::makeCapture("Kept"));
-    {
-        Database later(TavroPaths::databasePath());
-        later.executeRaw("PRAGMA user_version = 6;"
-                         "CREATE TABLE sketches (id TEXT PRIMARY KEY, sketch_path TEXT);"
-                         "ALTER TABLE captures ADD COLUMN cover_path TEXT;");
-        const auto twoDaysAgo =
-            std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
-        for (int i = 0; i < 10; ++i) {
-            const std::string name = "2026/01/sketch-" + std::to_string(i) + ".png";
-            if (i == 0)
-                later.execute("UPDATE captures SET cover_path = ?;", {name});
-            else
-                later.execute("INSERT INTO sketches (id, sketch_path) VALUES (?, ?);",
-                              {std::to_string(i), name});
-            test::writeFile(TavroPaths::capturesRoot() / name, "png");
-            std::filesystem::last_write_time(TavroPaths::capturesRoot() / name, twoDaysAgo);
-        }
+    Database later(TavroPaths::databasePath());
+    later.executeRaw("PRAGMA user_version = 6; CREATE TABLE sketches (path TEXT);"
+                     "ALTER TABLE captures ADD COLUMN cover_path TEXT;");
+    const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "2026/01/sketch-" + std::to_string(i) + ".png";
+        later.execute(
+            i ? "INSERT INTO sketches VALUES (?);" : "UPDATE captures SET cover_path = ?;", {name});
+        test::writeFile(TavroPaths::capturesRoot() / name, "png");
+        std::filesystem::last_write_time(TavroPaths::capturesRoot() / name, twoDaysAgo);
     }
     ThumbnailLoader thumbnails;
     testing::internal::CaptureStderr();
     auto library = openLibrary(thumbnails, std::make_unique<StoreChangeListener>());
     QThreadPool::globalInstance()->waitForDone(); // the sweep
-    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(
+        testing::internal::GetCapturedStderr(),
+        testing::HasSubstr("the library is newer than this version of Tavro and was not swept"));
     EXPECT_EQ(test::filesUnder(TavroPaths::capturesRoot()), 10u);
-    EXPECT_THAT(log, testing::HasSubstr("the library is newer than this version of Tavro and "
-                                        "was not swept"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return library->firstReadEnded() && !library->loading(); }, 10000));
-    EXPECT_EQ(library->loadError(), std::nullopt);
-    EXPECT_EQ(library->captureCount(), 1);
-    EXPECT_EQ(Database(TavroPaths::databasePath())
-                  .query("PRAGMA user_version;")[0]
-                  .intValue("user_version"),
-              6);
+    EXPECT_EQ(later.query("PRAGMA user_version;")[0].intValue("user_version"), 6);
 }

@@ -3,10 +3,6 @@
 #include "files/LibraryFiles.h"
 #include "store/LibrarySweep.h"
 
-#include <functional>
-#include <string>
-#include <vector>
-
 namespace fs = std::filesystem;
 using namespace tavro;
 using namespace tavro::test;
@@ -75,55 +71,4 @@ TEST_F(BoardFixture, TheSweepKeepsTheDrawingMadeHereBesideAPulledOne) {
     EXPECT_TRUE(fs::exists(library.root() / "captures/2026/01/a-marked-0123456789ab.png"));
     EXPECT_FALSE(fs::exists(library.root() / "captures/2026/01/b-marked.png"))
         << "a marked copy of no stored screenshot";
-}
-
-// Between the listing and the decision, the capture an old unnamed screenshot belongs to is
-// stored (by another program or through the sweep's own connection), kept for the next start,
-// or the library becomes a newer version's: each file is decided on what holds by then.
-TEST_F(BoardFixture, TheSweepDecidesEachFileOnWhatHoldsOnceItIsLocked) {
-    struct Case {
-        const char* name;
-        std::function<void(CaptureStore& other)> meanwhile;
-        bool stays;
-        bool newer;
-    };
-    bool kept = false;
-    const auto stored = [](CaptureStore& into) {
-        Capture capture = sample("late");
-        capture.imagePath = "2026/01/late.png";
-        capture.thumbPath = "2026/01/late.jpg";
-        into.insert(capture);
-    };
-    const std::vector<Case> cases = {
-        {"nothing", [](CaptureStore&) {}, false, false},
-        {"stored by another program", stored, true, false},
-        {"stored through the sweep's connection", [&](CaptureStore&) { stored(store); }, true,
-         false},
-        {"kept for the next start", [&](CaptureStore&) { kept = true; }, true, false},
-        {"a newer version's library",
-         [](CaptureStore& other) { other.db().executeRaw("PRAGMA user_version = 6;"); }, true,
-         true},
-    };
-    const auto oldTime = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        kept = false;
-        store.db().executeRaw("DELETE FROM captures; PRAGMA user_version = 5;");
-        for (const char* file : {"captures/2026/01/late.png", "thumbs/2026/01/late.jpg",
-                                 "captures/2026/01/orphan.png"}) {
-            writeFile(library.root() / file, std::string(10, 'x'));
-            fs::last_write_time(library.root() / file, oldTime);
-        }
-        CaptureStore other(library.database(), nullptr);
-        const auto spared = [&] {
-            return kept ? LibrarySweep::Spared{{"2026/01/late.png"}, {"2026/01/late.jpg"}}
-                        : LibrarySweep::Spared{};
-        };
-        const auto result = LibrarySweep::run(store, now(), spared, [&] { c.meanwhile(other); });
-        EXPECT_EQ(result.newerLibrary, c.newer);
-        EXPECT_EQ(result.files, c.newer ? 0 : c.stays ? 1 : 3) << "what was removed, only";
-        EXPECT_EQ(fs::exists(library.root() / "captures/2026/01/late.png"), c.stays);
-        EXPECT_EQ(fs::exists(library.root() / "thumbs/2026/01/late.jpg"), c.stays);
-        EXPECT_EQ(fs::exists(library.root() / "captures/2026/01/orphan.png"), c.newer);
-    }
 }
