@@ -28,11 +28,15 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
+
 namespace tavro {
 
 namespace {
 
 constexpr auto dashboardFrameKey = "windows/dev.tavro.dashboard";
+// Past it, a write waiting on another program's lock is left to the next start.
+constexpr std::chrono::seconds endWritesWait{5};
 
 } // namespace
 
@@ -60,11 +64,11 @@ void AppDelegate::start(AppParts parts, bool openStartWindow) {
     setUpMenus();
     menus_->applyHotkeys();
     // The app's ending keeps what is typed (the composition root hands it to keepUnsavedWork());
-    // so does a process the toolkit ends on a broken X connection, where nothing unwinds and the
-    // writes asked for must land before it goes.
+    // so does a process the toolkit ends on a broken X connection, where nothing unwinds: what is
+    // kept is in the library folder at once, and the writes asked for are given a while to land.
     exitKeeper_ = std::make_unique<ExitKeeper>([this] {
         keepUnsavedWork();
-        library_.reset();
+        library_->finishWrites(endWritesWait);
     });
     if (!openStartWindow)
         return;

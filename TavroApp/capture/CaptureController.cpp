@@ -645,7 +645,7 @@ void CaptureController::keepForEnd() {
     // Its add waits in the writer's queue, perhaps on another program's lock. Once the library
     // has refused it, the capture is the note box's again, with what was typed as its draft.
     if (state_ == FlowState::saving && saving_) {
-        library_.keepAtEnd(*saving_, {}, true);
+        library_.keepAtEnd(*saving_, {}, true, files_.holdFilesBeyond(pending_->id));
         return;
     }
     if (auto typed = services_.compose.openDraft())
@@ -677,7 +677,7 @@ void CaptureController::keepForEnd() {
         }
     // Not through setState(): nothing that listens may act on a flow that is ending.
     state_ = FlowState::saving;
-    library_.keepAtEnd(capture, originals, false);
+    library_.keepAtEnd(capture, originals, false, files_.holdFilesBeyond(pending_->id));
     files_.keep(pending_->id);
 }
 

@@ -398,6 +398,15 @@ void PendingFiles::discard(const std::string& captureID) {
             thumbnails_->evict(path);
 }
 
+std::shared_ptr<void> PendingFiles::holdFilesBeyond(const std::string& captureID) {
+    const auto found = batches_.find(captureID);
+    if (found == batches_.end())
+        return nullptr;
+    Batch& batch = *found->second;
+    std::lock_guard lock(batch.mutex);
+    return std::make_shared<decltype(batch.held)>(std::exchange(batch.held, {}));
+}
+
 void PendingFiles::keep(const std::string& captureID) {
     const auto found = batches_.find(captureID);
     if (found == batches_.end())

@@ -95,6 +95,9 @@ public:
     void discard(const std::string& captureID);
     // The capture is stored: its files belong to its rows from now on, and its room goes.
     void keep(const std::string& captureID);
+    // For the app's end, which keeps the capture for a later store: the files written so far
+    // stay held by the answer for as long as it lives, whatever becomes of the capture here.
+    std::shared_ptr<void> holdFilesBeyond(const std::string& captureID);
 
     // Waits for the worker; for tests and shutdown.
     void waitForJobs();

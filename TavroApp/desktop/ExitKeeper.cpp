@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace tavro {
 
@@ -12,7 +14,7 @@ namespace {
 // Never destroyed: the handler may run after the program's static objects have begun to go.
 std::function<void()>* pending = nullptr;
 
-void runAtExit() {
+void runAtExit(int status, void*) {
     if (!pending)
         return;
     const QCoreApplication* app = QCoreApplication::instance();
@@ -23,12 +25,16 @@ void runAtExit() {
     pending = nullptr;
     if (keep)
         keep();
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 } // namespace
 
 ExitKeeper::ExitKeeper(std::function<void()> keep) {
-    static const bool registered = std::atexit(runAtExit) == 0;
+    // Registered after the static objects made before it, so it runs before their destructors;
+    // those made later go first, and none of them is read by a worker thread.
+    static const bool registered = ::on_exit(runAtExit, nullptr) == 0;
     (void)registered;
     delete pending;
     pending = new std::function<void()>(std::move(keep));

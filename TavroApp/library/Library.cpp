@@ -576,7 +576,8 @@ PendingWrite<> Library::saveAnnotation(const Annotation& annotation, const Captu
 }
 
 void Library::keepAtEnd(const UnsavedCapture& capture,
-                        const std::map<std::string, QImage>& originals, bool addQueued) {
+                        const std::map<std::string, QImage>& originals, bool addQueued,
+                        std::shared_ptr<void> held) {
     // Kept before the writes begin to wait on another program's lock: the process may be killed
     // meanwhile.
     UnsavedCapture kept = capture;
@@ -592,7 +593,10 @@ void Library::keepAtEnd(const UnsavedCapture& capture,
                      "[tavro] the capture under way could not be kept in %s for the next "
                      "start (%s)\n",
                      UnsavedCaptures::folder().c_str(), notKept->c_str());
-    perform([kept = std::move(kept), notKept = std::move(notKept), addQueued](CaptureStore& store) {
+    else
+        held.reset();
+    perform([kept = std::move(kept), notKept = std::move(notKept), addQueued,
+             held = std::move(held)](CaptureStore& store) {
         UnsavedCaptures::storeAtEnd(store, kept, notKept, addQueued);
     }).ignoreResult();
 }
@@ -621,6 +625,10 @@ void Library::storeUnsavedCaptures() {
             },
             Qt::QueuedConnection);
     });
+}
+
+bool Library::finishWrites(std::chrono::milliseconds bound) {
+    return writer_->waitForWrites(bound);
 }
 
 void Library::keepScreenshotAtEnd(const ScreenshotForCapture& screenshot) {

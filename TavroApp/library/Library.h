@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -212,11 +213,17 @@ public:
     // the writes queued before it, and its kept files go once it is. `originals`: the screenshots
     // whose file the captures folder refused, by id. With `addQueued` an add of the capture is
     // queued already; only its outcome is checked. What could not be stored is said in the log.
+    // `held` holds the capture's files against another start's sweep: let go once the capture is
+    // kept, or else once its store has run.
     void keepAtEnd(const UnsavedCapture& capture, const std::map<std::string, QImage>& originals,
-                   bool addQueued);
+                   bool addQueued, std::shared_ptr<void> held = nullptr);
     // Stores the captures kept when the app last ended, on the writer's thread; what cannot be
     // stored yet stays for the next start, and the log says so.
     void storeUnsavedCaptures();
+    // The toolkit is ending the process past every quit: waits up to `bound` for the writes
+    // queued so far to be made. Says whether they were; the process must not go on past a
+    // write still under way.
+    bool finishWrites(std::chrono::milliseconds bound);
     // The app is ending with a screenshot the library refused and could not keep: it is kept now
     // for the next start to add, if it can be (the GUI thread waits on the disk this once); the
     // log says what became of it.

@@ -13,6 +13,31 @@
 
 namespace tavro {
 
+LibrarySweep::Result sweepLibrary(CaptureStore& store, const std::function<void()>& listed) {
+    // The files of captures kept at an end are named by no row until they are stored, and a
+    // Tavro composing a capture holds its screenshots, which no row names yet, for as long as its
+    // box is open, and until the capture is stored or kept: the sweep leaves both.
+    const auto swept = LibrarySweep::run(
+        store, now(),
+        [] {
+            auto kept = UnsavedCaptures::namedFiles(UnsavedCaptures::find());
+            return LibrarySweep::Spared{std::move(kept.captures), std::move(kept.thumbs)};
+        },
+        listed);
+    if (swept.newerLibrary)
+        qInfo("[tavro] the library is newer than this version of Tavro and was not swept: a "
+              "newer version's rows may name files that this one cannot see");
+    if (swept.files > 0)
+        qInfo("[tavro] the start's sweep removed %lld file(s) no capture names, untouched "
+              "for over 15 minutes (%lld bytes)",
+              static_cast<long long>(swept.files), static_cast<long long>(swept.bytes));
+    if (swept.held > 0)
+        qInfo("[tavro] the start's sweep left %lld file(s) no capture names yet: a capture "
+              "being composed holds them",
+              static_cast<long long>(swept.held));
+    return swept;
+}
+
 std::unique_ptr<Library> openLibrary(ThumbnailLoader& thumbnails,
                                      std::unique_ptr<StoreChangeListener> listener) {
     TavroPaths::ensureDirectories();
@@ -24,24 +49,8 @@ std::unique_ptr<Library> openLibrary(ThumbnailLoader& thumbnails,
     auto library = std::make_unique<Library>(store->db().file(), thumbnails, std::move(listener));
     library->storeUnsavedCaptures();
     // Once per start, through the connection that opened the library: the sweep's own from here
-    // on, which closes with it. The files of captures kept at the last end are named by no row
-    // until they are stored: their names are read first, and a capture stored meanwhile has its
-    // rows read by the sweep.
-    // A Tavro composing a capture holds its screenshots, which no row names yet, for as long as
-    // its box is open: the sweep leaves them.
-    QThreadPool::globalInstance()->start([store = std::move(store)] {
-        auto kept = UnsavedCaptures::namedFiles(UnsavedCaptures::find());
-        const auto swept =
-            LibrarySweep::run(*store, now(), {std::move(kept.captures), std::move(kept.thumbs)});
-        if (swept.files > 0)
-            qInfo("[tavro] the start's sweep removed %lld file(s) no capture names, untouched "
-                  "for over 15 minutes (%lld bytes)",
-                  static_cast<long long>(swept.files), static_cast<long long>(swept.bytes));
-        if (swept.held > 0)
-            qInfo("[tavro] the start's sweep left %lld file(s) no capture names yet: a capture "
-                  "being composed holds them",
-                  static_cast<long long>(swept.held));
-    });
+    // on, which closes with it.
+    QThreadPool::globalInstance()->start([store = std::move(store)] { sweepLibrary(*store); });
     return library;
 }
 

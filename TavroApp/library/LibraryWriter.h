@@ -32,6 +32,9 @@ public:
     LibraryWriter& operator=(const LibraryWriter&) = delete;
 
     void submit(Job job);
+    // Waits up to `bound` for every write submitted so far to have been made; says whether they
+    // have.
+    bool waitForWrites(std::chrono::milliseconds bound) { return thread_.waitForPosted(bound); }
     // How long the writes from here on wait for another program's write lock, instead of the
     // connection's patient wait.
     void setLockWait(std::chrono::milliseconds wait);

@@ -19,8 +19,15 @@ void SerialThread::post(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
+        ++posted_;
     }
     wake_.notify_one();
+}
+
+bool SerialThread::waitForPosted(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t posted = posted_;
+    return ran_.wait_for(lock, bound, [&] { return finished_ >= posted; });
 }
 
 void SerialThread::run() {
@@ -35,6 +42,13 @@ void SerialThread::run() {
             jobs_.pop_front();
         }
         job();
+        // What the job holds goes before it counts as run.
+        job = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            ++finished_;
+        }
+        ran_.notify_all();
     }
 }
 

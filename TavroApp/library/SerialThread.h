@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -24,6 +26,8 @@ public:
     SerialThread& operator=(const SerialThread&) = delete;
 
     void post(std::function<void()> job);
+    // Waits up to `bound` for every job posted so far to have run; says whether they have.
+    bool waitForPosted(std::chrono::milliseconds bound);
 
 private:
     void run();
@@ -31,7 +35,10 @@ private:
     const AtEnd atEnd_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable ran_;
     std::deque<std::function<void()>> jobs_;
+    std::uint64_t posted_ = 0;
+    std::uint64_t finished_ = 0;
     bool stopping_ = false;
     std::thread thread_; // last: starts once the rest is ready
 };

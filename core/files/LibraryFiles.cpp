@@ -194,26 +194,34 @@ TavroPaths::FileDescriptor hold(Folder folder, std::string_view name) {
     return std::move(opened.fd);
 }
 
-Removal removeUnlessHeld(const fs::path& file, Seconds writtenFrom) {
-    const auto located = TavroPaths::openFolderOf(file, false);
+std::variant<Claim, Removal> claim(const fs::path& file, Seconds writtenFrom) {
+    auto located = TavroPaths::openFolderOf(file, false);
     if (!located.folder.fd)
         return Removal::failed;
-    const int folder = located.folder.fd.get();
-    const char* name = located.name.c_str();
-    // Locked while it goes, so that no process takes it up meanwhile; a link or a file this
-    // process cannot read is no file a process holds.
-    const TavroPaths::FileDescriptor fd(
-        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Claim claimed{std::move(located.folder.fd), std::move(located.name), {}};
+    claimed.file =
+        TavroPaths::FileDescriptor(::openat(claimed.folder.get(), claimed.name.c_str(),
+                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
-    if (fd &&
-        (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
-         (::fstat(fd.get(), &status) == 0 &&
+    if (claimed.file &&
+        (::flock(claimed.file.get(), LOCK_EX | LOCK_NB) != 0 ||
+         (::fstat(claimed.file.get(), &status) == 0 &&
           double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9 >= writtenFrom)))
         return Removal::held;
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode) ||
-        ::unlinkat(folder, name, 0) != 0)
+    return claimed;
+}
+
+Removal removeClaimed(const Claim& claim) {
+    struct stat status {};
+    struct stat locked {};
+    if (::fstatat(claim.folder.get(), claim.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISDIR(status.st_mode))
         return Removal::failed;
-    return Removal::removed;
+    if (claim.file && (::fstat(claim.file.get(), &locked) != 0 || locked.st_ino != status.st_ino ||
+                       locked.st_dev != status.st_dev))
+        return Removal::failed;
+    return ::unlinkat(claim.folder.get(), claim.name.c_str(), 0) == 0 ? Removal::removed
+                                                                      : Removal::failed;
 }
 
 Contents read(Folder folder, std::string_view name) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tavro {
@@ -75,11 +76,22 @@ void removeFile(const std::filesystem::path& file);
 // needs (a screenshot of a capture being composed). A lock on the file itself, which takes no
 // room on the disk; nothing when the file cannot be opened or another process is removing it.
 TavroPaths::FileDescriptor hold(Folder folder, std::string_view name);
-// Removes the file at `file`, reached without following a link on the way, unless a process
-// holds it or it was written at `writtenFrom` or later (a new file in its place). A link in its
-// place goes itself.
+// A file taken for its removal: locked, so that no process takes it up until it goes or is let
+// go (with the claim), for its owner to decide meanwhile whether it goes.
+struct Claim {
+    TavroPaths::FileDescriptor folder;
+    std::string name;
+    // None for a link, or a file this process cannot read: no file a process holds.
+    TavroPaths::FileDescriptor file;
+};
 enum class Removal { removed, held, failed };
-Removal removeUnlessHeld(const std::filesystem::path& file, Seconds writtenFrom);
+// Claims the file at `file`, reached without following a link on the way: `held` when a process
+// holds it or it was written at `writtenFrom` or later (a new file in its place), `failed` when
+// it cannot be reached.
+std::variant<Claim, Removal> claim(const std::filesystem::path& file, Seconds writtenFrom);
+// Removes the claimed file, or the link in its place; a file put in its place since it was
+// claimed stays (`failed`).
+Removal removeClaimed(const Claim& claim);
 
 // A whole plain file of the library, reached without following a symbolic link (neither in its
 // place nor in a folder above it), and without blocking on a pipe.

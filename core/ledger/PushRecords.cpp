@@ -1,6 +1,7 @@
 #include "ledger/SyncLedger.h"
 
 #include "ledger/LocalPending.h"
+#include "model/ConstantText.h"
 #include "model/Wire.h"
 #include "store/CaptureColumns.h"
 #include "store/PushTables.h"
@@ -111,29 +112,35 @@ namespace {
 
 // Rows of `table` (capture_images or comments) waiting to be pushed whose capture the service
 // has, or whose capture goes in the same request.
-std::string pushableChildren(std::string_view table, std::string_view columns) {
-    const std::string name(table);
-    return "SELECT " + std::string(columns) + " FROM " + name +
-           " WHERE sync_state = 'pendingPush' AND (capture_id IN (SELECT value FROM json_each(?)) "
-           "OR NOT EXISTS (SELECT 1 FROM captures WHERE captures.id = " +
-           name + ".capture_id AND " + std::string(PushTables::captureNotOnService) +
-           ")) ORDER BY created_at ASC LIMIT ?;";
+template <class Out>
+constexpr void pushableChildren(Out& out, std::string_view table, std::string_view columns) {
+    out << "SELECT " << columns << " FROM " << table
+        << " WHERE sync_state = 'pendingPush' AND (capture_id IN (SELECT value FROM json_each(?)) "
+           "OR NOT EXISTS (SELECT 1 FROM captures WHERE captures.id = "
+        << table << ".capture_id AND " << PushTables::captureNotOnService
+        << ")) ORDER BY created_at ASC LIMIT ?;";
 }
+
+constexpr auto pushableImagesText = constantText<[](auto& out) {
+    pushableChildren(out, "capture_images", "id, pending, version");
+}>();
+constexpr auto pushableCommentsText = constantText<[](auto& out) {
+    pushableChildren(out, "comments", "*");
+}>();
 
 } // namespace
 
 std::vector<SyncLedger::Pending>
 SyncLedger::pushableImages(std::int64_t limit, const std::vector<std::string>& capturesSent) const {
-    static const std::string sql = pushableChildren("capture_images", "id, pending, version");
-    return pendingRows(db_->query(sql, {json(capturesSent).dump(), limit}));
+    return pendingRows(db_->query(pushableImagesText.view(), {json(capturesSent).dump(), limit}));
 }
 
 std::vector<Comment>
 SyncLedger::pushableComments(std::int64_t limit,
                              const std::vector<std::string>& capturesSent) const {
-    static const std::string sql = pushableChildren("comments", "*");
     std::vector<Comment> out;
-    for (const auto& row : db_->query(sql, {json(capturesSent).dump(), limit}))
+    for (const auto& row :
+         db_->query(pushableCommentsText.view(), {json(capturesSent).dump(), limit}))
         out.push_back(CaptureStore::decodeComment(row));
     return out;
 }

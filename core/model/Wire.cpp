@@ -195,8 +195,9 @@ nlohmann::json stamp(const std::optional<Seconds>& time) {
 
 std::optional<std::string> summarize(std::string_view kind, const nlohmann::json* detail,
                                      const NameResolver& names) {
-    static const nlohmann::json empty = nlohmann::json::object();
-    const nlohmann::json& object = detail && detail->is_object() ? *detail : empty;
+    // Never destroyed: the sync engine's thread reads it until the process is gone.
+    static const auto* const empty = new nlohmann::json(nlohmann::json::object());
+    const nlohmann::json& object = detail && detail->is_object() ? *detail : *empty;
 
     auto nameOf = [&](std::string_view key) -> std::optional<std::string> {
         auto value = field(object, key);

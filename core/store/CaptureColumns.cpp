@@ -1,5 +1,6 @@
 #include "store/CaptureColumns.h"
 
+#include "model/ConstantText.h"
 #include "model/FieldCount.h"
 #include "model/Text.h"
 #include "model/Wire.h"
@@ -63,10 +64,32 @@ static_assert(columns.size() + 1 == aggregateFieldCount<Capture>(),
 
 template <class T> constexpr bool isEnum = std::is_enum_v<T>;
 
+// Never destroyed: the writer and reader threads decode rows until the process is gone.
 const Capture& defaults() {
-    static const Capture record;
-    return record;
+    static const Capture* const record = new Capture();
+    return *record;
 }
+
+constexpr auto insertText = constantText<[](auto& out) {
+    out << "INSERT INTO captures (id";
+    for (const auto& column : columns)
+        out << ", " << column.column;
+    out << ", pending) VALUES (?";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        out << ",?";
+    out << ",?);";
+}>();
+
+constexpr auto updateText = constantText<[](auto& out) {
+    out << "UPDATE captures SET ";
+    bool first = true;
+    for (const auto& column : columns)
+        if (column.has(CaptureColumn::edited)) {
+            out << (first ? "" : ", ") << column.column << " = ?";
+            first = false;
+        }
+    out << " WHERE id = ?;";
+}>();
 
 template <class F> auto visitField(const CaptureColumn& column, F&& f) {
     return std::visit(std::forward<F>(f), column.field);
@@ -78,6 +101,14 @@ namespace CaptureColumns {
 
 std::span<const CaptureColumn> all() {
     return columns;
+}
+
+std::string_view insertStatement() {
+    return insertText.view();
+}
+
+std::string_view updateStatement() {
+    return updateText.view();
 }
 
 SQLValue bind(const CaptureColumn& column, const Capture& c) {

@@ -42,13 +42,19 @@ struct CaptureColumn {
     std::string_view wireKey;
     unsigned uses = 0;
 
-    bool has(Use use) const { return (uses & use) != 0; }
+    constexpr bool has(Use use) const { return (uses & use) != 0; }
 };
 
 namespace CaptureColumns {
 
 // Every column of the captures table except the key "id" and the pending mark.
 std::span<const CaptureColumn> all();
+
+// "INSERT INTO captures (id, <every column>, pending) VALUES (?, …);", the id first and the
+// pending mark last.
+std::string_view insertStatement();
+// "UPDATE captures SET <each edited column> = ?, … WHERE id = ?;".
+std::string_view updateStatement();
 
 SQLValue bind(const CaptureColumn& column, const Capture& capture);
 // A missing or unreadable value reads as the record's default; a missing time as `fallback`.

@@ -20,23 +20,6 @@ std::vector<std::string> changedFields(const Capture& stored, const Capture& nex
     return fields;
 }
 
-std::string insertStatement() {
-    std::string names = "id", marks = "?";
-    for (const auto& column : CaptureColumns::all()) {
-        names += ", " + std::string(column.column);
-        marks += ",?";
-    }
-    return "INSERT INTO captures (" + names + ", pending) VALUES (" + marks + ",?);";
-}
-
-std::string updateStatement() {
-    std::string sets;
-    for (const auto& column : CaptureColumns::all())
-        if (column.has(CaptureColumn::edited))
-            sets += (sets.empty() ? "" : ", ") + std::string(column.column) + " = ?";
-    return "UPDATE captures SET " + sets + " WHERE id = ?;";
-}
-
 } // namespace
 
 void CaptureStore::insert(const Capture& given) {
@@ -51,12 +34,11 @@ void CaptureStore::insert(const Capture& given) {
             capture.syncState = SyncState::pendingPush;
             capture.dirty = true;
         }
-        static const std::string statement = insertStatement();
         std::vector<SQLValue> values{capture.id};
         for (const auto& column : CaptureColumns::all())
             values.push_back(CaptureColumns::bind(column, capture));
         values.push_back(shared ? SQLValue(R"({"*":true})") : SQLValue());
-        db_->execute(statement, values);
+        db_->execute(CaptureColumns::insertStatement(), values);
         const std::string detail(capture.hasImage() ? displayName(capture.captureMode)
                                                     : "no screenshot");
         recordActivity(capture.id, "created", detail, localActor, makeUUID(), now());
@@ -83,13 +65,12 @@ void CaptureStore::update(const Capture& given) {
     // cannot slip in between and be lost from the pending names.
     db_->transaction([&] {
         const auto stored = rawCapture(capture.id);
-        static const std::string statement = updateStatement();
         std::vector<SQLValue> values;
         for (const auto& column : CaptureColumns::all())
             if (column.has(CaptureColumn::edited))
                 values.push_back(CaptureColumns::bind(column, capture));
         values.emplace_back(capture.id);
-        db_->execute(statement, values);
+        db_->execute(CaptureColumns::updateStatement(), values);
         if (stored) {
             auto fields = changedFields(*stored, capture);
             if (!fields.empty())

@@ -473,4 +473,11 @@ bool Database::inTransaction() const {
     return depth_ > 0;
 }
 
+Database::ChangeMark Database::changeMark() {
+    std::lock_guard lock(mutex_);
+    const auto rows = query("PRAGMA data_version;");
+    return {rows.empty() ? 0 : rows.front().intValue("data_version").value_or(0),
+            std::int64_t(sqlite3_total_changes64(handle_.get()))};
+}
+
 } // namespace tavro

@@ -117,6 +117,17 @@ public:
     bool inTransaction() const;
     const std::filesystem::path& file() const { return file_; }
 
+    // What this connection finds of the file's changes: two marks differ once any connection,
+    // this one included, has committed a change between them. Read afresh from the file outside
+    // a transaction; inside one it is the transaction's view.
+    struct ChangeMark {
+        std::int64_t others = 0; // SQLite's data version
+        std::int64_t own = 0;    // rows changed through this connection
+
+        bool operator==(const ChangeMark&) const = default;
+    };
+    ChangeMark changeMark();
+
     // For a connection that one thread owns: in debug builds, a statement run on any other
     // thread aborts. Cheap enough for every statement.
     void confineTo(std::thread::id owner) { owner_ = owner; }

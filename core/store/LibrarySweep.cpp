@@ -2,10 +2,15 @@
 
 #include "files/LibraryFiles.h"
 #include "store/CaptureStore.h"
+#include "store/Database.h"
+#include "store/Schema.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -61,14 +66,14 @@ std::vector<Candidate> oldFiles(Seconds cutoff) {
     return out;
 }
 
-std::set<std::string> namedFiles(CaptureStore& store, Folder folder) {
+std::set<std::string> namedFiles(Database& db, Folder folder) {
     const char* sql = folder == Folder::captures
                           ? "SELECT image_path AS a, annotated_path AS b FROM capture_images "
                             "UNION ALL SELECT image_path, NULL FROM captures;"
                           : "SELECT thumb_path AS a, NULL AS b FROM capture_images "
                             "UNION ALL SELECT thumb_path, NULL FROM captures;";
     std::set<std::string> names;
-    for (const auto& row : store.db().query(sql))
+    for (const auto& row : db.query(sql))
         for (const char* column : {"a", "b"})
             if (auto name = row.string(column); name && !name->empty()) {
                 names.insert(normalName(*name));
@@ -80,37 +85,99 @@ std::set<std::string> namedFiles(CaptureStore& store, Folder folder) {
     return names;
 }
 
+struct Names {
+    std::set<std::string> captures;
+    std::set<std::string> thumbs;
+
+    bool has(const Candidate& file) const {
+        return (file.folder == Folder::captures ? captures : thumbs).count(normalName(file.name));
+    }
+};
+
+Names sparedNames(const SparedNow& spared) {
+    Names names;
+    if (!spared)
+        return names;
+    const Spared now = spared();
+    for (const auto& name : now.captures)
+        names.captures.insert(normalName(name));
+    for (const auto& name : now.thumbs)
+        names.thumbs.insert(normalName(name));
+    return names;
+}
+
+// What the rows name, as of `mark`.
+struct Named {
+    Database::ChangeMark mark;
+    bool newer = false;
+    Names names;
+};
+
+// The mark first: a change committed while the names are read shows at the next look.
+Named readNamed(Database& db) {
+    Named named{db.changeMark()};
+    named.newer = Schema::storedVersion(db) > Schema::currentVersion;
+    if (!named.newer)
+        named.names = {namedFiles(db, Folder::captures), namedFiles(db, Folder::thumbs)};
+    return named;
+}
+
 } // namespace
 
-Result run(CaptureStore& store, Seconds now, const Spared& spared) {
+Result run(CaptureStore& store, Seconds now, const SparedNow& spared,
+           const std::function<void()>& listed) {
     Result result;
     try {
+        Database& db = store.db();
+        // A transaction's reads would not see what commits meanwhile.
+        if (db.inTransaction())
+            return result;
+        if (Schema::storedVersion(db) > Schema::currentVersion) {
+            result.newerLibrary = true;
+            return result;
+        }
         const Seconds cutoff = now - minimumAge;
-        const auto candidates = oldFiles(cutoff);
+        auto candidates = oldFiles(cutoff);
         if (candidates.empty())
             return result;
-        std::set<std::string> captures = namedFiles(store, Folder::captures);
-        std::set<std::string> thumbs = namedFiles(store, Folder::thumbs);
-        for (const auto& name : spared.captures)
-            captures.insert(normalName(name));
-        for (const auto& name : spared.thumbs)
-            thumbs.insert(normalName(name));
-        for (const auto& file : candidates) {
-            const auto& named = file.folder == Folder::captures ? captures : thumbs;
-            if (!file.temporary && named.count(normalName(file.name)))
+        Named named = readNamed(db);
+        if (listed)
+            listed();
+        // What the rows named then keeps its file, whatever happens to the rows since.
+        std::erase_if(candidates, [&](const Candidate& file) {
+            return !file.temporary && named.names.has(file);
+        });
+        for (std::size_t first = 0; first < candidates.size(); first += filesPerRead) {
+            std::vector<std::pair<const Candidate*, LibraryFiles::Claim>> claimed;
+            for (std::size_t i = first; i < std::min(first + filesPerRead, candidates.size());
+                 ++i) {
+                const auto path = LibraryFiles::locate(candidates[i].folder, candidates[i].name);
+                if (!path)
+                    continue;
+                auto taken = LibraryFiles::claim(*path, cutoff);
+                if (auto* claim = std::get_if<LibraryFiles::Claim>(&taken))
+                    claimed.emplace_back(&candidates[i], std::move(*claim));
+                else if (std::get<LibraryFiles::Removal>(taken) == LibraryFiles::Removal::held)
+                    ++result.held;
+            }
+            if (claimed.empty())
                 continue;
-            const auto path = LibraryFiles::locate(file.folder, file.name);
-            switch (path ? LibraryFiles::removeUnlessHeld(*path, cutoff)
-                         : LibraryFiles::Removal::failed) {
-            case LibraryFiles::Removal::removed:
-                ++result.files;
-                result.bytes += file.bytes;
+            // A capture kept for the next start loses its record only once its rows are in: the
+            // records are read before the rows.
+            const Names kept = sparedNames(spared);
+            if (db.changeMark() != named.mark)
+                named = readNamed(db);
+            if (named.newer) {
+                result.newerLibrary = true;
                 break;
-            case LibraryFiles::Removal::held:
-                ++result.held;
-                break;
-            case LibraryFiles::Removal::failed:
-                break;
+            }
+            for (const auto& [file, claim] : claimed) {
+                if (!file->temporary && (named.names.has(*file) || kept.has(*file)))
+                    continue;
+                if (LibraryFiles::removeClaimed(claim) == LibraryFiles::Removal::removed) {
+                    ++result.files;
+                    result.bytes += file->bytes;
+                }
             }
         }
     } catch (const std::exception&) {

@@ -9,8 +9,9 @@ Row::Row(std::shared_ptr<const std::vector<std::string>> columns, std::vector<SQ
     , values_(std::move(values)) {}
 
 const std::vector<std::string>& Row::columns() const {
-    static const std::vector<std::string> none;
-    return columns_ ? *columns_ : none;
+    // Never destroyed: rows are read on worker threads until the process is gone.
+    static const auto* const none = new std::vector<std::string>();
+    return columns_ ? *columns_ : *none;
 }
 
 const SQLValue* Row::value(std::string_view column) const {

@@ -273,14 +273,14 @@ CREATE TABLE IF NOT EXISTS service_values (
 )SQL";
 constexpr std::array<const char*, 2> lateTableNames = {"blob_failures", "service_values"};
 
+} // namespace
+
 int storedVersion(Database& db) {
     auto rows = db.query("PRAGMA user_version;");
     if (rows.empty())
         return 0;
     return int(rows.front().intValue("user_version").value_or(0));
 }
-
-} // namespace
 
 void migrate(Database& db) {
     const int version = storedVersion(db);

@@ -9,6 +9,9 @@ namespace Schema {
 
 inline constexpr int currentVersion = 5;
 
+// The version the file says it is at (0 for none). Throws DatabaseError.
+int storedVersion(Database& db);
+
 // Waits its turn for another program's write lock, as every reader needs the steps. Throws the
 // DatabaseError of the first statement that fails; a failure leaves the file at its old version
 // with nothing of this run applied. A file at the current version also gains the indexes added

@@ -19,8 +19,10 @@ public:
 } // namespace
 
 std::shared_ptr<SyncClock> steadySyncClock() {
-    static const auto clock = std::make_shared<SteadySyncClock>();
-    return clock;
+    // Never destroyed: engines read it on their threads until the process is gone.
+    static const auto* const clock =
+        new std::shared_ptr<SyncClock>(std::make_shared<SteadySyncClock>());
+    return *clock;
 }
 
 SyncExecutor::SyncExecutor(std::function<void(Deadline)> onDeadline,

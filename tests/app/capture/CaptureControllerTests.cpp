@@ -10,6 +10,7 @@
 #include "library/LibraryOpening.h"
 #include "library/UnsavedCaptures.h"
 #include "model/Paths.h"
+#include "store/LibrarySweep.h"
 #include "values/Preferences.h"
 #include "values/Utf8.h"
 
@@ -25,7 +26,9 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace tavro;
@@ -1038,6 +1041,52 @@ TEST(FlowEndTest, ACaptureThatCannotBeStoredAsTheAppEndsIsStoredOnceAtTheNextSta
             EXPECT_EQ(stored[0].imageWidth, 300);
         }
         EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
+    }
+}
+
+// An hour into the note box, another start's sweep lists the folders; before it decides, the
+// capture is saved, or the app ends under another program's write lock (kept, or nowhere to).
+TEST(FlowEndTest, ACaptureSavedOrKeptWhileAnotherStartSweepsKeepsItsFiles) {
+    for (const int way : {0, 1, 2}) { // saved; kept at the end; not kept at the end
+        SCOPED_TRACE(way);
+        FlowWorld w;
+        if (way == 2)
+            writeFile(UnsavedCaptures::folder(), "");
+        w.captureRegion();
+        const std::string id = w.flow.pending()->id;
+        writeFile(monthFolder() / "never-saved.png", "png");
+        const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const fs::path& root : {TavroPaths::capturesRoot(), TavroPaths::thumbsRoot()})
+            for (const auto& file : fs::recursive_directory_iterator(root))
+                fs::last_write_time(file.path(), anHourAgo);
+        CaptureStore sweeping(TavroPaths::databasePath(), nullptr);
+        if (way > 0) // another program's lock
+            w.f.store().db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+        std::promise<void> listed, decide;
+        testing::internal::CaptureStderr();
+        std::thread sweep([&, decided = decide.get_future()] {
+            sweepLibrary(sweeping, [&] {
+                listed.set_value();
+                decided.wait();
+            });
+        });
+        if (listed.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready) {
+            way == 0 ? w.compose.save("Total overlaps the button") : w.flow.keepForEnd();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return way > 0 || !w.flow.flowActive(); }));
+            w.flow.files().waitForJobs(); // what the flow lets go of is let go
+        }
+        decide.set_value();
+        sweep.join();
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                    testing::HasSubstr("sweep removed 1 file(s)"));
+        if (way > 0)
+            w.f.store().db().executeRaw("ROLLBACK;");
+        w.f.account.reset();
+        w.f.library.reset(); // the app ends: its writer makes what it holds
+        const auto rows = w.f.store().images(id);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(fs::exists(TavroPaths::capturesRoot() / rows[0].imagePath));
+        EXPECT_TRUE(fs::exists(TavroPaths::thumbsRoot() / rows[0].thumbPath.value_or("-")));
     }
 }
 

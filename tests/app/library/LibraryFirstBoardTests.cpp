@@ -7,9 +7,13 @@
 #include "store/Database.h"
 
 #include <QTest>
+#include <QThreadPool>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,4 +186,31 @@ TEST(LibraryFirstBoardTest, ABusyLibraryOfTheRoundBeforeIsPublishedWhileTheLockI
     EXPECT_EQ(library->loadError(), std::nullopt);
     ASSERT_TRUE(library->capture(id));
     EXPECT_EQ(library->capture(id)->note, "Left by the round before");
+}
+
+// A later version's library, whose new table and column name ten screenshots two days old: it
+// opens as it is, and its start sweeps nothing, saying why.
+TEST(LibraryFirstBoardTest, ALibraryOfANewerVersionOpensAndIsNotSwept) {
+    TempLibrary temp;
+    CaptureStore(TavroPaths::databasePath(), nullptr).insert(LibraryFixture::makeCapture("Kept"));
+    Database later(TavroPaths::databasePath());
+    later.executeRaw("PRAGMA user_version = 6; CREATE TABLE sketches (path TEXT);"
+                     "ALTER TABLE captures ADD COLUMN cover_path TEXT;");
+    const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "2026/01/sketch-" + std::to_string(i) + ".png";
+        later.execute(
+            i ? "INSERT INTO sketches VALUES (?);" : "UPDATE captures SET cover_path = ?;", {name});
+        test::writeFile(TavroPaths::capturesRoot() / name, "png");
+        std::filesystem::last_write_time(TavroPaths::capturesRoot() / name, twoDaysAgo);
+    }
+    ThumbnailLoader thumbnails;
+    testing::internal::CaptureStderr();
+    auto library = openLibrary(thumbnails, std::make_unique<StoreChangeListener>());
+    QThreadPool::globalInstance()->waitForDone(); // the sweep
+    EXPECT_THAT(
+        testing::internal::GetCapturedStderr(),
+        testing::HasSubstr("the library is newer than this version of Tavro and was not swept"));
+    EXPECT_EQ(test::filesUnder(TavroPaths::capturesRoot()), 10u);
+    EXPECT_EQ(later.query("PRAGMA user_version;")[0].intValue("user_version"), 6);
 }
