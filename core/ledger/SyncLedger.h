@@ -25,6 +25,9 @@ class Database;
 // store's Database; the store must outlive the ledger.
 class SyncLedger {
 public:
+    // The sync_meta key of the origin of the service the library's account syncs with.
+    static constexpr const char* originKey = "service_origin";
+
     explicit SyncLedger(CaptureStore& store);
     SyncLedger(const SyncLedger&) = delete;
     SyncLedger& operator=(const SyncLedger&) = delete;
