@@ -179,7 +179,7 @@ TEST_F(RemoteRowsTest, HostileIdsAndHashesAreSkippedAndLogged) {
     addCapture("c1", workspace);
     setState("captures", "c1", "synced");
     const auto before = store.rawCapture("c1");
-    using Apply = void (SyncLedger::*)(const json&);
+    using Apply = bool (SyncLedger::*)(const json&);
     struct Case {
         Apply apply;
         json row;
@@ -240,7 +240,9 @@ TEST_F(RemoteRowsTest, HostileIdsAndHashesAreSkippedAndLogged) {
     };
     std::vector<std::string> expected;
     for (const auto& c : cases) {
-        EXPECT_NO_THROW((ledger.*c.apply)(c.row)) << c.row.dump();
+        bool applied = true;
+        EXPECT_NO_THROW(applied = (ledger.*c.apply)(c.row)) << c.row.dump();
+        EXPECT_FALSE(applied) << c.row.dump();
         expected.insert(expected.begin(), c.logged);
     }
     EXPECT_EQ(logMessages(), expected);
@@ -259,7 +261,7 @@ TEST_F(RemoteRowsTest, TextsLongerThanTheBoardStoresAreSkippedAndLogged) {
     const auto chars = [](std::size_t n) {
         return std::string(n, 'x');
     };
-    using Apply = void (SyncLedger::*)(const json&);
+    using Apply = bool (SyncLedger::*)(const json&);
     struct Case {
         const char* name;
         Apply apply;
@@ -344,7 +346,9 @@ TEST_F(RemoteRowsTest, TextsLongerThanTheBoardStoresAreSkippedAndLogged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         store.db().execute("DELETE FROM sync_log;");
-        EXPECT_NO_THROW((ledger.*c.apply)(c.row));
+        bool applied = false;
+        EXPECT_NO_THROW(applied = (ledger.*c.apply)(c.row));
+        EXPECT_EQ(applied, !c.logged);
         EXPECT_EQ(logMessages(),
                   c.logged ? std::vector<std::string>{*c.logged} : std::vector<std::string>{});
         if (!c.stored.empty()) {

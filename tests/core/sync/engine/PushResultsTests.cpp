@@ -1,6 +1,10 @@
 #include "ExchangeFixture.h"
 
+#include "model/Text.h"
+#include "model/TextLimits.h"
 #include "sync/PushBatch.h"
+
+#include <algorithm>
 
 using namespace tavro;
 using namespace tavro::test;
@@ -43,7 +47,15 @@ struct PushResults : ExchangeFixture {
 } // namespace
 
 TEST_F(PushResults, EachOutcomeSettlesItsRow) {
-    const std::string grouped = makeUUID(), canonical = makeUUID();
+    const std::string grouped = makeUUID(), canonical = makeUUID(), takerGroup = makeUUID(),
+                      inTaker = makeUUID();
+    std::string longNote;
+    while (text::characterCount(longNote) < 45'000)
+        longNote += "Totals overlap the button\n\u00E9t\u00E9 ";
+    // A megabyte of what reorders, piles up on a letter or hides.
+    std::string hostileReason = "Refused ";
+    while (hostileReason.size() < (size_t(1) << 20))
+        hostileReason += "\u202E\u2066a\u0301\u0302\U000E0041\u200F\r\n";
     struct Case {
         const char* name;
         std::function<std::string()> arrange; // gives the pushed row's id
@@ -89,13 +101,95 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
              EXPECT_EQ(syncState("captures", id), "synced");
              EXPECT_EQ(store.rawCapture(id)->note, "first words");
              const auto kept = store.comments(id).at(0);
-             EXPECT_EQ(kept.kind, "conflict");
+             EXPECT_EQ(kept.kind, "comment") << "a refusal is no conflict";
+             EXPECT_EQ(kept.author, "you");
              EXPECT_EQ(kept.body, "The service refused this change: busy\nnote: mine");
-             EXPECT_EQ(store.unsentChangeCount(), 1) << "the comment stays here alone";
-             EXPECT_EQ(takeLog(), std::vector<std::string>{
+             EXPECT_EQ(serverRow("comments", kept.id)["body"], kept.body) << "sent like any other";
+             EXPECT_EQ(store.unsentChangeCount(), 0);
+             EXPECT_EQ(takeLog(),
+                       (std::vector<std::string>{
+                           "info: captures " + idTail(id) + ": the service's values are back",
+                           "warn: captures " + idTail(id) +
+                               " rejected: busy; yours are kept in a comment; fetching the "
+                               "service's values"}));
+         }},
+        {"a note refused for good with a megabyte of reason is kept whole, the reason cut clean",
+         [&] {
+             const auto id = edited(longNote);
+             service.control("reject", {{"id", id}, {"reason", hostileReason}, {"retry", false}});
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             const auto kept = store.comments(id);
+             ASSERT_EQ(kept.size(), 3u);
+             std::string values;
+             for (size_t i = 0; i < kept.size(); ++i) {
+                 const auto& body = kept[i].body;
+                 const auto heading = body.substr(0, body.find('\n') + 1);
+                 EXPECT_TRUE(heading.starts_with("The service refused this change: Refused "));
+                 EXPECT_TRUE(heading.ends_with(" (" + std::to_string(i + 1) + " of 3)\n"));
+                 EXPECT_LE(text::characterCount(heading), 140u);
+                 EXPECT_LE(text::characterCount(body), TextLimits::commentCharacters);
+                 EXPECT_EQ(kept[i].syncState, SyncState::synced);
+                 values += body.substr(heading.size());
+             }
+             EXPECT_EQ(values, "note: " + longNote);
+             const auto lines = takeLog();
+             ASSERT_EQ(lines.size(), 2u);
+             EXPECT_LE(text::characterCount(lines[1]), 240u);
+             for (const auto& shown : {lines[1], kept[0].body.substr(0, 600)})
+                 for (const char* hidden : {"\u202E", "\u2066", "\U000E0041", "\u200F", "\r"})
+                     EXPECT_EQ(shown.find(hidden), std::string::npos) << hidden;
+         }},
+        {"a capture filed in a group, refused for good: its comment names the group",
+         [&] {
+             const auto group = newGroup("Checkout");
+             const auto id = newCapture("first words");
+             syncNow(*engine);
+             auto capture = *store.rawCapture(id);
+             capture.groupID = group;
+             store.update(capture);
+             reject(id, false);
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             EXPECT_EQ(store.comments(id).at(0).body,
+                       "The service refused this change: busy\ngroup: Checkout");
+             takeLog();
+         }},
+        {"refused for good, then removed by the service: the log says the change went with it",
+         [&] {
+             const auto id = edited("mine");
+             reject(id, false);
+             service.control("drop", {{"captures", {id}}});
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             EXPECT_EQ(takeLog().at(0),
+                       "warn: captures " + idTail(id) +
+                           ": removed by the server; the change it refused went "
+                           "with it, and so did the comment that kept your values");
+         }},
+        {"edited here after another computer deleted it: the log says the change went with it",
+         [&] {
+             const auto id = edited("mine");
+             service.writeAsOtherDevice("captures",
+                                        {{"id", id}, {"deleted_at", "2026-01-01T00:00:00Z"}});
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             EXPECT_FALSE(store.rawCapture(id));
+             EXPECT_EQ(takeLog(), (std::vector<std::string>{
                                       "warn: captures " + idTail(id) +
-                                      " rejected: busy; the service's values are back, and "
-                                      "yours are kept in a comment"});
+                                          ": deleted on the server; your unsent changes to it "
+                                          "were dropped",
+                                      "warn: captures " + idTail(id) +
+                                          " rejected: deleted on the server; yours are kept in "
+                                          "a comment; fetching the service's values"}));
          }},
         {"a group renamed and refused for good takes the service's name back",
          [&] {
@@ -110,9 +204,37 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
          2,
          [&](const std::string& id) {
              EXPECT_EQ(store.group(id)->name, "Bugs to fix");
-             EXPECT_EQ(takeLog(), std::vector<std::string>{"warn: groups " + idTail(id) +
-                                                           " rejected: busy; the service's "
-                                                           "values are back"});
+             EXPECT_EQ(takeLog(),
+                       (std::vector<std::string>{
+                           "info: groups " + idTail(id) + ": the service's values are back",
+                           "warn: groups " + idTail(id) +
+                               " rejected: busy; fetching the service's values"}));
+         }},
+        {"a group renamed and refused for good while a new group here took its name: they join",
+         [&] {
+             const auto id = newGroup("Triage");
+             syncNow(*engine);
+             auto group = *store.group(id);
+             group.name = "Renamed";
+             store.upsertGroup(group);
+             const auto taker = newGroup("Triage", takerGroup);
+             newCapture("filed in the new group", taker, inTaker);
+             reject(id, false);
+             service.control("reject", {{"id", taker}, {"retry", true}, {"count", 3}});
+             return id;
+         },
+         3,
+         [&](const std::string& id) {
+             EXPECT_EQ(store.group(id)->name, "Triage");
+             EXPECT_FALSE(store.group(takerGroup));
+             EXPECT_EQ(store.rawCapture(inTaker)->groupID, id) << "no capture left its group";
+             const auto lines = takeLog();
+             EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                 "info: Group \u201CTriage\u201D made here joined the service's "
+                                 "group of the same name"),
+                       lines.end());
+             for (const auto& line : lines)
+                 EXPECT_EQ(line.find("UNIQUE"), std::string::npos) << line;
          }},
         {"a new group refused for good stays here as it is, with no values to take back",
          [&] {
@@ -216,4 +338,31 @@ TEST_F(PushResults, ScreenshotsAndCommentsAnswerOnlyForTheirOwnRefusals) {
         store.softDelete(capture);
         syncNow(*engine);
     }
+}
+
+// A pass ends after its share of exchanges, however long the pull a refusal starts again: the
+// refused row keeps what was refused until the pull brings the service's values, and only then
+// does the log say they are back.
+TEST_F(PushResults, TheLogSaysTheServicesValuesAreBackOnlyOnceTheyAre) {
+    service.configure({{"page_size", 1}});
+    for (int i = 0; i < SyncTimings::maxExchangesPerPass + 4; ++i)
+        service.writeAsOtherDevice("captures", {{"id", makeUUID()},
+                                                {"workspace_id", SyncService::workspaceID},
+                                                {"note", "other " + std::to_string(i)}});
+    syncNow(*engine);
+    const auto id = edited("mine");
+    reject(id, false);
+    takeLog();
+    const std::string back = "info: captures " + idTail(id) + ": the service's values are back";
+    const auto said = [&](const std::vector<std::string>& lines) {
+        return std::find(lines.begin(), lines.end(), back) != lines.end();
+    };
+    service.clearRequests();
+    syncNow(*engine);
+    EXPECT_EQ(syncBodies().size(), size_t(SyncTimings::maxExchangesPerPass));
+    EXPECT_EQ(store.rawCapture(id)->note, "mine") << "the pull has not reached it yet";
+    EXPECT_FALSE(said(takeLog()));
+    syncNow(*engine);
+    EXPECT_EQ(store.rawCapture(id)->note, "first words");
+    EXPECT_TRUE(said(takeLog()));
 }
