@@ -2,9 +2,13 @@
 #include "PrivateKeyring.h"
 #include "SyncService.h"
 #include "SyncedComputer.h"
+#include "model/Uuid.h"
+#include "store/CaptureStore.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <future>
 
 using namespace std::chrono_literals;
@@ -69,4 +73,80 @@ TEST(NotePaneSyncTest, AfterAConflictThePaneShowsTheStoredNoteAndTypingKeepsTheO
     ASSERT_EQ(other.drive("sync").exitCode, 0);
     other.withStore([&](CaptureStore& store) { EXPECT_EQ(store.capture(id)->note, again); });
     EXPECT_EQ(noteHere(), again);
+}
+
+// The service refuses an edit of the capture the pane shows, with a reason of a megabyte of what
+// reorders, piles up on a letter or hides. The app keeps answering: the pane shows the comment
+// that keeps the edit, short and clean, the sync log page stays as wide as its window, and an
+// ending ends the app.
+TEST(NotePaneSyncTest, AMegabyteOfRefusalIsShownShortWhileTheAppAnswers) {
+    PrivateKeyring keyring;
+    SyncService service;
+    DesktopSession session;
+    const std::string id = makeUUID();
+    service.writeAsOtherDevice(
+        "captures",
+        {{"id", id}, {"workspace_id", SyncService::workspaceID}, {"note", "Checkout fails"}});
+    std::filesystem::create_directories(session.library());
+    {
+        ScopedEnv api{"TAVRO_API_URL", service.baseURL()};
+        ScopedEnv home{"TAVRO_HOME", session.library().string()};
+        auto signingIn = std::async(std::launch::async, [] {
+            return ProcessRunner::run({TAVRO_SYNC_DRIVER, "sign-in"});
+        });
+        ASSERT_TRUE(DesktopSession::waitUntil(
+            [&] { return !service.inspect("device-codes").empty(); }, 10s));
+        service.approve();
+        ASSERT_EQ(signingIn.get().exitCode, 0);
+    }
+    const auto store = [&] {
+        return std::make_unique<CaptureStore>(session.database(),
+                                              std::make_shared<NullStoreChangeNotifier>());
+    };
+    session.completeOnboarding();
+    session.useSessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+    auto& app = session.launchTavro({}, {"TAVRO_API_URL=" + service.baseURL()});
+    ASSERT_TRUE(session.waitForControl("Tavro", "list item", "Checkout fails", 20s));
+
+    std::string reason = "Refused ";
+    while (reason.size() < (std::size_t(1) << 20))
+        reason += "\u202E\u2066a\u0301\u0302\u0303\U000E0041\u200F\u061C\uFEFF";
+    service.control("reject", {{"id", id}, {"reason", reason}, {"retry", false}});
+    ASSERT_TRUE(session.clickControl("Tavro", "list item", "Checkout fails"));
+    ASSERT_TRUE(session.focusControl("Tavro", "text", "Note"));
+    session.key("ctrl+End");
+    session.type(" on the second try");
+    ASSERT_TRUE(DesktopSession::waitUntil([&] { return !store()->comments(id).empty(); }, 30s));
+
+    // Answering: the pane lists the comment and takes the service's note back.
+    EXPECT_TRUE(session.waitForControl("Tavro", "list", "Comments (1)", 10s));
+    EXPECT_TRUE(DesktopSession::waitUntil(
+        [&] { return session.controlText("Tavro", "text", "Note") == "Checkout fails"; }, 20s));
+    const Comment kept = store()->comments(id).front();
+    EXPECT_EQ(kept.body.substr(kept.body.find('\n')), "\nnote: Checkout fails on the second try");
+    EXPECT_LT(kept.body.size(), 1500u);
+    const auto log = store()->syncLog(60);
+    const auto refused = std::find_if(log.begin(), log.end(), [](const auto& line) {
+        return line.message.find(" rejected: ") != std::string::npos;
+    });
+    ASSERT_NE(refused, log.end());
+    EXPECT_LT(refused->message.size(), 1500u);
+    for (const std::string& shown : {kept.body, refused->message})
+        for (const char* hidden : {"\u202E", "\u2066", "\U000E0041", "\u200F", "\u061C", "\uFEFF"})
+            EXPECT_EQ(shown.find(hidden), std::string::npos) << hidden;
+    session.screenshot("refusal-pane");
+
+    const std::string settingsTitle = "Tavro Settings";
+    auto settings = session.openSettingsFromBoard();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(session.clickControl(settingsTitle, "page tab", "Account"));
+    const auto before = session.windowFrame(*settings);
+    ASSERT_TRUE(session.focusControl(settingsTitle, "check box", "Sync log")); // a disclosure
+    session.key("space");
+    ASSERT_TRUE(session.waitForControl(settingsTitle, "label", refused->message, 10s));
+    EXPECT_EQ(session.windowFrame(*settings), before) << "no wider than its window";
+    session.screenshot("refusal-sync-log");
+
+    ::kill(app.pid(), SIGTERM);
+    EXPECT_TRUE(app.waitForExit(10s)) << "an ending ends it";
 }
