@@ -17,6 +17,11 @@ std::optional<std::string> wireText(const json& row, std::string_view key) {
     return Wire::str(Wire::field(row, key));
 }
 
+// The sync log names a row by the end of its id.
+std::string idTail(std::string_view id) {
+    return std::string(id.size() > 8 ? id.substr(id.size() - 8) : id);
+}
+
 // A name another computer wrote, on the one line every view gives it.
 std::optional<std::string> wireName(const json& row, std::string_view key) {
     auto name = wireText(row, key);
@@ -38,6 +43,7 @@ bool SyncLedger::applyRemoteGroup(const json& row) {
         log("warn", "Skipped a groups row: " + *why);
         return false;
     }
+    bool applied = true;
     db_->transaction([&] {
         if (Wire::date(Wire::field(row, "deleted_at"))) {
             db_->execute("DELETE FROM groups WHERE id = ?;", {*id});
@@ -54,8 +60,19 @@ bool SyncLedger::applyRemoteGroup(const json& row) {
         const auto archivedAt = Wire::date(Wire::field(row, "archived_at"));
         const auto pending =
             local.empty() ? std::set<std::string>() : localPendingFields(local.front());
-        const bool takesName =
-            !pending.count("name") && makeRoomForGroupName(*id, workspace, *name);
+        const auto joining = pending.count("name") ? std::optional<std::vector<std::string>>()
+                                                   : makeRoomForGroupName(*id, workspace, *name);
+        const bool takesName = joining.has_value();
+        const auto named = "\u201C" + *name + "\u201D";
+        if (local.empty() && !takesName) {
+            // Two groups of one name in a workspace: the service's second one cannot be here.
+            log("warn", "Skipped a groups row: another group here is named " + named);
+            applied = false;
+            return;
+        }
+        if (!pending.count("name") && !takesName)
+            log("warn", "groups " + idTail(*id) + ": kept its name here; the service names it " +
+                            named + ", as another group here is named");
         if (local.empty()) {
             db_->execute("INSERT INTO groups (id, name, color_hex, path, created_at, updated_at, "
                          "sync_state, dirty, workspace_id, visibility, created_by, "
@@ -64,6 +81,7 @@ bool SyncLedger::applyRemoteGroup(const json& row) {
                          {*id, *name, color, ServerRow::dateOr(row, "created_at", now()), updatedAt,
                           workspace, visibility, createdBy, assignee, SQLValue::date(archivedAt),
                           version});
+            joinGroups(*id, *joining, *name);
             return;
         }
         std::string sql = "UPDATE groups SET workspace_id = ?, visibility = ?, created_by = ?, "
@@ -87,25 +105,35 @@ bool SyncLedger::applyRemoteGroup(const json& row) {
         sql += " WHERE id = ?;";
         values.emplace_back(*id);
         db_->execute(sql, values);
+        if (joining)
+            joinGroups(*id, *joining, *name);
     });
-    return true;
+    return applied;
 }
 
-bool SyncLedger::makeRoomForGroupName(std::string_view id,
-                                      const std::optional<std::string>& workspaceID,
-                                      const std::string& name) {
+std::optional<std::vector<std::string>>
+SyncLedger::makeRoomForGroupName(std::string_view id, const std::optional<std::string>& workspaceID,
+                                 const std::string& name) {
     const auto holders = db_->query(
         "SELECT id, " + std::string(PushTables::awaitingFirstPush) +
             " AS unpushed FROM groups WHERE COALESCE(workspace_id, '') = COALESCE(?, '') AND "
             "name = ? AND deleted_at IS NULL AND id != ?;",
         {workspaceID, name, id});
-    bool free = true;
+    std::vector<std::string> joining;
     for (const auto& holder : holders) {
-        const std::string holderID = holder.string("id").value_or("");
-        if (holder.intValue("unpushed").value_or(0) == 0) {
-            free = false;
-            continue;
-        }
+        if (holder.intValue("unpushed").value_or(0) == 0)
+            return std::nullopt;
+        joining.push_back(holder.string("id").value_or(""));
+    }
+    // Out of the name index until it joins.
+    for (const auto& holderID : joining)
+        db_->execute("UPDATE groups SET deleted_at = 0 WHERE id = ?;", {holderID});
+    return joining;
+}
+
+void SyncLedger::joinGroups(std::string_view id, const std::vector<std::string>& joining,
+                            const std::string& name) {
+    for (const auto& holderID : joining) {
         // Made here and never sent: its push would join the service's group of that name, so
         // it joins it now, with its captures; one the service has learns of its new group too.
         for (const auto& capture :
@@ -118,11 +146,6 @@ bool SyncLedger::makeRoomForGroupName(std::string_view id,
         log("info",
             "Group \u201C" + name + "\u201D made here joined the service's group of the same name");
     }
-    if (!free)
-        log("warn", "groups " + std::string(id.size() > 8 ? id.substr(id.size() - 8) : id) +
-                        ": kept its name here; the service calls it \u201C" + name +
-                        "\u201D, the name of another group here");
-    return free;
 }
 
 bool SyncLedger::applyRemoteGroupMember(const json& row) {

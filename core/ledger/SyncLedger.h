@@ -241,10 +241,14 @@ private:
     size_t keepRefusedValues(std::string_view captureID, std::string_view reason,
                              const nlohmann::json& patch);
     // Frees the name the service gives group `id` among the workspace's groups here: a group
-    // of that name not pushed yet joins it (its captures filed under `id`). Gives whether the
-    // name is free; a group the service has keeps it, and the log says so.
-    bool makeRoomForGroupName(std::string_view id, const std::optional<std::string>& workspaceID,
-                              const std::string& name);
+    // of that name not pushed yet steps aside, to join it once it is written (joinGroups).
+    // Gives those; nothing when a group the service has holds the name, which it keeps.
+    std::optional<std::vector<std::string>>
+    makeRoomForGroupName(std::string_view id, const std::optional<std::string>& workspaceID,
+                         const std::string& name);
+    // The groups `joining` join group `id`: their captures are filed under it.
+    void joinGroups(std::string_view id, const std::vector<std::string>& joining,
+                    const std::string& name);
     // Takes the groups of a workspace (of every one when none is named) that wait for their
     // first push out of it, unless a local group has the name already.
     void keepUnpushedGroups(const std::optional<std::string>& workspaceID);
