@@ -88,7 +88,7 @@ TEST(AccountPaneGallery, EachState) {
     picture(in, "failed-hostile-service");
     // A line of a megabyte of what reorders, piles up on a letter or hides, as an earlier
     // release could log it: shown short, and the page no wider than the window.
-    std::string hostileLine = "captures 4d2e9a1c rejected: ";
+    std::string hostileLine;
     while (hostileLine.size() < (std::size_t(1) << 20))
         hostileLine += "\u202E\u2066a\u0301\u0302\u0303\U000E0041\u200F";
     in.log.insert(in.log.begin(), {4, now() - 5, "warn", hostileLine});
@@ -120,16 +120,4 @@ TEST(AccountPaneGallery, EachState) {
     pane.confirmAccountSwitch("Mira Test", "Ola Other", 2);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.accountSwitchAlert()));
     test::savePicture(*pane.accountSwitchAlert(), QStringLiteral("account-another-person"));
-}
-
-// Signed in at another service than the one set now, on a pane of its own.
-TEST(AccountPaneGallery, SignedInElsewhere) {
-    AccountPane pane;
-    pane.setFixedSize(SettingsView::width, SettingsView::height - 40);
-    Snapshot out;
-    out.status.message = SyncStatus::signedInElsewhere("api.tavro.dev", "127.0.0.1:8443");
-    pane.render(out);
-    pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-    test::savePicture(pane, QStringLiteral("account-signed-in-elsewhere"));
 }

@@ -940,42 +940,37 @@ TEST_F(RemoteRowsTest, NamesFromTheServerAreOneLine) {
               "Bot Agent");
 }
 
-// A group the service names as another group here is named: one made here and never sent joins
-// the service's, its captures with it; one the service has keeps the name, and the pulled group
-// keeps its own, or is left out when new. The log says which, in words.
+// A group pulled under a name another group here holds: one made here and never sent joins it
+// with its captures; one the service has keeps the name, and so the pulled group keeps its own
+// (a new one is left out). The log says which, in words.
 TEST_F(RemoteRowsTest, AGroupNameHeldHereGivesWayOnlyWhereItWasNeverSent) {
-    // The holder's sync state and mark, whether the pulled group is already here, and what the
-    // pulled group is named afterwards (none: not here).
-    using Case = std::tuple<const char*, const char*, std::optional<std::string>, bool,
-                            std::optional<std::string>, std::string>;
+    const std::string joined = "Group \u201CTriage\u201D made here joined the service's group of "
+                               "the same name";
+    // The holder's mark (none: synced), whether the pulled group is here, its name afterwards.
+    using Case =
+        std::tuple<std::optional<std::string>, bool, std::optional<std::string>, std::string>;
     const std::vector<Case> cases = {
-        {"renamed, the name held by a group never sent", "pendingPush", R"({"*":true})", true,
-         "Triage",
-         "Group \u201CTriage\u201D made here joined the service's group of the same name"},
-        {"new, the name held by a group never sent", "pendingPush", R"({"*":true})", false,
-         "Triage",
-         "Group \u201CTriage\u201D made here joined the service's group of the same name"},
-        {"renamed, the name held by a group the service has", "synced", std::nullopt, true, "Bugs",
-         "groups g1: kept its name here; the service names it \u201CTriage\u201D, as "
-         "another group here is named"},
-        {"new, the name held by a group the service has", "synced", std::nullopt, false,
-         std::nullopt, "Skipped a groups row: another group here is named \u201CTriage\u201D"},
+        {R"({"*":true})", true, "Triage", joined},
+        {R"({"*":true})", false, "Triage", joined},
+        {std::nullopt, true, "Bugs",
+         "groups g1: kept its name here; the service names it \u201CTriage\u201D, as another group "
+         "here is named"},
+        {std::nullopt, false, std::nullopt,
+         "Skipped a groups row: another group here is named \u201CTriage\u201D"},
     };
-    for (const auto& [name, state, mark, here, named, logged] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto& [mark, here, named, logged] : cases) {
+        SCOPED_TRACE(logged + (here ? " (renamed)" : " (new)"));
         if (here)
             addGroup("g1", "Bugs");
-        addGroup("g2", "Triage", workspace, state, mark);
+        addGroup("g2", "Triage", workspace, mark ? "pendingPush" : "synced", mark);
         addLocal("c1", "synced", std::nullopt);
-        store.db().execute("UPDATE captures SET group_id = 'g2' WHERE id = 'c1';");
-        const bool taken = ledger.applyRemoteGroup(
-            {{"id", "g1"}, {"name", "Triage"}, {"workspace_id", workspace}});
-        EXPECT_EQ(taken, named.has_value());
+        store.db().execute("UPDATE captures SET group_id = 'g2';");
+        EXPECT_EQ(ledger.applyRemoteGroup(
+                      {{"id", "g1"}, {"name", "Triage"}, {"workspace_id", workspace}}),
+                  named.has_value());
         const auto group = store.group("g1");
         EXPECT_EQ(group ? std::optional(group->name) : std::nullopt, named);
-        const bool joined = std::string(state) == "pendingPush";
-        EXPECT_EQ(store.group("g2").has_value(), !joined);
-        EXPECT_EQ(store.rawCapture("c1")->groupID, joined ? "g1" : "g2");
+        EXPECT_EQ(store.rawCapture("c1")->groupID, mark ? "g1" : "g2");
         EXPECT_EQ(logMessages(), std::vector<std::string>{logged});
         for (const char* table : {"captures", "groups", "sync_log"})
             store.db().execute(std::string("DELETE FROM ") + table + ";");

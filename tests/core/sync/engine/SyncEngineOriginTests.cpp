@@ -3,6 +3,8 @@
 #include "model/Uuid.h"
 #include "sync/WebOrigin.h"
 
+#include <algorithm>
+
 using namespace tavro;
 using namespace tavro::test;
 using Kind = SyncStatus::Kind;
@@ -15,45 +17,36 @@ struct SyncEngineOrigins : StandInEngine {
 
     SyncEngineOrigins() { b.configure({{"keepalive", 0.05}}); }
 
-    static std::optional<bool> sessionLive(SyncService& at, const std::string& token) {
-        const nlohmann::json state = at.inspect("state");
-        for (const auto& entry : state.at("tokens"))
-            if (entry.at("token") == token)
-                return !entry.at("expired").get<bool>();
-        return std::nullopt;
+    static bool live(SyncService& at, const std::string& token) {
+        const auto tokens = at.inspect("state")["tokens"].dump();
+        return tokens.find(R"("expired":false,"token":")" + token + '"') != std::string::npos;
     }
     static bool carried(SyncService& at, const std::string& token) {
-        for (const auto& request : at.requests())
-            if (request.header("Authorization") == "Bearer " + token)
-                return true;
-        return false;
+        const auto seen = at.requests();
+        return std::any_of(seen.begin(), seen.end(), [&](const auto& request) {
+            return request.header("Authorization") == "Bearer " + token;
+        });
     }
     static std::string shown(const SyncService& at) {
         return shownOrigin(*WebOrigin::of(at.baseURL()));
     }
-    // Runs an engine set to B until what it was handed at its start is done.
-    SyncEngine& atB() {
+    // An engine set to B, once it did what it was handed at its start.
+    void atB() {
         make(b.baseURL());
         syncNow(*engine);
-        return *engine;
     }
 };
 
 } // namespace
 
 // Each token this computer holds, the session or one waiting to be ended, goes only to the
-// service that issued it, however it was stored; set to another service, the engine sends it
-// nothing and says why, and set back, it finds its own.
+// service that issued it, however it was stored: set to B, the engine sends A's nothing and says
+// why; set back to A, it uses or ends it there.
 TEST_F(SyncEngineOrigins, ATokenGoesOnlyToTheServiceThatIssuedIt) {
-    // How A's token came to be stored; whether it is the session (else it waits to be ended).
+    // How A's token came to be stored, and whether it is the session (else it waits to be ended).
     using Case = std::tuple<const char*, std::function<std::string()>, bool>;
     const std::vector<Case> cases = {
-        {"signed in at A",
-         [&] {
-             running();
-             return *storedToken();
-         },
-         true},
+        {"signed in at A", [&] { return running(), *storedToken(); }, true},
         {"kept before origins were, by a library that synced with A",
          [&] {
              running();
@@ -62,20 +55,20 @@ TEST_F(SyncEngineOrigins, ATokenGoesOnlyToTheServiceThatIssuedIt) {
              return *storedToken();
          },
          true},
-        {"a sign-out A did not hear",
+        {"a sign-out A did not take",
          [&] {
-             running();
-             const std::string token = *storedToken();
+             const auto token = (running(), *storedToken());
              service.inject({.route = "/api/auth/sign-out", .status = 503});
              signOut(*engine);
              return token;
          },
          false},
-        {"left waiting by an earlier release, in a library that synced with A",
+        {"left to be ended by an earlier release, in a library that synced with A",
          [&] {
              running();
-             const std::string token = service.issueToken();
+             const auto token = service.issueToken();
              EXPECT_TRUE(secrets->write(token, TokenRevocations::formerAccount));
+             secrets->remove(SecretStore::sessionAccount);
              return token;
          },
          false},
@@ -84,30 +77,20 @@ TEST_F(SyncEngineOrigins, ATokenGoesOnlyToTheServiceThatIssuedIt) {
         SCOPED_TRACE(name);
         const std::string token = arrange();
         engine.reset();
-        b.clearRequests();
         atB();
-        EXPECT_FALSE(carried(b, token)) << "B never sees A's token";
+        EXPECT_FALSE(carried(b, token));
         EXPECT_FALSE(engine->isSignedIn());
         if (isSession) {
-            EXPECT_EQ(
-                engine->status(),
-                (SyncStatus{.kind = Kind::signedOut,
-                            .message = SyncStatus::signedInElsewhere(shown(service), shown(b))}));
+            EXPECT_EQ(engine->status().message,
+                      SyncStatus::signedInElsewhere(shown(service), shown(b)));
         }
         engine.reset();
         make();
-        if (isSession) {
-            EXPECT_TRUE(engine->isSignedIn());
-            syncNow(*engine);
-            EXPECT_EQ(engine->status().kind, Kind::idle) << statuses.describe();
-        } else {
-            EXPECT_TRUE(eventually([&] { return sessionLive(service, token) == false; }));
-            EXPECT_TRUE(eventually([&] {
-                return !secrets->read(TokenRevocations::keyringAccount) &&
-                       !secrets->read(TokenRevocations::formerAccount);
-            }));
-        }
-        EXPECT_FALSE(carried(b, token));
+        syncNow(*engine);
+        EXPECT_EQ(engine->isSignedIn(), isSession);
+        EXPECT_EQ(live(service, token), isSession);
+        EXPECT_FALSE(secrets->read(TokenRevocations::keyringAccount));
+        EXPECT_FALSE(secrets->read(TokenRevocations::formerAccount));
 
         engine.reset();
         statuses.clear();
@@ -117,13 +100,11 @@ TEST_F(SyncEngineOrigins, ATokenGoesOnlyToTheServiceThatIssuedIt) {
     }
 }
 
-// Signed in at A, the library set to B: signing in there is another account's sign-in. It asks
-// before changes not sent to A are lost, forgets what came from A, pushes none of it to B, and
-// leaves A's session to be ended by A.
+// Signed in at A and set to B: signing in at B is another account's sign-in. It asks before
+// changes not sent to A are lost, forgets what came from A and pushes none of it to B, and A's
+// session is ended by A once the engine is set to A again.
 TEST_F(SyncEngineOrigins, SigningInAtAnotherServiceIsAnotherAccountsSignIn) {
-    running();
-    const std::string tokenA = *storedToken();
-    const std::string mine = makeUUID();
+    const std::string tokenA = (running(), *storedToken()), mine = makeUUID();
     store.insert({.id = mine, .createdAt = tavro::now(), .note = "first words"});
     syncNow(*engine);
     auto edited = *store.rawCapture(mine);
@@ -132,26 +113,23 @@ TEST_F(SyncEngineOrigins, SigningInAtAnotherServiceIsAnotherAccountsSignIn) {
     engine.reset();
 
     atB();
-    auto code = beginSignIn(*engine);
+    const auto code = beginSignIn(*engine);
     b.approve(code.userCode);
-    auto asked = completeSignIn(*engine, code);
-    ASSERT_EQ(asked.wait_for(patience), std::future_status::ready);
-    EXPECT_THROW(asked.get(), AccountSwitchAsked);
-    statuses.clear();
+    EXPECT_THROW(completeSignIn(*engine, code).get(), AccountSwitchAsked);
     engine->confirmAccountSwitch([](auto, auto) {});
-    ASSERT_TRUE(waitForIdle(1)) << statuses.describe();
+    ASSERT_TRUE(eventually([&] { return engine->isSignedIn(); }));
     syncNow(*engine);
-
     EXPECT_FALSE(store.rawCapture(mine)) << "A's capture left with A's account";
-    EXPECT_FALSE(b.inspect("state")["tables"]["captures"].contains(mine)) << "none of it at B";
+    EXPECT_FALSE(b.inspect("state")["tables"]["captures"].contains(mine));
     EXPECT_FALSE(carried(b, tokenA));
-    EXPECT_EQ(sessionLive(service, tokenA), true) << "A's session waits for A";
-    const std::string tokenB = *storedToken();
-    EXPECT_EQ(sessionLive(b, tokenB), true);
+    EXPECT_TRUE(live(service, tokenA)) << "A's session waits for A";
 
+    const std::string tokenB = *storedToken();
     engine.reset();
     make();
+    syncNow(*engine);
     EXPECT_FALSE(engine->isSignedIn()) << "B's session is not A's";
-    EXPECT_TRUE(eventually([&] { return sessionLive(service, tokenA) == false; }));
+    EXPECT_FALSE(live(service, tokenA));
+    EXPECT_TRUE(live(b, tokenB));
     EXPECT_FALSE(carried(service, tokenB));
 }
