@@ -7,6 +7,7 @@
 #include "ui/PersonAvatar.h"
 #include "ui/PlatformTexts.h"
 #include "ui/SettingsForm.h"
+#include "ui/WrappingLabel.h"
 #include "values/Utf8.h"
 
 #include <QComboBox>
@@ -144,7 +145,9 @@ QWidget* AccountSignedInView::statusRow() {
     layout->setSpacing(8);
     dot_ = new StatusDot;
     layout->addWidget(dot_, 0, Qt::AlignVCenter);
-    statusLine_ = wrapping(Theme::Font::callout(), Theme::textSecondary);
+    // It may carry a service's words, a word of them wider than the line.
+    statusLine_ =
+        new WrappingLabel(QString(), Theme::Font::callout(), Theme::textSecondary, nullptr);
     statusLine_->setMaximumHeight(2 * QFontMetrics(statusLine_->font()).lineSpacing());
     layout->addWidget(statusLine_, 1, Qt::AlignVCenter);
     syncNow_ = secondary(AccountTexts::syncNow);

@@ -17,6 +17,7 @@ namespace tavro {
 class SecondaryButton;
 class StatusDot;
 class SyncLogGroup;
+class WrappingLabel;
 
 // The account pane for the signed-in user: who it is, the sync status, where new captures are
 // filed, the captures never filed in a workspace, the sync log and the way out.
@@ -33,7 +34,7 @@ public:
     QComboBox* workspacePicker() const { return picker_; }
     SyncLogGroup* log() const { return log_; }
     QAbstractButton* signOutButton() const { return signOut_; }
-    QLabel* statusLine() const { return statusLine_; }
+    WrappingLabel* statusLine() const { return statusLine_; }
 
 signals:
     void openWebAppRequested();
@@ -53,7 +54,7 @@ private:
     QLabel* name_ = nullptr;
     QLabel* email_ = nullptr;
     StatusDot* dot_ = nullptr;
-    QLabel* statusLine_ = nullptr;
+    WrappingLabel* statusLine_ = nullptr;
     SecondaryButton* syncNow_ = nullptr;
     QComboBox* picker_ = nullptr;
     std::vector<AccountPaneModel::WorkspaceOption> shownOptions_;

@@ -7,6 +7,7 @@
 #include "ui/PlatformTexts.h"
 #include "ui/RoundedPanel.h"
 #include "ui/SettingsForm.h"
+#include "ui/WrappingLabel.h"
 #include "values/Utf8.h"
 
 #include <QFontDatabase>
@@ -31,6 +32,8 @@ QFont codeFont() {
     font.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     return font;
 }
+
+constexpr qsizetype shownCodeLength = 40;
 
 template <typename Button> Button* named(Button* button) {
     button->setAccessibleName(button->text());
@@ -58,7 +61,8 @@ AccountSignedOutView::AccountSignedOutView(QWidget* parent)
     expired_ = wrapping(toQString(AccountTexts::sessionExpired), Theme::Font::caption(),
                         Theme::statusOpen);
     column->addWidget(expired_);
-    why_ = wrapping(QString(), Theme::Font::caption(), Theme::statusOpen);
+    // Texts that may carry a service's words wrap inside a word too long for the line.
+    why_ = new WrappingLabel(QString(), Theme::Font::caption(), Theme::statusOpen, nullptr);
     column->addWidget(why_);
 
     buttons_ = new QWidget;
@@ -73,7 +77,7 @@ AccountSignedOutView::AccountSignedOutView(QWidget* parent)
     column->addWidget(buttons_);
     codeView_ = codeView();
     column->addWidget(codeView_);
-    error_ = wrapping(QString(), Theme::Font::caption(), Theme::priorityHigh);
+    error_ = new WrappingLabel(QString(), Theme::Font::caption(), Theme::priorityHigh, nullptr);
     column->addWidget(error_);
     form->addSection()->addRow(block);
     form->addSection()->addRow(
@@ -125,7 +129,11 @@ void AccountSignedOutView::render(const AccountPaneModel::SignedOut& content) {
     why_->setVisible(content.why.has_value());
     buttons_->setVisible(!content.userCode);
     codeView_->setVisible(content.userCode.has_value());
-    code_->setText(content.userCode ? toQString(*content.userCode) : QString());
+    // The service names the code: a code is a few letters, and no more of one is laid out.
+    QString code = content.userCode ? toQString(*content.userCode) : QString();
+    if (code.size() > shownCodeLength)
+        code = code.left(shownCodeLength) + QChar(0x2026);
+    code_->setText(code);
     code_->setAccessibleName(code_->text());
     error_->setText(content.error ? toQString(*content.error) : QString());
     error_->setVisible(content.error.has_value());

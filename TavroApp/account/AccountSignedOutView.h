@@ -10,6 +10,7 @@ namespace tavro {
 
 class PrimaryButton;
 class SecondaryButton;
+class WrappingLabel;
 
 // The account pane while nobody is signed in: what syncing does, the sign-in buttons or the code
 // of a sign-in waiting for approval, and the last sign-in's failure.
@@ -33,13 +34,13 @@ signals:
 private:
     QWidget* codeView();
 
-    QLabel* why_ = nullptr;
+    WrappingLabel* why_ = nullptr;
     QLabel* expired_ = nullptr;
     QWidget* buttons_ = nullptr;
     PrimaryButton* signIn_ = nullptr;
     QWidget* codeView_ = nullptr;
     QLabel* code_ = nullptr;
-    QLabel* error_ = nullptr;
+    WrappingLabel* error_ = nullptr;
 };
 
 } // namespace tavro

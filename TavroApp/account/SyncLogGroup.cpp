@@ -4,6 +4,7 @@
 #include "ui/DisclosureButton.h"
 #include "ui/Labels.h"
 #include "ui/RelativeTime.h"
+#include "ui/WrappingLabel.h"
 #include "values/Utf8.h"
 
 #include <QHBoxLayout>
@@ -13,6 +14,9 @@
 namespace tavro {
 
 namespace {
+
+// A sync log line shows this much of its message, in UTF-16 code units.
+constexpr qsizetype shownMessageLength = 600;
 
 QWidget* logRow(const AccountPaneModel::LogRow& line, std::vector<QLabel*>& ages) {
     auto* row = new QWidget;
@@ -25,10 +29,13 @@ QWidget* logRow(const AccountPaneModel::LogRow& line, std::vector<QLabel*>& ages
     age->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ages.push_back(age);
     layout->addWidget(age, 0, Qt::AlignTop);
-    QLabel* message =
-        themedLabel(toQString(line.message), Theme::Font::caption(), line.color, nullptr);
-    message->setWordWrap(true);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Wraps inside a word too long for the line, and shows a few lines' worth of a long one:
+    // the page never grows wider than its window nor waits on laying out a message of
+    // megabytes. The whole message is still there to copy.
+    auto* message =
+        new WrappingLabel(toQString(line.message), Theme::Font::caption(), line.color, nullptr);
+    message->setShownLength(shownMessageLength);
+    message->setSelectable(true);
     layout->addWidget(message, 1, Qt::AlignTop);
     return row;
 }

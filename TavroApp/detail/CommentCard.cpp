@@ -2,10 +2,10 @@
 
 #include "detail/CommentHeader.h"
 #include "detail/SectionParts.h"
-#include "detail/WrappingLabel.h"
 #include "ui/Labels.h"
 #include "ui/RelativeTime.h"
 #include "ui/SymbolLabel.h"
+#include "ui/WrappingLabel.h"
 #include "values/Utf8.h"
 
 #include <QAccessibleWidget>
@@ -96,7 +96,8 @@ void CommentCard::refreshAge() {
     if (age_->text() != age)
         age_->setText(age);
     // A reader is told of a new name: only when it is one.
-    const QString name = commentItemName(author_->text(), age, toQString(comment_.body));
+    // The text as the card shows it: a reader is not handed megabytes either.
+    const QString name = commentItemName(author_->shownText(), age, body_->shownText());
     if (accessibleName() != name)
         setAccessibleName(name);
 }

@@ -5,11 +5,11 @@
 #include "detail/PaneTexts.h"
 #include "detail/RowBatch.h"
 #include "detail/SectionParts.h"
-#include "detail/WrappingLabel.h"
 #include "library/Library.h"
 #include "library/LibraryWatch.h"
 #include "ui/Labels.h"
 #include "ui/RelativeTime.h"
+#include "ui/WrappingLabel.h"
 #include "values/Utf8.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,10 @@
 #include "ledger/SyncLedger.h"
 
+#include "model/Text.h"
+#include "model/TextLimits.h"
 #include "model/Uuid.h"
 #include "model/Wire.h"
 #include "store/PushTables.h"
-#include "store/Schema.h"
 
 namespace tavro {
 
@@ -17,11 +18,63 @@ std::string asText(const json& value) {
                              : value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// What a comment that keeps a refused change starts with: the refusal, and which of the
+// comments it is when the values take several.
+std::string refusalHeading(std::string_view reason, size_t piece, size_t pieces) {
+    std::string heading = "The service refused this change: " + std::string(reason);
+    if (pieces > 1)
+        heading += " (" + std::to_string(piece) + " of " + std::to_string(pieces) + ")";
+    return heading + "\n";
+}
+
 } // namespace
 
+std::string SyncLedger::refusedValues(const json& patch) const {
+    std::string values;
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        values += values.empty() ? "" : "\n";
+        // A group is known by its name; its id means nothing to a person.
+        if (it.key() == "group_id") {
+            std::string group = "none";
+            if (it->is_string()) {
+                const auto rows =
+                    db_->query("SELECT name FROM groups WHERE id = ?;", {it->get<std::string>()});
+                group = rows.empty() ? it->get<std::string>()
+                                     : rows.front().string("name").value_or("");
+            }
+            values += "group: " + group;
+            continue;
+        }
+        values += it.key() + ": " + asText(it.value());
+    }
+    return values;
+}
+
+size_t SyncLedger::keepRefusedValues(std::string_view captureID, std::string_view reason,
+                                     const json& patch) {
+    const std::string values = refusedValues(patch);
+    // Each comment holds what the service takes in one, its heading included; a heading never
+    // grows past one numbered as the millionth.
+    const size_t heading = text::characterCount(refusalHeading(reason, 999'999, 999'999));
+    const size_t room =
+        TextLimits::commentCharacters > heading + 1 ? TextLimits::commentCharacters - heading : 1;
+    const auto pieces = text::pieces(values, room);
+    const Seconds at = now();
+    for (size_t index = 0; index < pieces.size(); ++index)
+        // The user's own values, sent as the user's comment like any other; a little apart in
+        // time so that they read in order.
+        store_.addComment({.id = makeUUID(),
+                           .captureID = std::string(captureID),
+                           .author = std::string(localActor),
+                           .body = refusalHeading(reason, index + 1, pieces.size()) + pieces[index],
+                           .createdAt = at + double(index) * 0.001,
+                           .kind = "comment"});
+    return pieces.size();
+}
+
 bool SyncLedger::refuseChange(std::string_view table, const Pending& pushed,
-                              std::string_view reason, bool& kept) {
-    kept = false;
+                              std::string_view reason, size_t& kept) {
+    kept = 0;
     auto name = PushTables::named(table);
     if (!name)
         return false;
@@ -50,17 +103,8 @@ bool SyncLedger::refuseChange(std::string_view table, const Pending& pushed,
             for (auto it = patch->begin(); it != patch->end(); ++it)
                 fields.push_back(it.key());
 
-        if (*name == "captures" && !fields.empty()) {
-            std::string body = "The service refused this change: " + std::string(reason);
-            for (auto it = patch->begin(); it != patch->end(); ++it)
-                body += "\n" + it.key() + ": " + asText(it.value());
-            db_->execute("INSERT INTO comments (id, capture_id, author, is_agent, body, "
-                         "created_at, author_id, actor_label, kind, sync_state) "
-                         "VALUES (?,?,?,0,?,?,?,NULL,'conflict','local');",
-                         {makeUUID(), pushed.id, std::string(localActor), body, now(),
-                          store_.currentUserID()});
-            kept = true;
-        }
+        if (*name == "captures" && !fields.empty())
+            kept = keepRefusedValues(pushed.id, reason, *patch);
         if (drawingAmong(*name, fields))
             keepDrawingApart(pushed.id);
         db_->execute("UPDATE " + *name +

@@ -55,17 +55,23 @@ void makeRoomFor(Database& db, std::string_view id) {
 
 } // namespace
 
-void SyncLedger::applyRemoteCapture(const json& row) {
+bool SyncLedger::unsentChangesOn(std::string_view captureID) const {
+    const auto pending = localPendingFields(firstRow(
+        db_->query("SELECT sync_state, pending FROM captures WHERE id = ?;", {captureID})));
+    return (!pending.empty() && !pending.count("delete")) || unsentChildren(*db_, captureID);
+}
+
+bool SyncLedger::applyRemoteCapture(const json& row) {
     auto id = ServerRow::text(row, "id");
     if (!id)
-        return;
+        return false;
     // Person ids (author, assignee, claimer) are the service's own texts and name no file.
     auto why = ServerRow::refusal(row, {"id"}, {"workspace_id", "group_id"});
     if (!why)
         why = ServerRow::lengthRefusal(row, {{"note", TextLimits::noteCharacters}}, true);
     if (why) {
         log("warn", "Skipped a captures row: " + *why);
-        return;
+        return false;
     }
     db_->transaction([&] {
         auto local =
@@ -74,8 +80,7 @@ void SyncLedger::applyRemoteCapture(const json& row) {
         if (Wire::date(Wire::field(row, "deleted_at"))) {
             // What waited here to be pushed goes with the capture; the log says so, as it does
             // when the push meets the deletion first.
-            const bool changesWaited =
-                (!pending.empty() && !pending.count("delete")) || unsentChildren(*db_, *id);
+            const bool changesWaited = unsentChangesOn(*id);
             dropCapture(*id);
             if (changesWaited && !store_.rawCapture(*id))
                 log("warn", "captures " + idTail(*id) +
@@ -119,17 +124,18 @@ void SyncLedger::applyRemoteCapture(const json& row) {
         if (!pending.count("tags") && (local || !tags.empty()))
             store_.replaceTags(tags, *id);
     });
+    return true;
 }
 
-void SyncLedger::applyRemoteImage(const json& row) {
+bool SyncLedger::applyRemoteImage(const json& row) {
     auto id = ServerRow::text(row, "id");
     auto captureID = ServerRow::text(row, "capture_id");
     if (!id || !captureID)
-        return;
+        return false;
     if (auto why = ServerRow::refusal(row, {"id", "capture_id"}, {},
                                       {"original_sha256", "marked_sha256", "thumb_sha256"})) {
         log("warn", "Skipped a capture_images row: " + *why);
-        return;
+        return false;
     }
     db_->transaction([&] {
         if (Wire::date(Wire::field(row, "deleted_at"))) {
@@ -202,6 +208,7 @@ void SyncLedger::applyRemoteImage(const json& row) {
         makeRoomFor(*db_, *id);
         store_.refreshCover(*captureID);
     });
+    return true;
 }
 
 std::vector<std::pair<CaptureImage, std::string>>

@@ -4,6 +4,7 @@
 #include "model/Text.h"
 #include "model/TextLimits.h"
 #include "model/Wire.h"
+#include "store/PushTables.h"
 #include "store/ServerRow.h"
 
 namespace tavro {
@@ -16,6 +17,11 @@ std::optional<std::string> wireText(const json& row, std::string_view key) {
     return Wire::str(Wire::field(row, key));
 }
 
+// The sync log names a row by the end of its id.
+std::string idTail(std::string_view id) {
+    return std::string(id.size() > 8 ? id.substr(id.size() - 8) : id);
+}
+
 // A name another computer wrote, on the one line every view gives it.
 std::optional<std::string> wireName(const json& row, std::string_view key) {
     auto name = wireText(row, key);
@@ -24,19 +30,20 @@ std::optional<std::string> wireName(const json& row, std::string_view key) {
 
 } // namespace
 
-void SyncLedger::applyRemoteGroup(const json& row) {
+bool SyncLedger::applyRemoteGroup(const json& row) {
     auto id = ServerRow::text(row, "id");
     auto name = ServerRow::text(row, "name");
     if (!id || !name)
-        return;
+        return false;
     name = text::singleLine(*name);
     auto why = ServerRow::refusal(row, {"id"}, {"workspace_id"});
     if (!why)
         why = ServerRow::lengthRefusal(row, {{"name", TextLimits::groupNameCharacters}});
     if (why) {
         log("warn", "Skipped a groups row: " + *why);
-        return;
+        return false;
     }
+    bool applied = true;
     db_->transaction([&] {
         if (Wire::date(Wire::field(row, "deleted_at"))) {
             db_->execute("DELETE FROM groups WHERE id = ?;", {*id});
@@ -51,6 +58,21 @@ void SyncLedger::applyRemoteGroup(const json& row) {
         const auto updatedAt = ServerRow::dateOr(row, "updated_at", now());
         const auto color = ServerRow::textOr(row, "color_hex", "#6E7BF2");
         const auto archivedAt = Wire::date(Wire::field(row, "archived_at"));
+        const auto pending =
+            local.empty() ? std::set<std::string>() : localPendingFields(local.front());
+        const auto joining = pending.count("name") ? std::optional<std::vector<std::string>>()
+                                                   : makeRoomForGroupName(*id, workspace, *name);
+        const bool takesName = joining.has_value();
+        const auto named = "\u201C" + *name + "\u201D";
+        if (local.empty() && !takesName) {
+            // Two groups of one name in a workspace: the service's second one cannot be here.
+            log("warn", "Skipped a groups row: another group here is named " + named);
+            applied = false;
+            return;
+        }
+        if (!pending.count("name") && !takesName)
+            log("warn", "groups " + idTail(*id) + ": kept its name here; the service names it " +
+                            named + ", as another group here is named");
         if (local.empty()) {
             db_->execute("INSERT INTO groups (id, name, color_hex, path, created_at, updated_at, "
                          "sync_state, dirty, workspace_id, visibility, created_by, "
@@ -59,14 +81,14 @@ void SyncLedger::applyRemoteGroup(const json& row) {
                          {*id, *name, color, ServerRow::dateOr(row, "created_at", now()), updatedAt,
                           workspace, visibility, createdBy, assignee, SQLValue::date(archivedAt),
                           version});
+            joinGroups(*id, *joining, *name);
             return;
         }
-        const auto pending = localPendingFields(local.front());
         std::string sql = "UPDATE groups SET workspace_id = ?, visibility = ?, created_by = ?, "
                           "default_assignee_id = ?, version = ?, updated_at = ?";
         std::vector<SQLValue> values = {workspace, visibility, createdBy,
                                         assignee,  version,    updatedAt};
-        if (!pending.count("name")) {
+        if (takesName) {
             sql += ", name = ?";
             values.emplace_back(*name);
         }
@@ -83,52 +105,94 @@ void SyncLedger::applyRemoteGroup(const json& row) {
         sql += " WHERE id = ?;";
         values.emplace_back(*id);
         db_->execute(sql, values);
+        if (joining)
+            joinGroups(*id, *joining, *name);
     });
+    return applied;
 }
 
-void SyncLedger::applyRemoteGroupMember(const json& row) {
+std::optional<std::vector<std::string>>
+SyncLedger::makeRoomForGroupName(std::string_view id, const std::optional<std::string>& workspaceID,
+                                 const std::string& name) {
+    const auto holders = db_->query(
+        "SELECT id, " + std::string(PushTables::awaitingFirstPush) +
+            " AS unpushed FROM groups WHERE COALESCE(workspace_id, '') = COALESCE(?, '') AND "
+            "name = ? AND deleted_at IS NULL AND id != ?;",
+        {workspaceID, name, id});
+    std::vector<std::string> joining;
+    for (const auto& holder : holders) {
+        if (holder.intValue("unpushed").value_or(0) == 0)
+            return std::nullopt;
+        joining.push_back(holder.string("id").value_or(""));
+    }
+    // Out of the name index until it joins.
+    for (const auto& holderID : joining)
+        db_->execute("UPDATE groups SET deleted_at = 0 WHERE id = ?;", {holderID});
+    return joining;
+}
+
+void SyncLedger::joinGroups(std::string_view id, const std::vector<std::string>& joining,
+                            const std::string& name) {
+    for (const auto& holderID : joining) {
+        // Made here and never sent: its push would join the service's group of that name, so
+        // it joins it now, with its captures; one the service has learns of its new group too.
+        for (const auto& capture :
+             db_->query("SELECT id FROM captures WHERE group_id = ?;", {holderID})) {
+            const std::string captureID = capture.string("id").value_or("");
+            db_->execute("UPDATE captures SET group_id = ? WHERE id = ?;", {id, captureID});
+            store_.markPending("captures", captureID, {"group_id"});
+        }
+        db_->execute("DELETE FROM groups WHERE id = ?;", {holderID});
+        log("info",
+            "Group \u201C" + name + "\u201D made here joined the service's group of the same name");
+    }
+}
+
+bool SyncLedger::applyRemoteGroupMember(const json& row) {
     auto groupID = ServerRow::text(row, "group_id");
     auto userID = ServerRow::text(row, "user_id");
     if (!groupID || !userID)
-        return;
+        return false;
     auto why = ServerRow::refusal(row, {"group_id"});
     if (!why)
         why = ServerRow::personRefusal(row, "user_id");
     if (why) {
         log("warn", "Skipped a group_members row: " + *why);
-        return;
+        return false;
     }
     db_->execute("INSERT OR REPLACE INTO group_members (group_id, user_id, removed_at) "
                  "VALUES (?,?,?);",
                  {*groupID, *userID, SQLValue::date(Wire::date(Wire::field(row, "removed_at")))});
+    return true;
 }
 
-void SyncLedger::applyRemotePerson(const json& row) {
+bool SyncLedger::applyRemotePerson(const json& row) {
     auto id = ServerRow::text(row, "id");
     if (!id)
-        return;
+        return false;
     if (auto why = ServerRow::personRefusal(row, "id")) {
         log("warn", "Skipped a people row: " + *why);
-        return;
+        return false;
     }
     auto image = wireText(row, "image");
     if (!image)
         image = wireText(row, "image_url");
     upsertPerson({*id, ServerRow::textOr(row, "name", "Someone"), wireText(row, "email"), image,
                   ServerRow::textOr(row, "kind", "person")});
+    return true;
 }
 
-void SyncLedger::applyRemoteComment(const json& row) {
+bool SyncLedger::applyRemoteComment(const json& row) {
     auto id = ServerRow::text(row, "id");
     auto captureID = ServerRow::text(row, "capture_id");
     if (!id || !captureID)
-        return;
+        return false;
     auto why = ServerRow::refusal(row, {"id", "capture_id"});
     if (!why)
         why = ServerRow::lengthRefusal(row, {{"body", TextLimits::commentCharacters}});
     if (why) {
         log("warn", "Skipped a comments row: " + *why);
-        return;
+        return false;
     }
     db_->transaction([&] {
         if (Wire::date(Wire::field(row, "deleted_at"))) {
@@ -156,17 +220,18 @@ void SyncLedger::applyRemoteComment(const json& row) {
                       ServerRow::textOr(row, "body", ""),
                       ServerRow::dateOr(row, "created_at", now()), authorID, label, kind});
     });
+    return true;
 }
 
-void SyncLedger::applyRemoteActivity(const json& row) {
+bool SyncLedger::applyRemoteActivity(const json& row) {
     auto id = ServerRow::text(row, "id");
     auto captureID = ServerRow::text(row, "capture_id");
     auto kind = ServerRow::text(row, "kind");
     if (!id || !captureID || !kind)
-        return;
+        return false;
     if (auto why = ServerRow::refusal(row, {"id", "capture_id"})) {
         log("warn", "Skipped an activity row: " + *why);
-        return;
+        return false;
     }
     db_->transaction([&] {
         const Seconds at = ServerRow::dateOr(row, "created_at", now());
@@ -198,6 +263,7 @@ void SyncLedger::applyRemoteActivity(const json& row) {
                      "created_at, actor_id, remote) VALUES (?,?,?,?,?,?,?,?);",
                      {*id, *captureID, *kind, detail.value_or(""), actor, at, actorID, 1});
     });
+    return true;
 }
 
 } // namespace tavro

@@ -25,6 +25,9 @@ class Database;
 // store's Database; the store must outlive the ledger.
 class SyncLedger {
 public:
+    // The sync_meta key of the origin of the service the library's account syncs with.
+    static constexpr const char* originKey = "service_origin";
+
     explicit SyncLedger(CaptureStore& store);
     SyncLedger(const SyncLedger&) = delete;
     SyncLedger& operator=(const SyncLedger&) = delete;
@@ -60,6 +63,9 @@ public:
     // The capture is here but not on the service: in no workspace, kept on this computer, or
     // still waiting for its first push.
     bool captureNotOnService(std::string_view captureID) const;
+    // Changes made here to the capture wait to reach the service: its own fields, or
+    // screenshots and comments the service never had.
+    bool unsentChangesOn(std::string_view captureID) const;
     // The screenshot row whether deleted or not.
     std::optional<CaptureImage> rawImage(std::string_view id) const;
     // The keys of a mark's JSON object; empty for anything else.
@@ -119,12 +125,12 @@ public:
     // takes the service's values back: those a pull kept while the change waited at once, all
     // of them with a pull from the start, which the caller must run (it always gives true for
     // a row it changed). Nothing the change held is lost: a capture's fields as they are now go
-    // into a conflict comment that stays on this computer, naming `reason`; a screenshot's
-    // drawing becomes a screenshot of its own (keepDrawingApart). Gives whether it kept a
-    // comment in `kept`. A row deleted here meanwhile keeps only its deletion waiting, and gives
-    // false.
+    // whole into comments of the user's, headed by `reason` (which the caller cleans and cuts)
+    // and sent like any other, as many as the comment limit needs; a screenshot's drawing
+    // becomes a screenshot of its own (keepDrawingApart). Gives in `kept` how many comments it
+    // wrote. A row deleted here meanwhile keeps only its deletion waiting, and gives false.
     bool refuseChange(std::string_view table, const Pending& pushed, std::string_view reason,
-                      bool& kept);
+                      size_t& kept);
     // A new screenshot or comment the service refused for good: it stays on this computer, is
     // not pushed again, and counts among the unsent changes. Other tables are left alone.
     void keepUnsent(std::string_view table, std::string_view id);
@@ -186,15 +192,16 @@ public:
     // Pull side: each row the server sends is merged in a transaction of its own, so the other
     // program never waits on a whole reply, and never overwrites a field pending locally. A row
     // without its required keys is ignored; one whose ids or hashes do not have their form is
-    // skipped and logged, and writes nothing. Nothing here posts the notification.
+    // skipped and logged, and writes nothing. Nothing here posts the notification. Each gives
+    // false for a row it left out as unusable.
 
-    void applyRemoteCapture(const nlohmann::json& row);
-    void applyRemoteImage(const nlohmann::json& row);
-    void applyRemoteGroup(const nlohmann::json& row);
-    void applyRemoteGroupMember(const nlohmann::json& row);
-    void applyRemotePerson(const nlohmann::json& row);
-    void applyRemoteComment(const nlohmann::json& row);
-    void applyRemoteActivity(const nlohmann::json& row);
+    bool applyRemoteCapture(const nlohmann::json& row);
+    bool applyRemoteImage(const nlohmann::json& row);
+    bool applyRemoteGroup(const nlohmann::json& row);
+    bool applyRemoteGroupMember(const nlohmann::json& row);
+    bool applyRemotePerson(const nlohmann::json& row);
+    bool applyRemoteComment(const nlohmann::json& row);
+    bool applyRemoteActivity(const nlohmann::json& row);
     // Live screenshots of live workspace captures whose files are not all here yet, newest
     // first, each with its capture's workspace id.
     std::vector<std::pair<CaptureImage, std::string>>
@@ -228,6 +235,20 @@ public:
     void purgeAccountData();
 
 private:
+    // A capture's refused fields as a person reads them, one "name: value" line each.
+    std::string refusedValues(const nlohmann::json& patch) const;
+    // Writes the refused values of the capture into its comments; gives how many.
+    size_t keepRefusedValues(std::string_view captureID, std::string_view reason,
+                             const nlohmann::json& patch);
+    // Frees the name the service gives group `id` among the workspace's groups here: a group
+    // of that name not pushed yet steps aside, to join it once it is written (joinGroups).
+    // Gives those; nothing when a group the service has holds the name, which it keeps.
+    std::optional<std::vector<std::string>>
+    makeRoomForGroupName(std::string_view id, const std::optional<std::string>& workspaceID,
+                         const std::string& name);
+    // The groups `joining` join group `id`: their captures are filed under it.
+    void joinGroups(std::string_view id, const std::vector<std::string>& joining,
+                    const std::string& name);
     // Takes the groups of a workspace (of every one when none is named) that wait for their
     // first push out of it, unless a local group has the name already.
     void keepUnpushedGroups(const std::optional<std::string>& workspaceID);

@@ -1,6 +1,7 @@
 #include "sync/SyncExchanger.h"
 
 #include "model/Wire.h"
+#include "sync/SyncProtocol.h"
 
 #include <limits>
 
@@ -108,7 +109,8 @@ bool SyncExchanger::handleResult(const json& result, const PushedRows& pushed) {
     }
 
     rejections_.erase(*id);
-    const std::string why = reason.value_or("rejected");
+    // The service's words go into the log and the comments: cleaned and cut as its errors are.
+    const std::string why = SyncProtocol::serviceLine(reason.value_or("")).value_or("rejected");
     std::string line = rowName + " rejected: " + why;
     if (sent.table == "captures" && sent.isNew) {
         ledger_.markLocalOnly(*id);
@@ -119,11 +121,16 @@ bool SyncExchanger::handleResult(const json& result, const PushedRows& pushed) {
         // service to take back.
         ledger_.markSynced(sent.table, sent.pending, std::nullopt, sent.record);
     } else {
-        bool kept = false;
+        size_t kept = 0;
         if (ledger_.refuseChange(sent.table, sent.pending, why, kept)) {
+            // Said to be back only once the pull has brought them.
             pullAgain_ = true;
-            line += kept ? "; the service's values are back, and yours are kept in a comment"
-                         : "; the service's values are back";
+            awaitingValues_[*id] = {sent.table, pullGeneration_, kept};
+            if (kept == 1)
+                line += "; yours are kept in a comment";
+            else if (kept > 1)
+                line += "; yours are kept in " + std::to_string(kept) + " comments";
+            line += "; fetching the service's values";
         }
     }
     ledger_.log("warn", line);

@@ -148,8 +148,10 @@ bool SyncClient::revoke(const std::string& token, std::stop_token stop) noexcept
     try {
         HttpRequest request = apiRequest("POST", "/api/auth/sign-out", false);
         request.bearer = token;
-        send(std::move(request), json::object(), true, stop);
-        return true;
+        const long status = send(std::move(request), json::object(), true, stop).status;
+        // 401: the service no longer knows the session, which has ended already. Any other
+        // answer (busy, down, too many requests) may leave it live.
+        return isSuccess(status) || status == 401;
     } catch (...) {
         // Signing out goes on whether or not the service was reached: this computer forgets
         // the session either way, and the caller keeps the token to end it later.

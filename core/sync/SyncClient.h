@@ -62,8 +62,9 @@ public:
     AccountInfo me(std::stop_token stop = {});
     void registerDevice(std::string_view id, std::string_view name, std::string_view platform,
                         const std::optional<std::string>& appVersion, std::stop_token stop = {});
-    // Tells the service the session ends; never fails, but gives whether the service answered
-    // (with any status: one that no longer knows the session has ended it already).
+    // Tells the service the session ends; never fails, but gives whether the session is over:
+    // the service took it (2xx) or no longer knows it (401). Any other answer, or none, leaves
+    // it live for another try.
     bool signOut(std::stop_token stop = {}) noexcept;
     // The same for a session token the client does not hold.
     bool revoke(const std::string& token, std::stop_token stop = {}) noexcept;

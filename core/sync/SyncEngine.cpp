@@ -3,6 +3,7 @@
 #include "model/Text.h"
 #include "sync/PassFailure.h"
 #include "sync/SyncDiagnostics.h"
+#include "sync/WebOrigin.h"
 
 #include <cstdlib>
 #include <future>
@@ -58,6 +59,7 @@ std::string SyncEngine::defaultBaseURL() {
 
 SyncEngine::SyncEngine(SyncEngineConfig config)
     : config_(std::move(config))
+    , origin_(WebOrigin::of(config_.baseURL).value_or(config_.baseURL))
     , store_(config_.database, engineNotifier(config_))
     , ledger_(store_)
     , client_(config_.baseURL, std::nullopt, config_.transport, config_.limits)
@@ -74,19 +76,52 @@ SyncEngine::SyncEngine(SyncEngineConfig config)
     auto read = std::make_shared<std::promise<void>>();
     tokenRead_ = read->get_future().share();
     executor_.post([this, read] {
-        client_.setToken(config_.secrets->read(SecretStore::sessionAccount));
-        const bool keyring = client_.token() || config_.secrets->answers();
-        {
-            std::lock_guard lock(stateMutex_);
-            status_ = client_.token()
-                          ? SyncStatus{.kind = SyncStatus::Kind::idle, .lastSync = lastSync_}
-                          : SyncStatus{.kind = SyncStatus::Kind::signedOut,
-                                       .message = keyring ? "" : SyncStatus::noKeyring};
-        }
+        takeStoredSession();
         read->set_value();
-        revocations_.load();
     });
     executor_.post([this] { revokeLeftTokens(); });
+}
+
+void SyncEngine::takeStoredSession() {
+    std::optional<std::string> libraryOrigin;
+    bool account = false;
+    try {
+        libraryOrigin = store_.syncMeta(SyncLedger::originKey);
+        account = store_.currentUserID().has_value();
+    } catch (const std::exception&) {
+        // Read as a library that names no service: only a token of the service set now is used.
+    }
+    // Kept before origins were: bound to the service the library syncs with, else this one.
+    const auto unbound = [&] {
+        return libraryOrigin.value_or(origin_);
+    };
+    const auto stored = storedSession_.read(unbound);
+    if (account && !libraryOrigin) {
+        libraryOrigin = stored ? stored->origin : origin_;
+        try {
+            store_.setSyncMeta(SyncLedger::originKey, libraryOrigin);
+        } catch (const std::exception&) {
+            // Bound again at the next start.
+        }
+    }
+    std::string message;
+    if (stored && stored->origin == origin_ && libraryOrigin.value_or(origin_) == origin_) {
+        client_.setToken(stored->token);
+    } else if (stored) {
+        elsewhere_ = stored;
+        message = SyncStatus::signedInElsewhere(
+            shownOrigin(stored->origin != origin_ ? stored->origin : *libraryOrigin),
+            shownOrigin(origin_));
+    } else if (!config_.secrets->answers()) {
+        message = SyncStatus::noKeyring;
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        status_ = client_.token()
+                      ? SyncStatus{.kind = SyncStatus::Kind::idle, .lastSync = lastSync_}
+                      : SyncStatus{.kind = SyncStatus::Kind::signedOut, .message = message};
+    }
+    revocations_.load(unbound);
 }
 
 bool SyncEngine::isSignedIn() const {
@@ -327,7 +362,7 @@ void SyncEngine::failPass(std::exception_ptr error) {
         endSession();
         stopOnWorker();
         client_.setToken(std::nullopt);
-        config_.secrets->remove(SecretStore::sessionAccount);
+        storedSession_.remove();
     }
     publish(failure.status);
 }

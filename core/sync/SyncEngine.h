@@ -11,6 +11,7 @@
 #include "sync/ScreenshotBlobs.h"
 #include "sync/SecretStore.h"
 #include "sync/SignInFlow.h"
+#include "sync/StoredSession.h"
 #include "sync/SyncClient.h"
 #include "sync/SyncExchanger.h"
 #include "sync/SyncExecutor.h"
@@ -170,12 +171,17 @@ private:
     void discardHeldSignIn();
     // Ends on the service the tokens let go of earlier; nothing while the engine ends.
     void revokeLeftTokens();
+    // Reads the stored session and takes its token where it may be used: issued by the service
+    // set now, for a library that syncs with that service.
+    void takeStoredSession();
     void activate(const AccountInfo& info);
     void registerDevice(std::stop_token session);
     void refreshAccount(std::stop_token session);
     void reconcileIfDue(std::stop_token session);
 
     const SyncEngineConfig config_;
+    // The origin of the service set now: the only one the session token goes to.
+    const std::string origin_;
     CaptureStore store_;
     SyncLedger ledger_;
     SyncClient client_;
@@ -198,6 +204,11 @@ private:
         AccountInfo info;
     };
     std::optional<HeldSignIn> heldSignIn_;
+    StoredSession storedSession_{config_.secrets};
+    // The stored session while it cannot be used here: issued by another service, or for a
+    // library that syncs with another one. It is sent nowhere; a sign-in here ends it on its own
+    // service, at the next chance there.
+    std::optional<OriginToken> elsewhere_;
     TokenRevocations revocations_{config_.secrets};
 
     std::atomic<bool> closing_{false}; // the destructor runs: queued passes are skipped

@@ -9,6 +9,7 @@ namespace tavro {
 void SyncEngine::refreshAccount(std::stop_token session) {
     const auto info = client_.me(session);
     ensureCurrent(session);
+    store_.setSyncMeta(SyncLedger::originKey, origin_);
     store_.setSyncMeta("user_id", info.user.id);
     store_.setSyncMeta("user_name", info.user.name);
     ledger_.upsertPerson(info.user);

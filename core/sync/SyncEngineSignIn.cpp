@@ -68,7 +68,7 @@ void SyncEngine::cancelSignIn() {
 void SyncEngine::discardHeldSignIn() {
     if (!heldSignIn_)
         return;
-    revocations_.add(heldSignIn_->token);
+    revocations_.add({heldSignIn_->token, origin_});
     heldSignIn_.reset();
     executor_.post([this] { revokeLeftTokens(); });
 }
@@ -76,7 +76,7 @@ void SyncEngine::discardHeldSignIn() {
 void SyncEngine::revokeLeftTokens() {
     if (closing_ || revocations_.empty())
         return;
-    revocations_.revoke(client_, sessionToken());
+    revocations_.revoke(client_, origin_, sessionToken());
 }
 
 AccountInfo SyncEngine::finishSignIn(const std::string& token) {
@@ -99,7 +99,10 @@ AccountInfo SyncEngine::openSession(const std::string& token, const AccountInfo&
                                     bool switchConfirmed) {
     try {
         const auto previous = store_.currentUserID();
-        const bool anotherPerson = previous && *previous != info.user.id;
+        // An account this library syncs with another service is another account, whoever it is.
+        const auto libraryOrigin = store_.syncMeta(SyncLedger::originKey);
+        const bool anotherService = libraryOrigin && *libraryOrigin != origin_;
+        const bool anotherPerson = previous && (*previous != info.user.id || anotherService);
         const std::string previousName = store_.currentUserName().value_or("You");
         if (anotherPerson && !switchConfirmed) {
             if (const auto lost = store_.unsentChangeCount(); lost > 0) {
@@ -112,11 +115,18 @@ AccountInfo SyncEngine::openSession(const std::string& token, const AccountInfo&
             // before the new token is kept, so a run cut short in between never finds the new
             // token beside the old account's unsent changes.
             ledger_.purgeAccountData();
-            ledger_.log("info",
-                        "Signed " + previousName + " out of this computer for " + info.user.name);
+            ledger_.log("info", "Signed " + previousName + " out of this computer for " +
+                                    info.user.name +
+                                    (anotherService ? " at " + shownOrigin(origin_) : ""));
+        }
+        // The session kept for another service, or another library, gives way; it is ended
+        // there, never sent here.
+        if (elsewhere_) {
+            revocations_.add(*elsewhere_);
+            elsewhere_.reset();
         }
         // A session the keyring does not keep would end, unannounced, with this run.
-        if (!config_.secrets->write(token, SecretStore::sessionAccount))
+        if (!storedSession_.write({token, origin_}))
             throw SignInError(SignInError::Code::notStored);
         client_.setToken(token);
         activate(info);
@@ -133,13 +143,16 @@ AccountInfo SyncEngine::openSession(const std::string& token, const AccountInfo&
 
 void SyncEngine::forgetToken(const std::string& token) {
     client_.setToken(std::nullopt);
-    config_.secrets->remove(SecretStore::sessionAccount);
+    // A session kept for another service is still that service's to end.
+    if (!elsewhere_)
+        storedSession_.remove();
     // The service still takes the token; ended once the caller has heard how the sign-in went.
-    revocations_.add(token);
+    revocations_.add({token, origin_});
     executor_.post([this] { revokeLeftTokens(); });
 }
 
 void SyncEngine::activate(const AccountInfo& info) {
+    store_.setSyncMeta(SyncLedger::originKey, origin_);
     store_.setSyncMeta("user_id", info.user.id);
     store_.setSyncMeta("user_name", info.user.name);
     store_.setSyncMeta("user_email", info.user.email);
@@ -193,9 +206,13 @@ void SyncEngine::signOutOnWorker() {
         throw;
     }
     if (const auto token = client_.token(); token && !client_.signOut(sessionToken()))
-        revocations_.add(*token); // offline: the service ends it at the next chance
+        revocations_.add({*token, origin_}); // not heard: the service ends it at the next chance
+    if (elsewhere_) {
+        revocations_.add(*elsewhere_); // ended on its own service, never sent here
+        elsewhere_.reset();
+    }
     client_.setToken(std::nullopt);
-    config_.secrets->remove(SecretStore::sessionAccount);
+    storedSession_.remove();
     {
         std::lock_guard lock(stateMutex_);
         lastSync_.reset();

@@ -2,6 +2,7 @@
 
 #include "model/Uuid.h"
 #include "model/Wire.h"
+#include "store/PushTables.h"
 #include "sync/PushBatch.h"
 #include "sync/SyncProtocol.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr std::size_t maxFullGroups = 50;
 constexpr std::string_view workspaceResetPrefix = "workspace:";
 
-using Applier = void (SyncLedger::*)(const json&);
+using Applier = bool (SyncLedger::*)(const json&);
 struct PulledTable {
     std::string_view name;
     Applier apply;
@@ -66,8 +67,10 @@ void logSkipped(SyncLedger& ledger, size_t count, std::string_view what) {
 // table's found by walking the reply's index again (a list of them would cost as much memory as
 // the index itself), and taken from it one at a time as they are applied, so that a row as
 // large as the reply is not held twice. Gives the workspaces the rows name.
-std::set<std::string> applyPulledRows(SyncLedger& ledger, SyncReply& reply,
-                                      std::stop_token session) {
+using RowHeard = std::function<void(std::string_view table, const std::string& id)>;
+
+std::set<std::string> applyPulledRows(SyncLedger& ledger, SyncReply& reply, std::stop_token session,
+                                      const RowHeard& arriving, const RowHeard& arrived) {
     std::set<std::string> workspaces;
     constexpr size_t rowsPerTransaction = 100;
     const size_t count = reply.changeCount();
@@ -96,7 +99,11 @@ std::set<std::string> applyPulledRows(SyncLedger& ledger, SyncReply& reply,
                         const json& row = *Wire::field(item, "row");
                         if (auto workspace = text(row, "workspace_id"))
                             workspaces.insert(std::move(*workspace));
-                        (ledger.*pulled.apply)(row);
+                        const auto id = text(row, "id");
+                        if (id)
+                            arriving(pulled.name, *id);
+                        if ((ledger.*pulled.apply)(row) && id)
+                            arrived(pulled.name, *id);
                     } catch (const std::exception& error) {
                         ledger.log("warn", "Couldn't apply " + std::string(pulled.name) +
                                                " row: " + error.what());
@@ -178,11 +185,16 @@ bool SyncExchanger::cycle(std::stop_token session, int exchangesLeft) {
 
     ensureCurrent(session);
     applyPeople(fields);
-    const auto carried = applyPulledRows(ledger_, reply, session);
+    const auto carried = applyPulledRows(
+        ledger_, reply, session,
+        [this](std::string_view table, const auto& id) { rowArriving(table, id); },
+        [this](std::string_view table, const auto& id) { rowArrived(table, id); });
     ensureCurrent(session);
     storeCursor(fields);
     const bool workspaceResetAsked = applyGroupResyncs(fields);
     applyDrops(fields, carried, session);
+    if (!Wire::boolean(Wire::field(fields, "more")))
+        forgetValuesNotSent();
     const bool workspaceReset = restartPull(workspaceResetAsked, session);
 
     if (reply.changeCount() > 0 || !batch.changes.empty())
@@ -283,9 +295,10 @@ bool SyncExchanger::applyGroupResyncs(const json& fields) {
         if (!id)
             continue;
         if (text(entry, "mode") == "drop") {
-            if (Wire::isID(*id))
+            if (Wire::isID(*id)) {
                 ledger_.dropGroup(*id);
-            else
+                rowArrived("groups", *id);
+            } else
                 ++unusableGroups;
         } else if (id->starts_with(workspaceResetPrefix)) {
             workspaceReset = true;
@@ -303,8 +316,10 @@ bool SyncExchanger::applyGroupResyncs(const json& fields) {
 void SyncExchanger::applyDrops(const json& fields, const std::set<std::string>& carried,
                                std::stop_token session) {
     for (const auto& id : usableIDs(ledger_, Wire::field(fields, "dropped_captures"),
-                                    "dropped captures whose ids are not ids"))
+                                    "dropped captures whose ids are not ids")) {
         ledger_.dropCapture(id);
+        rowArrived("captures", id);
+    }
     dropWorkspaces(usableIDs(ledger_, Wire::field(fields, "dropped_workspaces"),
                              "dropped workspaces whose ids are not ids"),
                    carried, session);
@@ -317,6 +332,7 @@ bool SyncExchanger::restartPull(bool asked, std::stop_token session) {
         return false;
     workspaceResetDone_ = true;
     pullAgain_ = false;
+    ++pullGeneration_;
     store_.setSyncMeta("cursor", "0");
     if (asked)
         refreshAccount_(session);
@@ -367,6 +383,46 @@ void SyncExchanger::dropWorkspaces(const std::vector<std::string>& ids,
                     " on this computer";
         ledger_.log(kept > 0 ? "warn" : "info", line);
     }
+}
+
+void SyncExchanger::rowArriving(std::string_view table, const std::string& id) {
+    const auto awaited = awaitingValues_.find(id);
+    if (awaited != awaitingValues_.end() && table == "captures")
+        awaited->second.unsentBefore = ledger_.unsentChangesOn(id);
+}
+
+void SyncExchanger::rowArrived(std::string_view table, const std::string& id) {
+    const auto awaited = awaitingValues_.find(id);
+    if (awaited == awaitingValues_.end() || awaited->second.table != table)
+        return;
+    const std::size_t comments = awaited->second.comments;
+    const bool unsentBefore = awaited->second.unsentBefore;
+    awaitingValues_.erase(awaited);
+    const auto name = PushTables::named(table);
+    const bool here =
+        name &&
+        !store_.db()
+             .query("SELECT 1 AS one FROM " + *name + " WHERE id = ? AND deleted_at IS NULL;", {id})
+             .empty();
+    const std::string row = std::string(table) + " " + idTail(id);
+    if (here) {
+        ledger_.log("info", row + ": the service's values are back");
+        return;
+    }
+    // The ledger has said so when changes of this computer's (the comments among them) waited.
+    if (unsentBefore)
+        return;
+    std::string line = row + ": removed by the server; the change it refused went with it";
+    if (comments == 1)
+        line += ", and so did the comment that kept your values";
+    else if (comments > 1)
+        line += ", and so did the comments that kept your values";
+    ledger_.log("warn", line);
+}
+
+void SyncExchanger::forgetValuesNotSent() {
+    std::erase_if(awaitingValues_,
+                  [&](const auto& awaited) { return awaited.second.generation < pullGeneration_; });
 }
 
 std::optional<json> SyncExchanger::nextPullRequest(const SyncReply& reply,

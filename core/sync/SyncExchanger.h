@@ -7,12 +7,14 @@
 #include "sync/ScreenshotBlobs.h"
 #include "sync/SyncClient.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavro {
@@ -69,6 +71,13 @@ private:
                         std::stop_token session);
     // Applies the server's verdict on one pushed row; true when the row is to be pushed again.
     bool handleResult(const nlohmann::json& result, const PushedRows& pushed);
+    // A row of the service's came in, or was removed as it ordered: a refused change waiting
+    // for its values hears of them. Before a pulled row is applied, its capture's changes still
+    // to be sent are noted, which the ledger's line for a deletion names.
+    void rowArriving(std::string_view table, const std::string& id);
+    void rowArrived(std::string_view table, const std::string& id);
+    // Forgets the refused rows a whole pull since their refusal did not bring.
+    void forgetValuesNotSent();
 
     CaptureStore& store_;
     SyncLedger& ledger_;
@@ -81,6 +90,17 @@ private:
     bool workspaceResetDone_ = false;          // this pass already restarted the pull
     // A change the service refused waits for the service's values: the pull starts again.
     bool pullAgain_ = false;
+    // How many times the pull started again from the beginning.
+    std::uint64_t pullGeneration_ = 0;
+    // The rows whose refused change waits for the service's values, with the pull they wait
+    // for: the one after `generation`.
+    struct AwaitedValues {
+        std::string table;
+        std::uint64_t generation = 0;
+        std::size_t comments = 0;  // that keep the refused values
+        bool unsentBefore = false; // as its pulled row came in
+    };
+    std::map<std::string, AwaitedValues> awaitingValues_;
     // Started by an exchange, and dropped when the pass ends.
     PullReadAhead readAhead_{8, std::size_t(8) << 20};
 };

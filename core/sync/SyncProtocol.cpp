@@ -26,10 +26,12 @@ std::optional<std::string> text(const json& object, std::string_view key) {
     return value->get<std::string>();
 }
 
-// Marks a line shows nothing of but that change how it reads: the Arabic letter mark (a
-// direction control), the byte order mark, and the tag characters.
+// Marks a line shows nothing of but that change how it reads: the zero width space, the
+// direction marks (left-to-right, right-to-left and the Arabic letter mark), the byte order
+// mark, and the tag characters. The embeddings, overrides and isolates go with the controls.
 bool isInvisibleMark(char32_t c) {
-    return c == 0x061C || c == 0xFEFF || (c >= 0xE0000 && c <= 0xE007F);
+    return c == 0x200B || c == 0x200E || c == 0x200F || c == 0x061C || c == 0xFEFF ||
+           (c >= 0xE0000 && c <= 0xE007F);
 }
 
 std::string withoutInvisibleMarks(std::string_view line) {
@@ -55,23 +57,11 @@ size_t codePointsEnd(std::string_view line, size_t count) {
     return size_t(at);
 }
 
-// The service's own words about an error, as a person reads them in a status line or a menu:
-// on one line, without controls or invisible marks, and cut where a line runs out, however many
-// marks its letters carry. Nothing when no word is left.
 std::optional<std::string> serviceMessage(const json& object) {
     const auto message = text(object, "message");
     if (!message)
         return std::nullopt;
-    constexpr auto spaces = text::Whitespace::Horizontal;
-    std::string line = text::trimmed(withoutInvisibleMarks(text::singleLine(*message)), spaces);
-    const size_t bounded = codePointsEnd(line, serviceMessageCodePoints);
-    const std::string_view head = std::string_view(line).substr(0, bounded);
-    if (bounded < line.size() || TextLimits::exceeds(head, serviceMessageCharacters))
-        line = text::trimmed(text::prefixCharacters(head, serviceMessageCharacters), spaces) +
-               "\u2026";
-    if (line.empty())
-        return std::nullopt;
-    return line;
+    return serviceLine(*message);
 }
 
 // A number, or a text Wire::integer reads as one, outside 0 to maxCursor. Anything else reads
@@ -128,6 +118,22 @@ bool isHeaderValue(std::string_view text) {
 }
 
 } // namespace
+
+std::optional<std::string> serviceLine(std::string_view words) {
+    constexpr auto spaces = text::Whitespace::Horizontal;
+    // Ill-formed bytes become U+FFFD first: dropping what lies between two of them must not
+    // join them into a character of their own.
+    std::string line =
+        text::trimmed(withoutInvisibleMarks(text::singleLine(text::validUTF8(words))), spaces);
+    const size_t bounded = codePointsEnd(line, serviceMessageCodePoints);
+    const std::string_view head = std::string_view(line).substr(0, bounded);
+    if (bounded < line.size() || TextLimits::exceeds(head, serviceMessageCharacters))
+        line = text::trimmed(text::prefixCharacters(head, serviceMessageCharacters), spaces) +
+               "\u2026";
+    if (line.empty())
+        return std::nullopt;
+    return line;
+}
 
 std::string serialize(const json& body) {
     return body.dump(-1, ' ', false, json::error_handler_t::replace);

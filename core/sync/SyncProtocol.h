@@ -50,11 +50,16 @@ inline constexpr std::int64_t maxCursor = (std::int64_t(1) << 53) - 1;
 inline constexpr std::size_t serviceMessageCharacters = 80;
 inline constexpr std::size_t serviceMessageCodePoints = 4 * serviceMessageCharacters;
 
+// The service's own words (an error's message, a refusal's reason) as a person reads them in a
+// status line, a menu, the sync log or a comment: on one line, without controls, direction
+// controls or invisible marks, valid UTF-8, and cut after serviceMessageCharacters or
+// serviceMessageCodePoints with an ellipsis, however long or strange the text that came.
+// Nothing when no word is left.
+std::optional<std::string> serviceLine(std::string_view words);
+
 // The error of an API reply whose status is outside 200 to 299: 401 is the expired session,
 // an "error" object with the code "uploads_disabled" switched-off uploads, anything else a
-// server error with the body's message (on one line, without controls or invisible marks, cut
-// after serviceMessageCharacters or serviceMessageCodePoints with an ellipsis) or the status's
-// reason phrase.
+// server error with the body's message (as serviceLine gives it) or the status's reason phrase.
 SyncError errorReply(long status, std::string_view body);
 
 // Readers of the replies; each throws SyncError::decode() where the reply is unusable.

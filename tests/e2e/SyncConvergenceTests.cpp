@@ -473,8 +473,8 @@ TEST_F(TwoComputers, CrossedEditsEndTheSameOnThreeComputers) {
                 pullFirst ? "warn captures " + tail +
                                 ": deleted on the server; your unsent changes to it were dropped"
                           : "warn captures " + tail +
-                                " rejected: deleted on the server; the "
-                                "service's values are back, and yours are kept in a comment"};
+                                " rejected: deleted on the server; yours are kept in a "
+                                "comment; fetching the service's values"};
             for (auto* other : {&second, &third})
                 EXPECT_THAT(logOn(*other), testing::Contains(line[kind]).Times(1)) << number(other);
         }

@@ -86,6 +86,15 @@ TEST(AccountPaneGallery, EachState) {
     in.status.message = SyncProtocol::errorReply(500, hostile.dump()).what();
     in.statusLine = "Sync problem \u2014 " + in.status.message;
     picture(in, "failed-hostile-service");
+    // A line of a megabyte of what reorders, piles up on a letter or hides, as an earlier
+    // release could log it: shown short, and the page no wider than the window.
+    std::string hostileLine;
+    while (hostileLine.size() < (std::size_t(1) << 20))
+        hostileLine += "\u202E\u2066a\u0301\u0302\u0303\U000E0041\u200F";
+    in.log.insert(in.log.begin(), {4, now() - 5, "warn", hostileLine});
+    picture(in, "log-hostile-line");
+    EXPECT_LE(pane.signedInView()->minimumSizeHint().width(), pane.width());
+    in.log.erase(in.log.begin());
     in.signingOut = true;
     in.statusLine = "Signing out…";
     picture(in, "signing-out");

@@ -6,6 +6,7 @@
 #include "library/ThumbnailLoader.h"
 #include "settings/AccountSettingsView.h"
 #include "ui/Buttons.h"
+#include "ui/WrappingLabel.h"
 
 #include "MemorySecrets.h"
 #include "SyncService.h"

@@ -14,9 +14,9 @@
 #include "desktop/AppEnding.h"
 #include "desktop/FileRevealer.h"
 #include "desktop/X11FlowDesktop.h"
-#include "detail/WrappingLabel.h"
 #include "library/LibraryOpenAlert.h"
 #include "ui/Theme.h"
+#include "ui/WrappingLabel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "detail/HistorySection.h"
 #include "detail/NoteSection.h"
 #include "detail/TagSection.h"
-#include "detail/WrappingLabel.h"
 #include "ui/Theme.h"
+#include "ui/WrappingLabel.h"
 #include "values/Utf8.h"
 
 #include "FakeTimer.h"

@@ -21,7 +21,6 @@
 #include "ledger/SyncLedger.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -193,6 +192,14 @@ TEST(DetailSectionsPicture, TheSideColumnOfACaptureWithCommentsAndHistory) {
     (void)QTest::qWaitFor([&] { return bare.note->editor()->hasFocus(); }, 1000);
     EXPECT_EQ(bare.comments->cards().size(), 0u);
     test::savePicture(bare.scroll, QStringLiteral("detail-sections-empty"));
+
+    // A comment of a megabyte of what reorders, piles up on a letter or hides: shown short.
+    std::string hostile;
+    while (hostile.size() < (std::size_t(1) << 20))
+        hostile += "\u202E\u2066a\u0301\u0302\u0303\U000E0041\u200F ";
+    f.store().addComment({.id = "c9", .captureID = typed.id, .body = hostile, .kind = "comment"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bare.comments->cards().size() == 1u; }, 10000));
+    test::savePicture(bare.scroll, QStringLiteral("detail-sections-hostile-comment"));
 }
 
 TEST(DetailPaneDesktop, ThePaneWithItsSideColumn) {

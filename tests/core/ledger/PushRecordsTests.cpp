@@ -395,7 +395,7 @@ TEST_F(PushRecordsTest, ADeletionMadeWhileARefusedEditWasOnItsWayStillGoes) {
             store.softDelete(id);
         else
             ASSERT_TRUE(store.deleteImage(id));
-        bool kept = false;
+        size_t kept = 0;
         EXPECT_FALSE(ledger.refuseChange(table, pushed, "busy", kept));
         EXPECT_EQ(ledger.pushRecord(table, listed(table, id)).value_or(json())["delete"], true);
     }

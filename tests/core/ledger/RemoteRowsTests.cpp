@@ -179,7 +179,7 @@ TEST_F(RemoteRowsTest, HostileIdsAndHashesAreSkippedAndLogged) {
     addCapture("c1", workspace);
     setState("captures", "c1", "synced");
     const auto before = store.rawCapture("c1");
-    using Apply = void (SyncLedger::*)(const json&);
+    using Apply = bool (SyncLedger::*)(const json&);
     struct Case {
         Apply apply;
         json row;
@@ -240,7 +240,9 @@ TEST_F(RemoteRowsTest, HostileIdsAndHashesAreSkippedAndLogged) {
     };
     std::vector<std::string> expected;
     for (const auto& c : cases) {
-        EXPECT_NO_THROW((ledger.*c.apply)(c.row)) << c.row.dump();
+        bool applied = true;
+        EXPECT_NO_THROW(applied = (ledger.*c.apply)(c.row)) << c.row.dump();
+        EXPECT_FALSE(applied) << c.row.dump();
         expected.insert(expected.begin(), c.logged);
     }
     EXPECT_EQ(logMessages(), expected);
@@ -259,7 +261,7 @@ TEST_F(RemoteRowsTest, TextsLongerThanTheBoardStoresAreSkippedAndLogged) {
     const auto chars = [](std::size_t n) {
         return std::string(n, 'x');
     };
-    using Apply = void (SyncLedger::*)(const json&);
+    using Apply = bool (SyncLedger::*)(const json&);
     struct Case {
         const char* name;
         Apply apply;
@@ -344,7 +346,9 @@ TEST_F(RemoteRowsTest, TextsLongerThanTheBoardStoresAreSkippedAndLogged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         store.db().execute("DELETE FROM sync_log;");
-        EXPECT_NO_THROW((ledger.*c.apply)(c.row));
+        bool applied = false;
+        EXPECT_NO_THROW(applied = (ledger.*c.apply)(c.row));
+        EXPECT_EQ(applied, !c.logged);
         EXPECT_EQ(logMessages(),
                   c.logged ? std::vector<std::string>{*c.logged} : std::vector<std::string>{});
         if (!c.stored.empty()) {
@@ -934,4 +938,41 @@ TEST_F(RemoteRowsTest, NamesFromTheServerAreOneLine) {
                   store.db().query("SELECT * FROM activity WHERE id = 'a1';").front())
                   .actor,
               "Bot Agent");
+}
+
+// A group pulled under a name another group here holds: one made here and never sent joins it
+// with its captures; one the service has keeps the name, and so the pulled group keeps its own
+// (a new one is left out). The log says which, in words.
+TEST_F(RemoteRowsTest, AGroupNameHeldHereGivesWayOnlyWhereItWasNeverSent) {
+    const std::string joined = "Group \u201CTriage\u201D made here joined the service's group of "
+                               "the same name";
+    // The holder's mark (none: synced), whether the pulled group is here, its name afterwards.
+    using Case =
+        std::tuple<std::optional<std::string>, bool, std::optional<std::string>, std::string>;
+    const std::vector<Case> cases = {
+        {R"({"*":true})", true, "Triage", joined},
+        {R"({"*":true})", false, "Triage", joined},
+        {std::nullopt, true, "Bugs",
+         "groups g1: kept its name here; the service names it \u201CTriage\u201D, as another group "
+         "here is named"},
+        {std::nullopt, false, std::nullopt,
+         "Skipped a groups row: another group here is named \u201CTriage\u201D"},
+    };
+    for (const auto& [mark, here, named, logged] : cases) {
+        SCOPED_TRACE(logged + (here ? " (renamed)" : " (new)"));
+        if (here)
+            addGroup("g1", "Bugs");
+        addGroup("g2", "Triage", workspace, mark ? "pendingPush" : "synced", mark);
+        addLocal("c1", "synced", std::nullopt);
+        store.db().execute("UPDATE captures SET group_id = 'g2';");
+        EXPECT_EQ(ledger.applyRemoteGroup(
+                      {{"id", "g1"}, {"name", "Triage"}, {"workspace_id", workspace}}),
+                  named.has_value());
+        const auto group = store.group("g1");
+        EXPECT_EQ(group ? std::optional(group->name) : std::nullopt, named);
+        EXPECT_EQ(store.rawCapture("c1")->groupID, mark ? "g1" : "g2");
+        EXPECT_EQ(logMessages(), std::vector<std::string>{logged});
+        for (const char* table : {"captures", "groups", "sync_log"})
+            store.db().execute(std::string("DELETE FROM ") + table + ";");
+    }
 }

@@ -178,10 +178,21 @@ TEST_F(SyncClientTest, ARejectedSessionIsAnExpiredSession) {
     }
     EXPECT_TRUE(client.token()); // the client keeps its token; the engine decides
 
-    // The sign-out throws nothing, whatever the answer, but says whether the service heard it.
-    EXPECT_TRUE(client.signOut());
-    service.inject({.route = "/api/auth/sign-out", .status = 500});
-    EXPECT_TRUE(client.signOut());
+    // The sign-out throws nothing, whatever the answer, but says whether the session is over:
+    // taken, or already unknown to the service. Anything else leaves it live.
+    const std::pair<std::optional<int>, bool> answers[] = {
+        {500, false}, {503, false}, {429, false}, {std::nullopt, false},
+        {204, true},  {401, true},  {200, true}};
+    for (const auto& [status, over] : answers) {
+        SCOPED_TRACE(status.value_or(0));
+        // Every try hangs up: the transport tries a connection that closed once more.
+        service.inject({.route = "/api/auth/sign-out",
+                        .status = status,
+                        .count = status ? 1 : -1,
+                        .hangUp = !status});
+        EXPECT_EQ(client.signOut(), over);
+        service.clearFaults();
+    }
     SyncClient nowhere("http://127.0.0.1:1", "t");
     EXPECT_FALSE(nowhere.signOut());
 }

@@ -1,10 +1,13 @@
 #include "ThrownSyncError.h"
+#include "model/Text.h"
 #include "model/Wire.h"
 #include "sync/ContentHash.h"
 #include "sync/SyncProtocol.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace tavro;
@@ -95,6 +98,47 @@ TEST(SyncProtocol, ErrorRepliesAreMappedByStatusAndBody) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(P::errorReply(c.status, c.body), c.expected) << c.status << " " << c.body;
+}
+
+// Whatever a service sends as its words, the line shown of them is short, on one line, valid
+// UTF-8 and free of what reorders or hides text: words and marks that repeat, runs of
+// megabytes, bytes that are not UTF-8.
+RC_GTEST_PROP(SyncProtocol, TheServicesWordsAreShownShortAndClean, ()) {
+    // Parts between bars; those from the controls on may never show.
+    static const std::string vocabulary =
+        "refused |the |change| |\t|\u00E9|\u30AB|\U0001F468\u200D\U0001F469|\U0001F1E9\U0001F1EA|"
+        "\u0301|\u0301\u0302|\xFF|\xE2\x80|\xED\xA0\x80|\n|\r\n|\u2028|\u0085|\x1B[31m|\a|\u202A|"
+        "\u202B|\u202C|\u202D|\u202E|\u2066|\u2067|\u2068|\u2069|\u061C|\uFEFF|\u200B|\u200E|"
+        "\u200F|"
+        "\U000E0001|\U000E0041|\U000E007F";
+    static const auto parts = [] {
+        std::vector<std::string> out;
+        for (size_t at = 0, bar = 0; bar != std::string::npos; at = bar + 1)
+            out.push_back(vocabulary.substr(at, (bar = vocabulary.find('|', at)) - at));
+        return out;
+    }();
+    const auto pick = rc::gen::inRange<size_t>(0, parts.size());
+    std::string words;
+    for (const size_t part : *rc::gen::container<std::vector<size_t>>(pick))
+        words += parts[part];
+    if (*rc::gen::inRange(0, 4) == 0) {
+        std::string megabyte;
+        for (const std::string& run = parts[*pick]; megabyte.size() < (size_t(1) << 20);)
+            megabyte += run;
+        words.insert(words.size() / 2, megabyte);
+    }
+    const auto line = P::serviceLine(words);
+    if (!line)
+        return;
+    RC_ASSERT(text::isValidUTF8(*line));
+    RC_ASSERT(size_t(std::count_if(line->begin(), line->end(), [](char byte) {
+                  return (byte & 0xC0) != 0x80;
+              })) <= P::serviceMessageCodePoints + 1);
+    RC_ASSERT(text::characterCount(*line) <= P::serviceMessageCharacters + 1);
+    RC_ASSERT(std::none_of(line->begin(), line->end(),
+                           [](char byte) { return byte >= 0 && byte < 0x20 && byte != '\t'; }));
+    for (size_t part = 14; part < parts.size(); ++part)
+        RC_ASSERT(line->find(parts[part]) == std::string::npos);
 }
 
 TEST(SyncProtocol, DeviceCodeReplies) {

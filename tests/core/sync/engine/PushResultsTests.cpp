@@ -1,6 +1,10 @@
 #include "ExchangeFixture.h"
 
+#include "model/Text.h"
+#include "model/TextLimits.h"
 #include "sync/PushBatch.h"
+
+#include <algorithm>
 
 using namespace tavro;
 using namespace tavro::test;
@@ -44,6 +48,13 @@ struct PushResults : ExchangeFixture {
 
 TEST_F(PushResults, EachOutcomeSettlesItsRow) {
     const std::string grouped = makeUUID(), canonical = makeUUID();
+    std::string longNote;
+    while (text::characterCount(longNote) < 45'000)
+        longNote += "Totals overlap the button\n\u00E9t\u00E9 ";
+    // A megabyte of what reorders, piles up on a letter or hides.
+    std::string hostileReason = "Refused ";
+    while (hostileReason.size() < (size_t(1) << 20))
+        hostileReason += "\u202E\u2066a\u0301\u0302\U000E0041\u200F\r\n";
     struct Case {
         const char* name;
         std::function<std::string()> arrange; // gives the pushed row's id
@@ -89,13 +100,89 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
              EXPECT_EQ(syncState("captures", id), "synced");
              EXPECT_EQ(store.rawCapture(id)->note, "first words");
              const auto kept = store.comments(id).at(0);
-             EXPECT_EQ(kept.kind, "conflict");
+             EXPECT_EQ(kept.kind, "comment") << "a refusal is no conflict";
+             EXPECT_EQ(kept.author, "you");
              EXPECT_EQ(kept.body, "The service refused this change: busy\nnote: mine");
-             EXPECT_EQ(store.unsentChangeCount(), 1) << "the comment stays here alone";
-             EXPECT_EQ(takeLog(), std::vector<std::string>{
+             EXPECT_EQ(serverRow("comments", kept.id)["body"], kept.body) << "sent like any other";
+             EXPECT_EQ(store.unsentChangeCount(), 0);
+             EXPECT_EQ(takeLog(),
+                       (std::vector<std::string>{
+                           "info: captures " + idTail(id) + ": the service's values are back",
+                           "warn: captures " + idTail(id) +
+                               " rejected: busy; yours are kept in a comment; fetching the "
+                               "service's values"}));
+         }},
+        {"a note refused for good with a megabyte of reason is kept whole, the reason cut clean",
+         [&] {
+             const auto id = edited(longNote);
+             service.control("reject", {{"id", id}, {"reason", hostileReason}, {"retry", false}});
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             std::string values;
+             for (const auto& kept : store.comments(id)) {
+                 const auto heading = kept.body.substr(0, kept.body.find('\n') + 1);
+                 values += kept.body.substr(heading.size());
+                 EXPECT_LE(text::characterCount(kept.body), TextLimits::commentCharacters);
+                 EXPECT_LE(heading.size(), 400u) << heading;
+                 EXPECT_TRUE(heading.ends_with(" of 3)\n")) << heading;
+             }
+             EXPECT_EQ(values, "note: " + longNote);
+             const auto lines = takeLog();
+             EXPECT_LE(lines.at(1).size(), 500u);
+             for (const char* hidden : {"\u202E", "\u2066", "\U000E0041", "\u200F", "\r"})
+                 EXPECT_EQ((lines[1] + store.comments(id).at(0).body.substr(0, 400)).find(hidden),
+                           std::string::npos);
+         }},
+        {"a capture filed in a group, refused for good: its comment names the group",
+         [&] {
+             const auto group = newGroup("Checkout");
+             const auto id = newCapture("first words");
+             syncNow(*engine);
+             auto capture = *store.rawCapture(id);
+             capture.groupID = group;
+             store.update(capture);
+             reject(id, false);
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             EXPECT_EQ(store.comments(id).at(0).body,
+                       "The service refused this change: busy\ngroup: Checkout");
+             takeLog();
+         }},
+        {"refused for good, then removed by the service: the log says the change went too",
+         [&] {
+             const auto id = edited("mine");
+             reject(id, false);
+             service.control("drop", {{"captures", {id}}});
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             EXPECT_EQ(takeLog().at(0),
+                       "warn: captures " + idTail(id) +
+                           ": removed by the server; the change it refused went "
+                           "with it, and so did the comment that kept your values");
+         }},
+        {"edited here after another computer deleted it: the log says the change went with it",
+         [&] {
+             const auto id = edited("mine");
+             service.writeAsOtherDevice("captures",
+                                        {{"id", id}, {"deleted_at", "2026-01-01T00:00:00Z"}});
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             EXPECT_FALSE(store.rawCapture(id));
+             EXPECT_EQ(takeLog(), (std::vector<std::string>{
                                       "warn: captures " + idTail(id) +
-                                      " rejected: busy; the service's values are back, and "
-                                      "yours are kept in a comment"});
+                                          ": deleted on the server; your unsent changes to it "
+                                          "were dropped",
+                                      "warn: captures " + idTail(id) +
+                                          " rejected: deleted on the server; yours are kept in "
+                                          "a comment; fetching the service's values"}));
          }},
         {"a group renamed and refused for good takes the service's name back",
          [&] {
@@ -110,9 +197,11 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
          2,
          [&](const std::string& id) {
              EXPECT_EQ(store.group(id)->name, "Bugs to fix");
-             EXPECT_EQ(takeLog(), std::vector<std::string>{"warn: groups " + idTail(id) +
-                                                           " rejected: busy; the service's "
-                                                           "values are back"});
+             EXPECT_EQ(takeLog(),
+                       (std::vector<std::string>{
+                           "info: groups " + idTail(id) + ": the service's values are back",
+                           "warn: groups " + idTail(id) +
+                               " rejected: busy; fetching the service's values"}));
          }},
         {"a new group refused for good stays here as it is, with no values to take back",
          [&] {
@@ -215,5 +304,25 @@ TEST_F(PushResults, ScreenshotsAndCommentsAnswerOnlyForTheirOwnRefusals) {
         takeLog();
         store.softDelete(capture);
         syncNow(*engine);
+    }
+}
+
+// However long the pull a refusal starts again, the log says the service's values are back only
+// once that pull brought them; the pass before ends at its share of exchanges.
+TEST_F(PushResults, TheLogSaysTheServicesValuesAreBackOnlyOnceTheyAre) {
+    service.configure({{"page_size", 1}});
+    for (int i = 0; i < SyncTimings::maxExchangesPerPass + 4; ++i)
+        service.writeAsOtherDevice(
+            "captures", {{"id", makeUUID()}, {"workspace_id", SyncService::workspaceID}});
+    syncNow(*engine);
+    const auto id = edited("mine");
+    reject(id, false);
+    const std::string back = "info: captures " + idTail(id) + ": the service's values are back";
+    for (const auto& [note, said] : {std::pair{"mine", false}, std::pair{"first words", true}}) {
+        takeLog();
+        syncNow(*engine);
+        const auto lines = takeLog();
+        EXPECT_EQ(store.rawCapture(id)->note, note);
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), back) != lines.end(), said);
     }
 }

@@ -83,15 +83,17 @@ struct StandInEngine : ::testing::Test {
     }
     std::optional<std::string> storedToken() { return secrets->read(SecretStore::sessionAccount); }
 
-    SyncEngine& make() {
-        engine = std::make_unique<SyncEngine>(SyncEngineConfig{.database = library.database(),
-                                                               .baseURL = service.baseURL(),
-                                                               .deviceName = "desk",
-                                                               .appVersion = "1.2.3",
-                                                               .secrets = secrets,
-                                                               .transport = transport,
-                                                               .notifier = notifier,
-                                                               .timings = timings});
+    // Set to the service's address, or to `baseURL`.
+    SyncEngine& make(const std::optional<std::string>& baseURL = std::nullopt) {
+        engine = std::make_unique<SyncEngine>(
+            SyncEngineConfig{.database = library.database(),
+                             .baseURL = baseURL.value_or(service.baseURL()),
+                             .deviceName = "desk",
+                             .appVersion = "1.2.3",
+                             .secrets = secrets,
+                             .transport = transport,
+                             .notifier = notifier,
+                             .timings = timings});
         onStatus(*engine, [this](const SyncStatus& status) { statuses.add(status); });
         return *engine;
     }

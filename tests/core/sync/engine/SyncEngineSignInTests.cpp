@@ -364,22 +364,48 @@ TEST_F(SyncEngineSignIn, SignOutKeepsTheCapturesTheServiceNeverHad) {
     EXPECT_TRUE(waitForOpenStreams(0));
 }
 
-// The service still takes the token: the keyring holds it, apart, until the next start ends it.
-TEST_F(SyncEngineSignIn, SignOutWhileOfflineStillForgetsEverythingAndEndsTheSessionLater) {
+// A sign-out the service does not take (busy, too many requests, no answer at all) still forgets
+// everything here; the token waits in the keyring, apart, and each next chance (a start here)
+// asks the service again, until it ends the session.
+TEST_F(SyncEngineSignIn, SignOutTheServiceDoesNotTakeIsEndedAtTheNextChance) {
     running();
     const std::string token = *storedToken();
-    service.inject({.route = "/api/auth/sign-out", .count = -1, .hangUp = true});
+    // The answers of the sign-out and of each start after it: a status, or none at all.
+    const std::optional<int> answers[] = {503, 429, std::nullopt};
+    const auto answer = [&](const std::optional<int>& status) {
+        service.clearFaults();
+        // A connection that closes is tried once more by the transport: every try hangs up.
+        service.inject({.route = "/api/auth/sign-out",
+                        .status = status,
+                        .count = status ? 1 : -1,
+                        .hangUp = !status});
+    };
+    answer(answers[0]);
     signOut(*engine);
-    EXPECT_GE(count("/api/auth/sign-out"), 1) << "the service was asked";
     EXPECT_FALSE(engine->isSignedIn());
     EXPECT_FALSE(storedToken());
     EXPECT_TRUE(meta().empty());
     EXPECT_EQ(engine->status(), SyncStatus{.kind = Kind::signedOut});
+    for (const auto& status : answers) {
+        SCOPED_TRACE(status.value_or(0));
+        if (&status != &answers[0]) {
+            engine.reset();
+            answer(status);
+            make();
+            syncNow(*engine);
+        }
+        EXPECT_EQ(sessionLive(token), true);
+        EXPECT_TRUE(secrets->read(TokenRevocations::keyringAccount)) << "kept for the next chance";
+    }
     engine.reset();
     service.clearFaults();
     make();
     EXPECT_TRUE(eventually([&] { return sessionLive(token) == false; }));
     EXPECT_TRUE(eventually([&] { return !secrets->read(TokenRevocations::keyringAccount); }));
+    const auto signOuts = requests("/api/auth/sign-out");
+    EXPECT_GE(signOuts.size(), std::size(answers) + 1);
+    for (const auto& request : signOuts)
+        EXPECT_EQ(request.header("Authorization"), "Bearer " + token);
 }
 
 TEST_F(SyncEngineSignIn, AReplyThatArrivesAfterSignOutOrStopIsDropped) {

@@ -1,4 +1,4 @@
-#include "detail/WrappingLabel.h"
+#include "ui/WrappingLabel.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -25,8 +25,11 @@ public:
 
     QString text(QAccessible::Text kind) const override {
         const QString own = QAccessibleWidget::text(kind);
+        const auto* label = static_cast<const WrappingLabel*>(widget());
         if (kind == QAccessible::Name && own.isEmpty())
-            return static_cast<const WrappingLabel*>(widget())->text();
+            return label->shownText();
+        if (kind == QAccessible::Description && own.isEmpty() && label->isShortened())
+            return QStringLiteral("Shortened; Copy Whole Text in its menu copies all of it");
         return own;
     }
 };
@@ -39,7 +42,7 @@ QAccessibleInterface* labelAccessible(const QString&, QObject* object) {
 
 // The text as the layout breaks it: a line break ends a line (a CR before it shows as nothing),
 // at the same positions as in the text itself.
-QString shownText(QString text) {
+QString brokenLines(QString text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\n')
             text[i] = QChar::LineSeparator;
@@ -55,6 +58,7 @@ WrappingLabel::WrappingLabel(const QString& text, const QFont& font, DynamicColo
                              QWidget* parent)
     : QWidget(parent)
     , text_(text) {
+    shorten();
     static const bool installed = [] {
         QAccessible::installFactory(labelAccessible);
         return true;
@@ -76,10 +80,56 @@ void WrappingLabel::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
+    shorten();
     anchor_ = cursor_ = 0;
     forget();
     updateGeometry();
     update();
+}
+
+void WrappingLabel::setShownLength(qsizetype units) {
+    shownLength_ = std::max<qsizetype>(1, units);
+    shorten();
+    anchor_ = cursor_ = 0;
+    forget();
+    updateGeometry();
+    update();
+}
+
+void WrappingLabel::shorten() {
+    // The finder reads no more than one unit past the cut, however long the text: a boundary
+    // depends only on what comes before it and the unit after.
+    const qsizetype read = std::min(text_.size(), shownLength_ + 1);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text_.constData(), read);
+    QString shown;
+    bool trimmed = false;
+    qsizetype at = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0 && next <= read;
+         next = characters.toNextBoundary()) {
+        if (next == read && read < text_.size())
+            break; // the end of what was read, not of a character
+        const qsizetype length = next - at;
+        qsizetype kept = std::min(length, maxCharacterLength);
+        if (kept < length && text_[at + kept - 1].isHighSurrogate())
+            --kept; // a code point stays whole
+
+        if (shown.size() + kept > shownLength_)
+            break;
+        // A letter under thousands of marks costs the layout as much as a page of text: it
+        // shows with the first few.
+        trimmed = trimmed || kept < length;
+        shown += QStringView(text_).mid(at, kept);
+        at = next;
+    }
+    const bool cut = at < text_.size();
+    shortened_ = cut || trimmed;
+    if (!shortened_) {
+        shown_ = text_;
+        return;
+    }
+    if (cut)
+        shown += QChar(0x2026);
+    shown_ = shown;
 }
 
 void WrappingLabel::setSelectable(bool selectable) {
@@ -93,17 +143,24 @@ void WrappingLabel::setSelectable(bool selectable) {
 
 QString WrappingLabel::selectedText() const {
     const int from = std::min(anchor_, cursor_);
-    return text_.mid(from, std::abs(cursor_ - anchor_));
+    const int length = std::abs(cursor_ - anchor_);
+    if (shortened_ && from == 0 && length >= shown_.size())
+        return text_;
+    return shown_.mid(from, length);
 }
 
 void WrappingLabel::selectAll() {
-    select(0, int(text_.size()));
+    select(0, int(shown_.size()));
+}
+
+void WrappingLabel::copyWholeText() const {
+    QGuiApplication::clipboard()->setText(text_);
 }
 
 const QTextLayout& WrappingLabel::laidOut(int width) const {
     if (layout_ && layoutWidth_ == width)
         return *layout_;
-    layout_ = std::make_unique<QTextLayout>(shownText(text_), font());
+    layout_ = std::make_unique<QTextLayout>(brokenLines(shown_), font());
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout_->setTextOption(option);
@@ -140,7 +197,7 @@ QSize WrappingLabel::sizeHint() const {
     // As wide as the text wants, up to some eighty characters, as a wrapped label asks.
     const QFontMetrics metrics = fontMetrics();
     int natural = 0;
-    for (const QString& line : text_.split(u'\n'))
+    for (const QString& line : shown_.split(u'\n'))
         natural = std::max(natural, metrics.horizontalAdvance(line));
     const int width = std::max(1, std::min(natural + 1, 80 * metrics.averageCharWidth()));
     return QSize(width, heightForWidth(width));
@@ -235,13 +292,13 @@ void WrappingLabel::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     const int at = positionAt(event->position());
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text_);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, shown_);
     words.setPosition(at);
     const qsizetype before = words.isAtBoundary() ? at : words.toPreviousBoundary();
     words.setPosition(at);
     const qsizetype after = words.toNextBoundary();
     const int start = before < 0 ? 0 : int(before);
-    const int end = after < 0 ? int(text_.size()) : int(after);
+    const int end = after < 0 ? int(shown_.size()) : int(after);
     select(start, end);
 }
 
@@ -266,18 +323,24 @@ void WrappingLabel::keyPressEvent(QKeyEvent* event) {
 }
 
 void WrappingLabel::contextMenuEvent(QContextMenuEvent* event) {
-    if (!selectable_) {
+    if (!selectable_ && !shortened_) {
         QWidget::contextMenuEvent(event);
         return;
     }
     QMenu menu(this);
-    QAction* copying = menu.addAction(QStringLiteral("&Copy"), this, [this] { copy(); });
-    copying->setShortcut(QKeySequence::Copy);
-    copying->setEnabled(anchor_ != cursor_);
-    menu.addSeparator();
-    QAction* all = menu.addAction(QStringLiteral("Select All"), this, [this] { selectAll(); });
-    all->setShortcut(QKeySequence::SelectAll);
-    all->setEnabled(!text_.isEmpty());
+    if (selectable_) {
+        QAction* copying = menu.addAction(QStringLiteral("&Copy"), this, [this] { copy(); });
+        copying->setShortcut(QKeySequence::Copy);
+        copying->setEnabled(anchor_ != cursor_);
+    }
+    if (shortened_)
+        menu.addAction(QStringLiteral("Copy Whole Text"), this, [this] { copyWholeText(); });
+    if (selectable_) {
+        menu.addSeparator();
+        QAction* all = menu.addAction(QStringLiteral("Select All"), this, [this] { selectAll(); });
+        all->setShortcut(QKeySequence::SelectAll);
+        all->setEnabled(!text_.isEmpty());
+    }
     menu.exec(event->globalPos());
 }
 

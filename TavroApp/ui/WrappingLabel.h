@@ -19,21 +19,39 @@ namespace tavro {
 // one new row must not cost the whole list's text layout. When selectable, its text is selected
 // with the mouse (a double click takes a word) and copied with the keyboard or its menu, as the
 // text it holds.
+// It lays out at most a bounded beginning of its text, ending in an ellipsis, and at most the
+// first few code units of a character that piles up more: text from outside may run to
+// megabytes of marks that each cost the layout as much as a letter.
+// The whole text is still there to copy: selecting all of what is shown copies all of it, and
+// the menu of a shortened label offers "Copy Whole Text".
 class WrappingLabel final : public QWidget {
     Q_OBJECT
 
 public:
+    // The most of a text a label lays out, in UTF-16 code units: a long comment's worth.
+    static constexpr qsizetype defaultShownLength = 20'000;
+    // The most of one character it lays out: a letter and a few marks, a family emoji.
+    static constexpr qsizetype maxCharacterLength = 32;
+
     WrappingLabel(const QString& text, const QFont& font, DynamicColor color, QWidget* parent);
     ~WrappingLabel() override;
     WrappingLabel(const WrappingLabel&) = delete;
     WrappingLabel& operator=(const WrappingLabel&) = delete;
 
+    // The whole text.
     const QString& text() const { return text_; }
     void setText(const QString& text);
+    // What is laid out: the text, or its shortened beginning.
+    const QString& shownText() const { return shown_; }
+    bool isShortened() const { return shortened_; }
+    void setShownLength(qsizetype units);
     void setSelectable(bool selectable);
     bool isSelectable() const { return selectable_; }
+    // The selected part of what is shown; all of the text when all that is shown is selected.
     QString selectedText() const;
     void selectAll();
+    // Puts the whole text on the clipboard.
+    void copyWholeText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -57,8 +75,12 @@ private:
     void select(int anchor, int cursor);
     void copy() const;
     void forget();
+    void shorten();
 
     QString text_;
+    QString shown_;
+    qsizetype shownLength_ = defaultShownLength;
+    bool shortened_ = false;
     bool selectable_ = false;
     int anchor_ = 0;
     int cursor_ = 0;

@@ -1,0 +1,42 @@
+#include "ui/WrappingLabel.h"
+
+#include <QTextBoundaryFinder>
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+using namespace tavro;
+
+// Whatever a label holds (a peer's text of megabytes: words, line breaks, letters under many
+// marks, direction controls, invisible characters), it lays out no more than its bound, no
+// character longer than a few units and no half of a code point; selecting all it shows copies
+// all of the text.
+RC_GTEST_PROP(WrappingLabelTest, LaysOutABoundedPartAndCopiesTheWhole, ()) {
+    static const QStringList parts =
+        QString::fromUtf8("Totals |over |\n|\r\n|\u00E9t\u00E9 |\u0301|"
+                          "\u202E|\u2066|\u200F|\U000E0041|\u30AB|"
+                          "\U0001F468\u200D\U0001F469")
+            .split(u'|');
+    const auto pick = rc::gen::inRange<qsizetype>(0, parts.size());
+    QString text;
+    for (const qsizetype part : *rc::gen::container<std::vector<qsizetype>>(pick))
+        text += parts[part];
+    if (*rc::gen::inRange(0, 4) == 0)
+        text.insert(text.size() / 2, parts[*pick].repeated(int((1 << 20) / parts[*pick].size())));
+    WrappingLabel label(text, QFont(), Theme::textPrimary, nullptr);
+    const qsizetype bound = *rc::gen::inRange<qsizetype>(1, 3000);
+    label.setShownLength(bound);
+    const QString& shown = label.shownText();
+    RC_ASSERT(label.isShortened() == (shown != text));
+    RC_ASSERT(shown.size() <= bound + 1);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, shown);
+    for (qsizetype at = 0, next = characters.toNextBoundary(); next > 0;
+         at = next, next = characters.toNextBoundary())
+        RC_ASSERT(next - at <= WrappingLabel::maxCharacterLength);
+    for (qsizetype at = 0; at < shown.size(); ++at)
+        RC_ASSERT(!shown[at].isHighSurrogate() ||
+                  (at + 1 < shown.size() && shown[at + 1].isLowSurrogate()));
+    RC_ASSERT(label.heightForWidth(240) > 0);
+    label.selectAll();
+    RC_ASSERT(label.selectedText() == text);
+}
