@@ -21,8 +21,12 @@ RC_GTEST_PROP(WrappingLabelTest, LaysOutABoundedPartAndCopiesTheWhole, ()) {
     QString text;
     for (const qsizetype part : *rc::gen::container<std::vector<qsizetype>>(pick))
         text += parts[part];
-    if (*rc::gen::inRange(0, 4) == 0)
-        text.insert(text.size() / 2, parts[*pick].repeated(int((1 << 20) / parts[*pick].size())));
+    if (*rc::gen::inRange(0, 4) == 0) {
+        // Between two code points: a text from UTF-8 never holds half of one.
+        const qsizetype middle =
+            text.size() / 2 - (text.size() > 1 && text[text.size() / 2].isLowSurrogate());
+        text.insert(middle, parts[*pick].repeated(int((1 << 20) / parts[*pick].size())));
+    }
     WrappingLabel label(text, QFont(), Theme::textPrimary, nullptr);
     const qsizetype bound = *rc::gen::inRange<qsizetype>(1, 3000);
     label.setShownLength(bound);
