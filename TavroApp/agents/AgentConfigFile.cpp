@@ -56,6 +56,64 @@ bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+// Builds the value as nlohmann::json::parse() does, and keeps why it failed, and whether a number
+// was read only approximately: an integer past 64 bits becomes a double, and writing the file
+// back would change it.
+class ExactReader {
+public:
+    using Json = nlohmann::json;
+    explicit ExactReader(Json& root)
+        : dom_(root, false) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool value) { return dom_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        if (text.find_first_of(".eE") == std::string::npos) {
+            reason_ = "holds a number too large to keep exactly (" + text.substr(0, 40) + ")";
+            return false;
+        }
+        return dom_.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return dom_.string(value); }
+    bool binary(Json::binary_t& value) { return dom_.binary(value); }
+    bool start_object(std::size_t size) { return dom_.start_object(size); }
+    bool key(Json::string_t& value) { return dom_.key(value); }
+    bool end_object() { return dom_.end_object(); }
+    bool start_array(std::size_t size) { return dom_.start_array(size); }
+    bool end_array() { return dom_.end_array(); }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& error) {
+        reason_ = whyNot(position, error);
+        return false;
+    }
+
+    const std::optional<std::string>& reason() const { return reason_; }
+
+private:
+    static std::string whyNot(std::size_t position, const nlohmann::detail::exception& error) {
+        // The parser's own words name the fault, not only where it stopped.
+        const std::string_view what = error.what();
+        const auto says = [&](std::string_view words) {
+            return what.find(words) != std::string_view::npos;
+        };
+        if (error.id == 406)
+            return "holds a number too large to keep exactly";
+        if (says("surrogate"))
+            return "holds text that isn't valid Unicode (half of a \\u surrogate pair)";
+        if (says("UTF-8"))
+            return "holds bytes that aren't UTF-8 text";
+        if (says("expected end of input"))
+            return "has something after the end of its JSON (at byte " + std::to_string(position) +
+                   ")";
+        return "isn't plain JSON (it may hold comments or a trailing comma)";
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::optional<std::string> reason_;
+};
+
 Contents parse(const fs::path& file, const Bytes& bytes) {
     if (const int* error = std::get_if<int>(&bytes)) {
         if (*error == ENOENT)
@@ -65,9 +123,10 @@ Contents parse(const fs::path& file, const Bytes& bytes) {
     const std::string& text = std::get<std::string>(bytes);
     if (blank(text))
         return {State::object, nlohmann::json::object(), {}, {}};
-    nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
-    if (root.is_discarded())
-        return unreadable(file, "isn't plain JSON (it may hold comments or a trailing comma)");
+    nlohmann::json root;
+    ExactReader reader(root);
+    if (!nlohmann::json::sax_parse(text, &reader) || reader.reason())
+        return unreadable(file, reader.reason().value_or("isn't plain JSON"));
     if (!root.is_object())
         return unreadable(file, "doesn't hold a JSON object at its top level");
     return {State::object, std::move(root), {}, {}};

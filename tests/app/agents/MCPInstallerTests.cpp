@@ -134,30 +134,48 @@ TEST_P(MCPInstallerTest, BackupHoldsTheFileBeforeTheLastWrite) {
     EXPECT_EQ(test::readFile(backup()), first);
 }
 
-TEST_P(MCPInstallerTest, FileThatIsNotAPlainObjectIsLeftByteForByte) {
-    const std::string bad[] = {
-        "{\n  // my servers\n  \"servers\": {\"mine\": {\"command\": \"x\"}}\n}\n",
-        "{\"servers\": {\"mine\": {\"command\": \"x\"},},}",
-        "[{\"servers\": {}}]",
-        "\"just text\"",
-        "{\"servers\": {\"mine\": \"\xff\xfe\"}}",
+// Each with the true reason: a rewrite would drop comments, change a number or text, or cut what
+// follows the value.
+TEST_P(MCPInstallerTest, FileThatIsNotAPlainObjectIsLeftByteForByteSayingWhy) {
+    const std::string key = GetParam().serversKey;
+    const std::pair<std::string, std::string> bad[] = {
+        {"{\n  // my servers\n  \"servers\": {\"mine\": {\"command\": \"x\"}}\n}\n",
+         "isn't plain JSON (it may hold comments or a trailing comma)"},
+        {"{\"servers\": {\"mine\": {\"command\": \"x\"},},}",
+         "isn't plain JSON (it may hold comments or a trailing comma)"},
+        {"[{\"servers\": {}}]", "doesn't hold a JSON object at its top level"},
+        {"\"just text\"", "doesn't hold a JSON object at its top level"},
+        {"{\"servers\": {\"mine\": \"\xff\xfe\"}}", "holds bytes that aren't UTF-8 text"},
+        {"{\"limit\": 1e400}", "holds a number too large to keep exactly"},
+        {"{\"id\": 123456789012345678901234567890}",
+         "holds a number too large to keep exactly (123456789012345678901234567890)"},
+        {"{\"name\": \"\\ud800x\"}",
+         "holds text that isn't valid Unicode (half of a \\u surrogate pair)"},
+        {"{\"a\": 1} {\"b\": 2}", "has something after the end of its JSON (at byte 10)"},
+        {"{\"" + key + "\": [\"keep-me\", {\"x\": 1}], \"other\": 1}",
+         "has \"" + key + "\" as a list where an object of servers belongs"},
+        {"{\"" + key + "\": \"keep-me\"}",
+         "has \"" + key + "\" as text where an object of servers belongs"},
+        {"{\"" + key + "\": 7}",
+         "has \"" + key + "\" as a number where an object of servers belongs"},
+        {"{\"" + key + "\": false}",
+         "has \"" + key + "\" as true or false where an object of servers belongs"},
     };
-    for (const std::string& text : bad) {
+    for (const auto& [text, reason] : bad) {
         SCOPED_TRACE(text);
         put(text);
         fs::remove(backup());
+        EXPECT_EQ(installer_.status(GetParam().client), MCPInstaller::Status::unreadable(reason));
         try {
             installer_.install(GetParam().client);
             ADD_FAILURE() << "installed over a file it could not read";
         } catch (const MCPInstallError& error) {
-            const std::string message = error.what();
-            EXPECT_NE(message.find(file().string()), std::string::npos) << message;
-            EXPECT_NE(message.find("left as it is"), std::string::npos) << message;
+            EXPECT_EQ(std::string(error.what()),
+                      file().string() + " " + reason +
+                          ", so it was left as it is. Add the server by hand instead.");
         }
         EXPECT_EQ(test::readFile(file()), text);
         EXPECT_FALSE(fs::exists(backup()));
-        EXPECT_EQ(installer_.status(GetParam().client).kind,
-                  MCPInstaller::Status::Kind::unreadable);
         EXPECT_NO_THROW(installer_.remove(GetParam().client));
         EXPECT_EQ(test::readFile(file()), text);
     }
@@ -169,13 +187,12 @@ TEST_P(MCPInstallerTest, BlankFileIsTakenAsEmpty) {
     EXPECT_EQ(stored(), json({{GetParam().serversKey, {{"tavro", entry(serverPath)}}}}));
 }
 
-TEST_P(MCPInstallerTest, ServersMemberOfAnotherTypeIsReplaced) {
-    for (const json& servers : {json::array({1}), json("text"), json(nullptr)}) {
-        put(json({{GetParam().serversKey, servers}, {"keep", 1}}).dump());
-        installer_.install(GetParam().client);
-        EXPECT_EQ(stored(),
-                  json({{GetParam().serversKey, {{"tavro", entry(serverPath)}}}, {"keep", 1}}));
-    }
+// A null holds nothing to keep; any other value that is not an object is refused above.
+TEST_P(MCPInstallerTest, NullServersMemberIsReplaced) {
+    put(json({{GetParam().serversKey, nullptr}, {"keep", 1}}).dump());
+    installer_.install(GetParam().client);
+    EXPECT_EQ(stored(),
+              json({{GetParam().serversKey, {{"tavro", entry(serverPath)}}}, {"keep", 1}}));
 }
 
 TEST_P(MCPInstallerTest, LinkedFileIsWrittenThroughToItsTargetKeepingItsMode) {
