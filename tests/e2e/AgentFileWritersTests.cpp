@@ -11,9 +11,14 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <map>
+#include <tuple>
 
 using namespace tavro;
 using nlohmann::json;
@@ -54,6 +59,8 @@ TEST(AgentFileWriters, ConnectAndDisconnectKeepTheCLIsWritesAndTheirOwn) {
     for (int i = 0; i < 14000; ++i)
         projects["/work/p" + std::to_string(i)]["exampleFiles"] = {std::string(200, 'a' + i % 26)};
     test::writeFile(file, json({{"projects", projects}}).dump(2));
+    // What a run killed while it wrote left behind.
+    test::writeFile(home / "..claude.json.tavro-k1lled00", json({{"projects", projects}}).dump());
 
     std::vector<std::string> added;
     for (int trial = 0; trial < 20; ++trial)
@@ -70,28 +77,54 @@ TEST(AgentFileWriters, ConnectAndDisconnectKeepTheCLIsWritesAndTheirOwn) {
         }
     EXPECT_EQ(json::parse(test::readFile(file))["projects"], projects);
     EXPECT_FALSE(fs::exists(home / ".claude.json.lock"));
+    for (const auto& entry : fs::directory_iterator(home))
+        EXPECT_NE(entry.path().filename().string().rfind("..claude.json.tavro-", 0), 0u)
+            << entry.path() << " left behind";
 }
 
-TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerOrIsLeftAlone) {
+// The file as `ls -l` and `getfacl` tell it: owner, group, mode and each extended attribute.
+using Attributes = std::tuple<uid_t, gid_t, mode_t, std::map<std::string, std::string>>;
+
+Attributes attributesOf(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    std::map<std::string, std::string> extended;
+    char names[4096], value[4096];
+    const ssize_t size = ::listxattr(file.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < size; at += ssize_t(std::strlen(names + at)) + 1) {
+        const ssize_t length = ::getxattr(file.c_str(), names + at, value, sizeof value);
+        extended[names + at] = std::string(value, std::size_t(std::max<ssize_t>(length, 0)));
+    }
+    return {info.st_uid, info.st_gid, info.st_mode & 07777, extended};
+}
+
+// A file that may hold secrets, readable by its owner and by one other user through its access
+// control list, keeps all of that, and so does its backup.
+TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerAndWhoMayReadItOrIsLeftAlone) {
     ASSERT_EQ(::geteuid(), 0u) << "only root makes a file of another user, as CI runs";
     test::TempFolder folder;
     const fs::path home = folder.path(), file = home / ".claude.json";
     test::writeFile(file, R"({"keep": 1})");
     ASSERT_EQ(::chown(home.c_str(), 4343, 4343) | ::chmod(home.c_str(), 0755) |
-                  ::chown(file.c_str(), 4242, 4242) | ::chmod(file.c_str(), 0644),
+                  ::chown(file.c_str(), 4242, 100) | ::chmod(file.c_str(), 0600),
               0);
-    const auto owner = [&] {
-        struct stat info {};
-        ::stat(file.c_str(), &info);
-        return std::tuple(info.st_uid, info.st_gid, info.st_mode & 07777);
-    };
+    // setfacl -m u:4343:r: the owner may read and write, 4343 read, the group and others nothing.
+    const std::uint16_t acl[] = {2,      0,      0x01, 6, 0xffff, 0xffff, 0x02, 4,
+                                 4343,   0,      0x04, 0, 0xffff, 0xffff, 0x10, 4,
+                                 0xffff, 0xffff, 0x20, 0, 0xffff, 0xffff};
+    ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", acl, sizeof acl, 0), 0);
+    ASSERT_EQ(::setxattr(file.c_str(), "user.note", "mine", 4, 0), 0);
+    const Attributes before = attributesOf(file);
+    ASSERT_EQ(std::get<2>(before), 0640u) << "the mask shows as the group's bits";
+    ASSERT_EQ(std::get<3>(before).size(), 2u);
 
-    // Written by root, the file goes back to its owner.
+    // Written by root, the file and its backup are the owner's, with the same access.
     MCPInstaller({home, home / ".config", "/opt/tavro/tavro-mcp", ""})
         .install(MCPClient::claudeCode);
     const std::string connected = test::readFile(file);
     EXPECT_NE(connected.find("/opt/tavro/tavro-mcp"), std::string::npos);
-    EXPECT_EQ(owner(), std::tuple(4242u, 4242u, 0644u));
+    EXPECT_EQ(attributesOf(file), before);
+    EXPECT_EQ(attributesOf(home / ".claude.json.tavro-backup"), before);
 
     // The home's user cannot give a file away: nothing changes, and the error says why.
     const auto result = test::ProcessRunner::run(
@@ -102,7 +135,7 @@ TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerOrIsLeftAlone) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(test::readFile(file), connected);
-    EXPECT_EQ(owner(), std::tuple(4242u, 4242u, 0644u));
+    EXPECT_EQ(attributesOf(file), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 2)
         << "the file and root's backup: no copy, backup or lock of the user's";
 }

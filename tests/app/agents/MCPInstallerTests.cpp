@@ -1,4 +1,5 @@
 #include "agents/AgentConfigFile.h"
+#include "agents/FileAttributes.h"
 #include "agents/MCPInstaller.h"
 
 #include "ProcessRunner.h"
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -541,3 +545,41 @@ RC_GTEST_PROP(AgentConfigFile, AnotherWritersChangesAreKept, ()) {
 }
 
 } // namespace
+
+// Copies that a killed run left beside the file go at the next write of it; a copy that a live
+// writer holds, and files of other names, stay.
+TEST(MCPInstaller, CopiesLeftByAKilledRunGoAtTheNextWrite) {
+    test::TempFolder folder;
+    const MCPInstaller installer({folder.path(), folder.path() / ".config", serverPath, ""});
+    const std::pair<const char*, bool> copies[] = {
+        {"..claude.json.tavro-k1lled00", false},
+        {"..claude.json.tavro-backup.tavro-k1lled00", false},
+        {"..claude.json.tavro-l1ve0000", true},
+        {"..claude.json.tavro-short", true},
+        {".mcp.json.tavro-k1lled00", true},
+    };
+    for (const auto& [name, kept] : copies)
+        test::writeFile(folder.path() / name, "{}");
+    const int live = ::open((folder.path() / copies[2].first).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    installer.install(MCPClient::claudeCode);
+    ::close(live);
+    for (const auto& [name, kept] : copies)
+        EXPECT_EQ(fs::exists(folder.path() / name), kept) << name;
+}
+
+TEST(FileAttributes, AnAttributeTheCopyCannotTakeIsRefused) {
+    test::TempFolder folder;
+    const fs::path file = folder.path() / "copy";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const FileAttributes attributes{::geteuid(), ::getegid(), 0640, {{"nowhere.note", "x"}}};
+    const auto refusal = attributes.applyTo(fd, "/home/u/.claude.json");
+    ::close(fd);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->rfind("/home/u/.claude.json has its extended attribute nowhere.note, which "
+                             "a copy written by Tavro could not keep (",
+                             0),
+              0)
+        << *refusal;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms(0600));
+}
