@@ -325,7 +325,7 @@ std::optional<std::string> update(const fs::path& file,
             bytes && contents.state == State::object) {
             auto copy = ConfigReplacement::write(backup, *bytes, backup, attributes);
             if (auto* failure = std::get_if<std::string>(&copy))
-                return *failure + " (the backup of the file), so the file was left as it is.";
+                return leftAsItIs(*failure);
             previous.emplace(std::get<ConfigReplacement>(std::move(copy)));
         }
         // Held likewise, so that renaming the new one over it costs no time under the lock.
@@ -344,7 +344,7 @@ std::optional<std::string> update(const fs::path& file,
             continue;
         if (previous)
             if (auto failure = previous->commit())
-                return *failure + " (the backup of the file), so the file was left as it is.";
+                return leftAsItIs(*failure);
         auto failure = std::get<ConfigReplacement>(written).commit();
         lock.reset();
         return failure ? std::optional(leftAsItIs(*failure)) : std::nullopt;

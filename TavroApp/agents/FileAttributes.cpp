@@ -99,6 +99,8 @@ std::variant<FileAttributes, std::string> FileAttributes::of(const fs::path& fil
         }
         attributes.extended.emplace_back(name, std::get<std::string>(value));
     }
+    // In one order whatever the file system lists them in, so that two files compare.
+    std::sort(attributes.extended.begin(), attributes.extended.end());
     return attributes;
 }
 

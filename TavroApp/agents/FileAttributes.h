@@ -21,6 +21,8 @@ struct FileAttributes {
     // Name and value of each extended attribute the file has.
     std::vector<std::pair<std::string, std::string>> extended;
 
+    bool operator==(const FileAttributes&) const = default;
+
     // The attributes of `file` (no link: the file itself), or why they can't be read, for the
     // user, with `shownAs` naming the file.
     static std::variant<FileAttributes, std::string> of(const std::filesystem::path& file,

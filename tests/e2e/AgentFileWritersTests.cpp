@@ -1,4 +1,5 @@
 // An agent client's file written beside its other writers: the real Claude Code CLI, another user.
+#include "agents/FileAttributes.h"
 #include "agents/MCPConnectionModel.h"
 
 #include "ProcessRunner.h"
@@ -14,11 +15,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstring>
 #include <functional>
-#include <map>
-#include <tuple>
 
 using namespace tavro;
 using nlohmann::json;
@@ -82,22 +79,6 @@ TEST(AgentFileWriters, ConnectAndDisconnectKeepTheCLIsWritesAndTheirOwn) {
             << entry.path() << " left behind";
 }
 
-// The file as `ls -l` and `getfacl` tell it: owner, group, mode and each extended attribute.
-using Attributes = std::tuple<uid_t, gid_t, mode_t, std::map<std::string, std::string>>;
-
-Attributes attributesOf(const fs::path& file) {
-    struct stat info {};
-    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
-    std::map<std::string, std::string> extended;
-    char names[4096], value[4096];
-    const ssize_t size = ::listxattr(file.c_str(), names, sizeof names);
-    for (ssize_t at = 0; at < size; at += ssize_t(std::strlen(names + at)) + 1) {
-        const ssize_t length = ::getxattr(file.c_str(), names + at, value, sizeof value);
-        extended[names + at] = std::string(value, std::size_t(std::max<ssize_t>(length, 0)));
-    }
-    return {info.st_uid, info.st_gid, info.st_mode & 07777, extended};
-}
-
 // A file that may hold secrets, readable by its owner and by one other user through its access
 // control list, keeps all of that, and so does its backup.
 TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerAndWhoMayReadItOrIsLeftAlone) {
@@ -114,9 +95,12 @@ TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerAndWhoMayReadItOrIsLeftAlone
                                  0xffff, 0xffff, 0x20, 0, 0xffff, 0xffff};
     ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", acl, sizeof acl, 0), 0);
     ASSERT_EQ(::setxattr(file.c_str(), "user.note", "mine", 4, 0), 0);
-    const Attributes before = attributesOf(file);
-    ASSERT_EQ(std::get<2>(before), 0640u) << "the mask shows as the group's bits";
-    ASSERT_EQ(std::get<3>(before).size(), 2u);
+    const auto attributesOf = [](const fs::path& at) {
+        return std::get<FileAttributes>(FileAttributes::of(at, at));
+    };
+    const FileAttributes before = attributesOf(file);
+    ASSERT_EQ(before.mode, 0640u) << "the mask shows as the group's bits";
+    ASSERT_EQ(before.extended.size(), 2u);
 
     // Written by root, the file and its backup are the owner's, with the same access.
     MCPInstaller({home, home / ".config", "/opt/tavro/tavro-mcp", ""})

@@ -25,8 +25,7 @@ TEST(AgentTabTest, ConnectFromTheKeyboardWritesAnEntryWhoseServerAnswers) {
     ASSERT_TRUE(session.openSettingsFromBoard());
     ASSERT_TRUE(session.clickControl("Tavro Settings", "page tab", "Agent"));
     session.screenshot("settings-agent");
-    // Connected, Cursor moves up as a client in use: the second click must not land on the
-    // button that takes its place.
+    // Connected, Cursor moves up: a second click must not press the button that took its place.
     const auto cursor = session.waitForControl("Tavro Settings", "push button", "Connect Cursor");
     ASSERT_TRUE(cursor);
     session.xdotool({"mousemove", std::to_string(cursor->x + cursor->width / 2),

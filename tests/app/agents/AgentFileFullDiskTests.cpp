@@ -1,5 +1,4 @@
-// An agent client's file written on a full disk: the file and its backup stay whole or as they
-// were, and the failure is told. The program runs in a mount namespace of its own.
+// A client's file written on a full disk (a mount namespace of the program's own): nothing changes.
 #include "agents/AgentConfigFile.h"
 #include "agents/MCPInstaller.h"
 
@@ -30,15 +29,15 @@ TEST(AgentFileFullDisk, AWriteWithoutRoomForTheFileAndItsBackupChangesNeither) {
     for (const off_t left : {off_t(0), off_t(connected.size() + (64 << 10))}) {
         SCOPED_TRACE(left);
         disk.fill(left);
+        std::string failure = "none";
         try {
             installer.remove(MCPClient::claudeCode);
-            ADD_FAILURE() << "wrote without room";
         } catch (const MCPInstallError& error) {
-            EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos)
-                << error.what();
-            EXPECT_NE(std::string(error.what()).find("left as it is"), std::string::npos)
-                << error.what();
+            failure = error.what();
         }
+        EXPECT_NE(failure.find("No space left on device, so the file was left as it is."),
+                  std::string::npos)
+            << failure;
         EXPECT_EQ(readFile(file), connected);
         EXPECT_EQ(readFile(backup), original);
         EXPECT_EQ(std::distance(fs::directory_iterator(home.path()), fs::directory_iterator()), 2)
