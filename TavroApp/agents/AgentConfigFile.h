@@ -37,9 +37,6 @@ Contents read(const std::filesystem::path& file);
 // "<file>.tavro-backup" beside the file.
 std::filesystem::path backupPath(const std::filesystem::path& file);
 
-// Best effort: replaces the one backup with a copy of the file; failures are ignored.
-void backup(const std::filesystem::path& file);
-
 // Pretty printed with sorted keys, slashes as they are, and a final line break; nothing when the
 // value holds text that is not UTF-8.
 std::optional<std::string> serialise(const nlohmann::json& value);
@@ -53,12 +50,14 @@ std::optional<std::string> writeProtection(const std::filesystem::path& file);
 using Change = std::function<std::optional<nlohmann::json>(const Contents&)>;
 
 // Reads the file, hands it to `change` and replaces the file atomically with what comes back,
-// after a backup of a file that was there. With `lockWait`, under the client's own lock on the
-// file (ClientFileLock), waiting that long at most for it. The file is replaced only while it is
-// still what was read; otherwise it is read and changed again. A symbolic link is written
-// through to its target, so the link stays, and a replaced file keeps its mode and its owner (a
-// file whose owner cannot be kept is refused). Returns the error text on failure, when the file
-// is as it was.
+// together with its backup, which then holds the file as it was (no backup, no write). The new
+// copies are written first; then, with `lockWait` under the client's own lock on the file
+// (ClientFileLock), waiting that long at most for it, the file is replaced only while it is still
+// what was read; otherwise it is read and changed again. A symbolic link is written through to
+// its target, so the link stays; the file and its backup keep the file's owner, permission bits
+// and extended attributes (a file whose owner or attributes cannot be kept is refused). Copies
+// left by an earlier run that was killed are removed first. Returns the error text on failure,
+// when the file and its backup are as they were.
 std::optional<std::string> update(const std::filesystem::path& file,
                                   std::optional<std::chrono::milliseconds> lockWait,
                                   const Change& change);

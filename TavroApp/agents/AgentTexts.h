@@ -8,6 +8,8 @@ inline constexpr std::string_view connect = "Connect";
 inline constexpr std::string_view repair = "Repair";
 inline constexpr std::string_view disconnect = "Disconnect";
 inline constexpr std::string_view connected = "Connected";
+inline constexpr std::string_view connecting = "Connecting…";
+inline constexpr std::string_view disconnecting = "Disconnecting…";
 inline constexpr std::string_view stale = "Points at an older copy of Tavro";
 // Followed by what is wrong with the file ("isn't plain JSON …").
 inline constexpr std::string_view brokenFile = "Its config file ";

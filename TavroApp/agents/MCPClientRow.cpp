@@ -6,6 +6,7 @@
 #include "ui/SymbolView.h"
 #include "values/Utf8.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -68,9 +69,6 @@ MCPClientRow::MCPClientRow(MCPClient client, QWidget* parent)
     texts->addWidget(status_);
     layout->addLayout(texts, 1);
 
-    auto request = [this] {
-        emit actionRequested(client_);
-    };
     connect_ = new PrimaryButton(toQString(AgentTexts::connect), Theme::accent, this);
     connect_->setAccessibleName(toQString(AgentTexts::connect) + u' ' + name);
     repair_ = new PrimaryButton(toQString(AgentTexts::repair), Theme::statusOpen, this);
@@ -84,10 +82,16 @@ MCPClientRow::MCPClientRow(MCPClient client, QWidget* parent)
     disconnect_ = new SecondaryButton(toQString(AgentTexts::disconnect), connected_);
     disconnect_->setAccessibleName(toQString(AgentTexts::disconnect) + u' ' + name);
     connectedLayout->addWidget(disconnect_);
-    for (QAbstractButton* button :
-         {static_cast<QAbstractButton*>(connect_), static_cast<QAbstractButton*>(repair_),
-          static_cast<QAbstractButton*>(disconnect_)})
-        QObject::connect(button, &QAbstractButton::clicked, this, request);
+    const std::pair<QAbstractButton*, MCPConnectionModel::Action> actions[] = {
+        {connect_, MCPConnectionModel::Action::connect},
+        {repair_, MCPConnectionModel::Action::repair},
+        {disconnect_, MCPConnectionModel::Action::disconnect},
+    };
+    for (const auto& [button, action] : actions) {
+        QObject::connect(button, &QAbstractButton::clicked, this,
+                         [this, action = action] { emit actionRequested(client_, action); });
+        button->installEventFilter(this);
+    }
     layout->addWidget(connect_);
     layout->addWidget(repair_);
     layout->addWidget(connected_);
@@ -112,11 +116,27 @@ void MCPClientRow::setRow(const MCPConnectionModel::Row& row) {
         if (visible)
             widget->setVisible(true);
     QAbstractButton* after = actionButton(row.action);
+    after->setEnabled(true);
     if (focused && after != before)
         after->setFocus(Qt::OtherFocusReason);
     for (const auto& [widget, visible] : shown)
         if (!visible)
             widget->setVisible(false);
+    // A hidden button is out of reach of screen readers too. A busy row's button stays: what it
+    // asks for runs once the running action has ended.
+    for (auto* button :
+         {static_cast<QAbstractButton*>(connect_), static_cast<QAbstractButton*>(repair_),
+          static_cast<QAbstractButton*>(disconnect_)})
+        if (button != after)
+            button->setEnabled(false);
+}
+
+bool MCPClientRow::eventFilter(QObject* watched, QEvent* event) {
+    // The second press of a double click lands on the button that replaced the one clicked:
+    // a Disconnect that the user never meant to press.
+    if (event->type() == QEvent::MouseButtonDblClick)
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 QAbstractButton* MCPClientRow::actionButton(MCPConnectionModel::Action action) const {

@@ -30,7 +30,11 @@ public:
     QAbstractButton* actionButton() const;
 
 signals:
-    void actionRequested(MCPClient client);
+    // The button pressed asks for what its name says.
+    void actionRequested(MCPClient client, MCPConnectionModel::Action action);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAbstractButton* actionButton(MCPConnectionModel::Action action) const;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -163,9 +164,28 @@ void MCPConnectionList::hideEvent(QHideEvent* event) {
 }
 
 void MCPConnectionList::refresh() {
+    // One read at a time; a change meanwhile is read once that one is done.
+    if (reading_) {
+        readAgain_ = true;
+        return;
+    }
+    reading_ = true;
     for (const MCPClientInfo& info : mcpClients())
         stamps_[info.client] = stampOf(model_.configPath(info.client));
-    run([](MCPConnectionModel& model) { model.refresh(); });
+    const MCPConnectionModel reader = model_;
+    using Read = std::pair<MCPConnectionModel::Statuses, MCPConnectionModel::Clock::time_point>;
+    start<Read>(
+        [reader] {
+            const auto readAt = MCPConnectionModel::Clock::now();
+            return Read(reader.read(), readAt);
+        },
+        [this](Read read) {
+            model_.take(read.first, read.second);
+            reading_ = false;
+            showState();
+            if (std::exchange(readAgain_, false))
+                refresh();
+        });
 }
 
 void MCPConnectionList::watch() {
@@ -200,38 +220,22 @@ void MCPConnectionList::filesChanged() {
         }
 }
 
-void MCPConnectionList::run(Job job, bool action) {
-    queued_.emplace_back(std::move(job), action);
-    if (!busy_)
-        runNext();
-}
-
-void MCPConnectionList::runNext() {
-    if (queued_.empty()) {
-        busy_ = false;
-        return;
-    }
-    busy_ = true;
-    auto [job, action] = std::move(queued_.front());
-    queued_.erase(queued_.begin());
-    auto work = std::make_shared<MCPConnectionModel>(model_);
+template <typename Result>
+void MCPConnectionList::start(std::function<Result()> work, std::function<void(Result)> done) {
     QPointer<MCPConnectionList> self(this);
-    QThreadPool::globalInstance()->start(
-        [work, job = std::move(job), action = action, self]() mutable {
-            job(*work);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [work, action, self = std::move(self)] {
-                    if (!self)
-                        return;
-                    if (action)
-                        self->actionPending_ = false;
-                    self->model_ = *work;
-                    self->showState();
-                    self->runNext();
-                },
-                Qt::QueuedConnection);
-        });
+    // A reserved thread starts at once, however many others wait on a client's lock.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->reserveThread();
+    pool->startOnReservedThread([work = std::move(work), done = std::move(done), self]() mutable {
+        auto result = std::make_shared<Result>(work());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [done = std::move(done), result, self] {
+                if (self)
+                    done(std::move(*result));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MCPConnectionList::showState() {
@@ -252,13 +256,31 @@ void MCPConnectionList::showState() {
     snippetBlock_->setText(toQString(model_.manualSnippet()));
 }
 
-void MCPConnectionList::act(MCPClient client) {
-    // A second press before the first one's outcome shows would act on a row that is out of
-    // date (Connect twice reads as Connect, then Disconnect).
-    if (actionPending_)
+void MCPConnectionList::act(MCPClient client, Action action) {
+    queued_[client].push_back(action);
+    if (!model_.running(client))
+        runNext(client);
+    else
+        showState();
+}
+
+void MCPConnectionList::runNext(MCPClient client) {
+    auto& waiting = queued_[client];
+    if (waiting.empty())
         return;
-    actionPending_ = true;
-    run([client](MCPConnectionModel& model) { model.act(client); }, true);
+    const Action action = waiting.front();
+    waiting.erase(waiting.begin());
+    model_.began(client, action);
+    showState();
+    const MCPConnectionModel writer = model_;
+    start<std::optional<std::string>>(
+        [writer, client, action] { return writer.perform(client, action); },
+        [this, client](std::optional<std::string> failure) {
+            model_.ended(client, failure);
+            showState();
+            refresh();
+            runNext(client);
+        });
 }
 
 void MCPConnectionList::copy(const QString& text) {

@@ -23,7 +23,9 @@ class MCPClientRow;
 // button, warnings, the manual set-up to copy, and a closing hint. It reads the clients' files
 // each time it comes on screen, after each action and whenever one of them changes while it is on
 // screen, off the GUI thread: an agent client may keep its whole history in the file it shares
-// with us, tens of megabytes.
+// with us, tens of megabytes. Each client's actions run in the order pressed, one at a time, and
+// apart from other clients' and from the reads: a client that holds its file's lock for long
+// holds up its own row only.
 class MCPConnectionList final : public QWidget {
     Q_OBJECT
 
@@ -32,7 +34,7 @@ public:
 
     const MCPConnectionModel& model() const { return model_; }
     // Whether a read or an action is still running; the rows show its outcome once it ends.
-    bool busy() const { return busy_; }
+    bool busy() const { return reading_ || model_.anyRunning(); }
     // The rows top to bottom.
     std::vector<MCPClientRow*> rows() const;
     AgentWarning* serverWarning() const { return serverWarning_; }
@@ -46,7 +48,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    using Job = std::function<void(MCPConnectionModel&)>;
+    using Action = MCPConnectionModel::Action;
 
     void refresh();
     // Watches the clients' files and the folders they are replaced in (clients write a new file
@@ -54,11 +56,12 @@ private:
     void watch();
     void filesChanged();
     void showState();
-    void act(MCPClient client);
-    // Runs `job` on a copy of the model on the thread pool; the copy replaces the model on the
-    // GUI thread once it is done. Jobs run one at a time, in order.
-    void run(Job job, bool action = false);
-    void runNext();
+    void act(MCPClient client, Action action);
+    void runNext(MCPClient client);
+    // Runs `work` on a thread of its own at once, then `done` on the GUI thread while the list
+    // is still there.
+    template <typename Result>
+    void start(std::function<Result()> work, std::function<void(Result)> done);
     void copy(const QString& text);
     void setCopied(bool copied);
 
@@ -68,9 +71,10 @@ private:
     QTimer* settle_ = nullptr;
     // Each client's file as last read, to tell its changes from others in the same folder.
     std::map<MCPClient, std::string> stamps_;
-    std::vector<std::pair<Job, bool>> queued_;
-    bool busy_ = false;
-    bool actionPending_ = false;
+    // Presses waiting for the client's running action to end.
+    std::map<MCPClient, std::vector<Action>> queued_;
+    bool reading_ = false;
+    bool readAgain_ = false;
     AgentWarning* serverWarning_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     std::map<MCPClient, MCPClientRow*> rows_;

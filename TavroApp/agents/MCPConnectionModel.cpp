@@ -18,45 +18,89 @@ std::string failure(std::string_view lead, MCPClient client, std::string_view wh
 MCPConnectionModel::MCPConnectionModel(MCPInstaller installer)
     : installer_(std::move(installer)) {}
 
-void MCPConnectionModel::refresh() {
-    std::map<MCPClient, MCPInstaller::Status> statuses;
+MCPConnectionModel::Statuses MCPConnectionModel::read() const {
+    Statuses statuses;
     for (const MCPClientInfo& info : mcpClients())
         statuses[info.client] = installer_.status(info.client);
-    statuses_ = std::move(statuses);
+    return statuses;
 }
 
-void MCPConnectionModel::connect(MCPClient client) {
+void MCPConnectionModel::take(const Statuses& statuses, Clock::time_point readAt) {
+    for (const auto& [client, status] : statuses) {
+        auto [last, fresh] = readAt_.try_emplace(client, readAt);
+        if (!fresh && last->second > readAt)
+            continue;
+        last->second = readAt;
+        statuses_[client] = status;
+    }
+}
+
+void MCPConnectionModel::refresh() {
+    const auto readAt = Clock::now();
+    take(read(), readAt);
+}
+
+std::optional<std::string> MCPConnectionModel::perform(MCPClient client, Action action) const {
+    if (action == Action::disconnect) {
+        try {
+            installer_.remove(client);
+            return std::nullopt;
+        } catch (const std::exception& error) {
+            return failure(AgentTexts::updateFailed, client, error.what());
+        }
+    }
     try {
         // An entry naming a program that is not there would read "Connected" and start nothing.
         if (!installer_.serverIsExecutable())
             throw MCPInstallError(std::string(AgentTexts::serverNotThere) +
                                   installer_.serverExecutable().string());
-        installer_.install(client);
-        error_.reset();
+        // A second Connect, from a double click or a screen reader, is not a reason to rewrite.
+        if (installer_.status(client) != MCPInstaller::Status::connected())
+            installer_.install(client);
+        return std::nullopt;
     } catch (const std::exception& error) {
-        // The Agent tab shows the failure beside the client.
-        error_ = failure(AgentTexts::writeFailed, client, error.what());
-        manualClient_ = client;
+        return failure(AgentTexts::writeFailed, client, error.what());
     }
+}
+
+void MCPConnectionModel::began(MCPClient client, Action action) {
+    running_[client] = action;
+    if (error_ && errorClient_ == client)
+        error_.reset();
+}
+
+void MCPConnectionModel::ended(MCPClient client, const std::optional<std::string>& failure) {
+    const auto action = running_.find(client);
+    const bool connecting = action == running_.end() || action->second != Action::disconnect;
+    if (action != running_.end())
+        running_.erase(action);
+    if (!failure) {
+        error_.reset();
+        return;
+    }
+    // The Agent tab shows the failure beside the client.
+    error_ = failure;
+    errorClient_ = client;
+    if (connecting)
+        manualClient_ = client;
+}
+
+void MCPConnectionModel::run(MCPClient client, Action action) {
+    began(client, action);
+    ended(client, perform(client, action));
     refresh();
+}
+
+void MCPConnectionModel::connect(MCPClient client) {
+    run(client, Action::connect);
 }
 
 void MCPConnectionModel::disconnect(MCPClient client) {
-    try {
-        installer_.remove(client);
-        error_.reset();
-    } catch (const std::exception& error) {
-        // The Agent tab shows the failure beside the client.
-        error_ = failure(AgentTexts::updateFailed, client, error.what());
-    }
-    refresh();
+    run(client, Action::disconnect);
 }
 
 void MCPConnectionModel::act(MCPClient client) {
-    if (row(client).action == Action::disconnect)
-        disconnect(client);
-    else
-        connect(client);
+    run(client, row(client).action);
 }
 
 MCPInstaller::Status MCPConnectionModel::status(MCPClient client) const {
@@ -117,6 +161,12 @@ MCPConnectionModel::Row MCPConnectionModel::row(MCPClient client) const {
         row.statusLine = std::string(AgentTexts::brokenFile) + status(client).problem;
         row.tone = Tone::stale;
         break;
+    }
+    if (const auto action = running_.find(client); action != running_.end()) {
+        row.busy = true;
+        row.statusLine = action->second == Action::disconnect ? AgentTexts::disconnecting
+                                                              : AgentTexts::connecting;
+        row.tone = Tone::tertiary;
     }
     return row;
 }

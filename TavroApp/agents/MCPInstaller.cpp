@@ -49,6 +49,19 @@ bool namesServer(const std::string& command, const fs::path& server) {
     return fs::path(command).is_absolute() && fs::equivalent(command, server, error);
 }
 
+// Why a servers member that is there cannot take the entry, in words that follow "the file":
+// replacing a list or a text with an object would lose what it holds. Null holds nothing.
+std::optional<std::string> serversProblem(const json& root, std::string_view key) {
+    const auto found = root.find(key);
+    if (found == root.end() || found->is_object() || found->is_null())
+        return std::nullopt;
+    const char* kind = found->is_array()    ? "a list"
+                       : found->is_string() ? "text"
+                       : found->is_number() ? "a number"
+                                            : "true or false";
+    return "has \"" + std::string(key) + "\" as " + kind + " where an object of servers belongs";
+}
+
 } // namespace
 
 MCPInstaller::MCPInstaller(AgentHome home, std::chrono::milliseconds lockWait)
@@ -112,6 +125,8 @@ MCPInstaller::Status MCPInstaller::status(Client client) const {
     const auto contents = AgentConfigFile::read(configPath(client));
     if (contents.state == AgentConfigFile::Contents::State::unreadable)
         return Status::unreadable(contents.reason);
+    if (auto problem = serversProblem(contents.root, mcpClientInfo(client).serversKey))
+        return Status::unreadable(*problem);
     const json& servers = contents.root.value(mcpClientInfo(client).serversKey, json());
     if (!servers.is_object())
         return Status::notConnected();
@@ -147,8 +162,11 @@ fs::path MCPInstaller::install(Client client) const {
             if (contents.state == AgentConfigFile::Contents::State::unreadable)
                 throw MCPInstallError(contents.problem +
                                       ", so it was left as it is. Add the server by hand instead.");
-            json root = contents.root;
             const std::string key(info.serversKey);
+            if (auto problem = serversProblem(contents.root, key))
+                throw MCPInstallError(file.string() + " " + *problem +
+                                      ", so it was left as it is. Add the server by hand instead.");
+            json root = contents.root;
             if (!root.contains(key) || !root[key].is_object())
                 root[key] = json::object();
             root[key][entryName] = serverEntry(client);

@@ -1,4 +1,5 @@
 // An agent client's file written beside its other writers: the real Claude Code CLI, another user.
+#include "agents/FileAttributes.h"
 #include "agents/MCPConnectionModel.h"
 
 #include "ProcessRunner.h"
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <functional>
@@ -54,6 +56,8 @@ TEST(AgentFileWriters, ConnectAndDisconnectKeepTheCLIsWritesAndTheirOwn) {
     for (int i = 0; i < 14000; ++i)
         projects["/work/p" + std::to_string(i)]["exampleFiles"] = {std::string(200, 'a' + i % 26)};
     test::writeFile(file, json({{"projects", projects}}).dump(2));
+    // What a run killed while it wrote left behind.
+    test::writeFile(home / "..claude.json.tavro-k1lled00", json({{"projects", projects}}).dump());
 
     std::vector<std::string> added;
     for (int trial = 0; trial < 20; ++trial)
@@ -70,28 +74,41 @@ TEST(AgentFileWriters, ConnectAndDisconnectKeepTheCLIsWritesAndTheirOwn) {
         }
     EXPECT_EQ(json::parse(test::readFile(file))["projects"], projects);
     EXPECT_FALSE(fs::exists(home / ".claude.json.lock"));
+    for (const auto& entry : fs::directory_iterator(home))
+        EXPECT_NE(entry.path().filename().string().rfind("..claude.json.tavro-", 0), 0u)
+            << entry.path() << " left behind";
 }
 
-TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerOrIsLeftAlone) {
+// A file that may hold secrets, readable by its owner and by one other user through its access
+// control list, keeps all of that, and so does its backup.
+TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerAndWhoMayReadItOrIsLeftAlone) {
     ASSERT_EQ(::geteuid(), 0u) << "only root makes a file of another user, as CI runs";
     test::TempFolder folder;
     const fs::path home = folder.path(), file = home / ".claude.json";
     test::writeFile(file, R"({"keep": 1})");
     ASSERT_EQ(::chown(home.c_str(), 4343, 4343) | ::chmod(home.c_str(), 0755) |
-                  ::chown(file.c_str(), 4242, 4242) | ::chmod(file.c_str(), 0644),
+                  ::chown(file.c_str(), 4242, 100) | ::chmod(file.c_str(), 0600),
               0);
-    const auto owner = [&] {
-        struct stat info {};
-        ::stat(file.c_str(), &info);
-        return std::tuple(info.st_uid, info.st_gid, info.st_mode & 07777);
+    // setfacl -m u:4343:r: the owner may read and write, 4343 read, the group and others nothing.
+    const std::uint16_t acl[] = {2,      0,      0x01, 6, 0xffff, 0xffff, 0x02, 4,
+                                 4343,   0,      0x04, 0, 0xffff, 0xffff, 0x10, 4,
+                                 0xffff, 0xffff, 0x20, 0, 0xffff, 0xffff};
+    ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", acl, sizeof acl, 0), 0);
+    ASSERT_EQ(::setxattr(file.c_str(), "user.note", "mine", 4, 0), 0);
+    const auto attributesOf = [](const fs::path& at) {
+        return std::get<FileAttributes>(FileAttributes::of(at, at));
     };
+    const FileAttributes before = attributesOf(file);
+    ASSERT_EQ(before.mode, 0640u) << "the mask shows as the group's bits";
+    ASSERT_EQ(before.extended.size(), 2u);
 
-    // Written by root, the file goes back to its owner.
+    // Written by root, the file and its backup are the owner's, with the same access.
     MCPInstaller({home, home / ".config", "/opt/tavro/tavro-mcp", ""})
         .install(MCPClient::claudeCode);
     const std::string connected = test::readFile(file);
     EXPECT_NE(connected.find("/opt/tavro/tavro-mcp"), std::string::npos);
-    EXPECT_EQ(owner(), std::tuple(4242u, 4242u, 0644u));
+    EXPECT_EQ(attributesOf(file), before);
+    EXPECT_EQ(attributesOf(home / ".claude.json.tavro-backup"), before);
 
     // The home's user cannot give a file away: nothing changes, and the error says why.
     const auto result = test::ProcessRunner::run(
@@ -102,7 +119,7 @@ TEST(AgentFileWriters, AnotherUsersFileKeepsItsOwnerOrIsLeftAlone) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(test::readFile(file), connected);
-    EXPECT_EQ(owner(), std::tuple(4242u, 4242u, 0644u));
+    EXPECT_EQ(attributesOf(file), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(home), fs::directory_iterator()), 2)
         << "the file and root's backup: no copy, backup or lock of the user's";
 }

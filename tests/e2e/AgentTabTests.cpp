@@ -1,5 +1,6 @@
 // The settings window's agent tab in the real program: connecting a client from the keyboard
-// writes its configuration naming the agent server beside the program, and that server answers.
+// writes its configuration naming the agent server beside the program, and that server answers;
+// a double click connects the client clicked and no other.
 #include "DesktopSession.h"
 #include "ProcessRunner.h"
 #include "TempLibrary.h"
@@ -24,6 +25,14 @@ TEST(AgentTabTest, ConnectFromTheKeyboardWritesAnEntryWhoseServerAnswers) {
     ASSERT_TRUE(session.openSettingsFromBoard());
     ASSERT_TRUE(session.clickControl("Tavro Settings", "page tab", "Agent"));
     session.screenshot("settings-agent");
+    // Connected, Cursor moves up: a second click must not press the button that took its place.
+    const auto cursor = session.waitForControl("Tavro Settings", "push button", "Connect Cursor");
+    ASSERT_TRUE(cursor);
+    session.xdotool({"mousemove", std::to_string(cursor->x + cursor->width / 2),
+                     std::to_string(cursor->y + cursor->height / 2), "click", "--repeat", "2",
+                     "--delay", "90", "1"});
+    ASSERT_TRUE(DesktopSession::waitUntil(
+        [&] { return fs::exists(session.home() / ".cursor/mcp.json"); }, 5s));
     // Claude Code, never seen in this home, offers Connect.
     ASSERT_TRUE(session.focusControl("Tavro Settings", "push button", "Connect Claude Code"));
     session.key("space");
@@ -41,6 +50,12 @@ TEST(AgentTabTest, ConnectFromTheKeyboardWritesAnEntryWhoseServerAnswers) {
                                             {"TAVRO_HOME", session.library().string()}}));
     EXPECT_EQ(entry["type"], "stdio");
     ASSERT_EQ(::access(server.c_str(), X_OK), 0);
+    EXPECT_TRUE(nlohmann::json::parse(
+                    tavro::test::readFile(session.home() / ".cursor/mcp.json"))["mcpServers"]
+                    .contains("tavro"));
+    for (const char* other :
+         {".config/Claude/claude_desktop_config.json", ".config/Code/User/mcp.json"})
+        EXPECT_FALSE(fs::exists(session.home() / other)) << other;
 
     const auto reply = tavro::test::ProcessRunner::run(
         {"/usr/bin/env", "-i", "HOME=" + session.home().string(),

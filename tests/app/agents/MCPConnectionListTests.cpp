@@ -9,6 +9,7 @@
 
 #include "TempLibrary.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
 
 using namespace tavro;
 namespace fs = std::filesystem;
@@ -217,8 +220,7 @@ TEST_F(AgentHomeFixture, ListReadsTheFilesWhenShownAfterEachButtonAndWhenTheyCha
     EXPECT_EQ(claude->actionButton()->accessibleName(), QStringLiteral("Disconnect Claude Code"));
 
     put(".cursor", "blocking");
-    MCPClientRow* cursor = rowFor(list, MCPClient::cursor);
-    QTest::mouseClick(cursor->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(rowFor(list, MCPClient::cursor)->actionButton(), Qt::LeftButton);
     ASSERT_TRUE(settled(list));
     EXPECT_TRUE(list.errorWarning()->isVisibleTo(&list));
     EXPECT_TRUE(list.errorWarning()->message().startsWith(
@@ -367,4 +369,79 @@ TEST_F(AgentHomeFixture, ConnectWritesABigClientFileOffTheGUIThreadAndKeepsItsOt
     const auto written = nlohmann::json::parse(test::readFile(home() / ".claude.json"));
     EXPECT_TRUE(written["mcpServers"].contains("tavro"));
     EXPECT_EQ(written["projects"].size(), 20000u);
+}
+
+// Connect never disconnects nor Disconnect connects, whatever the row shows, and a hidden button
+// is out of reach of a screen reader's press.
+TEST_F(AgentHomeFixture, EachButtonDoesWhatItsNameSaysAndNoMore) {
+    MCPConnectionList list(installer());
+    list.show();
+    ASSERT_TRUE(settled(list));
+    MCPClientRow* row = rowFor(list, MCPClient::claudeCode);
+    const auto press = [&](const char* name) {
+        for (QAbstractButton* button : row->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == QString::fromUtf8(name)) {
+                QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isDown(); }));
+            }
+    };
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat((home() / ".claude.json").c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const std::tuple<const char*, const char*, bool> steps[] = {
+        {"Disconnect Claude Code", "Terminal and IDE agent", true},
+        {"Connect Claude Code", "Connected", false},
+        {"Connect Claude Code", "Connected", true},
+        {"Repair Claude Code", "Connected", true},
+        {"Disconnect Claude Code", "Terminal and IDE agent", false},
+    };
+    for (const auto& [name, shown, untouched] : steps) {
+        SCOPED_TRACE(name);
+        const auto before = inode();
+        press(name);
+        ASSERT_TRUE(settled(list));
+        EXPECT_EQ(row->statusText(), QString::fromUtf8(shown));
+        EXPECT_EQ(inode() == before, untouched);
+        for (QAbstractButton* button : row->findChildren<QAbstractButton*>()) {
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(button)->state();
+            EXPECT_EQ(state.invisible || state.disabled, !button->isVisible());
+        }
+    }
+}
+
+// While Claude Code holds its file, its row says it waits and runs the next press after; the
+// other rows act and follow their files, and an earlier failure is no longer shown.
+TEST_F(AgentHomeFixture, AClientHoldingItsFileHoldsUpOnlyItsOwnRow) {
+    put(".claude.json", "{}");
+    ASSERT_EQ(::chmod((home() / ".claude.json").c_str(), 0444), 0);
+    MCPConnectionList list(installer());
+    list.show();
+    ASSERT_TRUE(settled(list));
+    MCPClientRow* claude = rowFor(list, MCPClient::claudeCode);
+    QTest::mouseClick(claude->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(settled(list));
+    ASSERT_TRUE(list.errorWarning()->message().contains(QStringLiteral("read-only")));
+
+    ASSERT_EQ(::chmod((home() / ".claude.json").c_str(), 0644), 0);
+    fs::create_directory(home() / ".claude.json.lock");
+    QTest::mouseClick(claude->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(claude->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(claude->statusText(), QStringLiteral("Connecting…"));
+    EXPECT_FALSE(list.errorWarning()->isVisibleTo(&list)) << "the failure of the last attempt";
+    QTest::mouseClick(rowFor(list, MCPClient::cursor)->actionButton(), Qt::LeftButton);
+    put(".config/Code/User/copy", R"({"servers": {"tavro": {"command": "/old/tavro-mcp"}}})");
+    fs::rename(home() / ".config/Code/User/copy", home() / ".config/Code/User/mcp.json");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return rowFor(list, MCPClient::cursor)->statusText() == QStringLiteral("Connected") &&
+               rowFor(list, MCPClient::vsCode)->statusText() ==
+                   QStringLiteral("Points at an older copy of Tavro");
+    }));
+    EXPECT_EQ(claude->statusText(), QStringLiteral("Connecting…"));
+
+    fs::remove(home() / ".claude.json.lock");
+    ASSERT_TRUE(settled(list));
+    EXPECT_EQ(claude->statusText(), QStringLiteral("Connected"));
+    EXPECT_FALSE(list.errorWarning()->isVisibleTo(&list));
 }

@@ -1,4 +1,5 @@
 #include "agents/AgentConfigFile.h"
+#include "agents/FileAttributes.h"
 #include "agents/MCPInstaller.h"
 
 #include "ProcessRunner.h"
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -134,30 +138,44 @@ TEST_P(MCPInstallerTest, BackupHoldsTheFileBeforeTheLastWrite) {
     EXPECT_EQ(test::readFile(backup()), first);
 }
 
-TEST_P(MCPInstallerTest, FileThatIsNotAPlainObjectIsLeftByteForByte) {
-    const std::string bad[] = {
-        "{\n  // my servers\n  \"servers\": {\"mine\": {\"command\": \"x\"}}\n}\n",
-        "{\"servers\": {\"mine\": {\"command\": \"x\"},},}",
-        "[{\"servers\": {}}]",
-        "\"just text\"",
-        "{\"servers\": {\"mine\": \"\xff\xfe\"}}",
+// Each with the true reason: a rewrite would drop comments, change a number or text, or cut what
+// follows the value.
+TEST_P(MCPInstallerTest, FileThatIsNotAPlainObjectIsLeftByteForByteSayingWhy) {
+    const std::string key = GetParam().serversKey;
+    const std::pair<std::string, std::string> bad[] = {
+        {"{\n  // my servers\n  \"servers\": {\"mine\": {\"command\": \"x\"}}\n}\n",
+         "isn't plain JSON (it may hold comments or a trailing comma)"},
+        {"{\"servers\": {\"mine\": {\"command\": \"x\"},},}",
+         "isn't plain JSON (it may hold comments or a trailing comma)"},
+        {"[{\"servers\": {}}]", "doesn't hold a JSON object at its top level"},
+        {"\"just text\"", "doesn't hold a JSON object at its top level"},
+        {"{\"servers\": {\"mine\": \"\xff\xfe\"}}", "holds bytes that aren't UTF-8 text"},
+        {"{\"limit\": 1e400}", "holds a number too large to keep exactly"},
+        {"{\"id\": 123456789012345678901234567890}",
+         "holds a number too large to keep exactly (123456789012345678901234567890)"},
+        {"{\"name\": \"\\ud800x\"}",
+         "holds text that isn't valid Unicode (half of a \\u surrogate pair)"},
+        {"{\"a\": 1} {\"b\": 2}", "has something after the end of its JSON (at byte 10)"},
+        {"{\"" + key + "\": [\"keep-me\", {\"x\": 1}], \"other\": 1}",
+         "has \"" + key + "\" as a list where an object of servers belongs"},
+        {"{\"" + key + "\": \"keep-me\"}",
+         "has \"" + key + "\" as text where an object of servers belongs"},
     };
-    for (const std::string& text : bad) {
+    for (const auto& [text, reason] : bad) {
         SCOPED_TRACE(text);
         put(text);
         fs::remove(backup());
+        EXPECT_EQ(installer_.status(GetParam().client), MCPInstaller::Status::unreadable(reason));
         try {
             installer_.install(GetParam().client);
             ADD_FAILURE() << "installed over a file it could not read";
         } catch (const MCPInstallError& error) {
-            const std::string message = error.what();
-            EXPECT_NE(message.find(file().string()), std::string::npos) << message;
-            EXPECT_NE(message.find("left as it is"), std::string::npos) << message;
+            EXPECT_EQ(std::string(error.what()),
+                      file().string() + " " + reason +
+                          ", so it was left as it is. Add the server by hand instead.");
         }
         EXPECT_EQ(test::readFile(file()), text);
         EXPECT_FALSE(fs::exists(backup()));
-        EXPECT_EQ(installer_.status(GetParam().client).kind,
-                  MCPInstaller::Status::Kind::unreadable);
         EXPECT_NO_THROW(installer_.remove(GetParam().client));
         EXPECT_EQ(test::readFile(file()), text);
     }
@@ -169,13 +187,12 @@ TEST_P(MCPInstallerTest, BlankFileIsTakenAsEmpty) {
     EXPECT_EQ(stored(), json({{GetParam().serversKey, {{"tavro", entry(serverPath)}}}}));
 }
 
-TEST_P(MCPInstallerTest, ServersMemberOfAnotherTypeIsReplaced) {
-    for (const json& servers : {json::array({1}), json("text"), json(nullptr)}) {
-        put(json({{GetParam().serversKey, servers}, {"keep", 1}}).dump());
-        installer_.install(GetParam().client);
-        EXPECT_EQ(stored(),
-                  json({{GetParam().serversKey, {{"tavro", entry(serverPath)}}}, {"keep", 1}}));
-    }
+// A null holds nothing to keep; any other value that is not an object is refused above.
+TEST_P(MCPInstallerTest, NullServersMemberIsReplaced) {
+    put(json({{GetParam().serversKey, nullptr}, {"keep", 1}}).dump());
+    installer_.install(GetParam().client);
+    EXPECT_EQ(stored(),
+              json({{GetParam().serversKey, {{"tavro", entry(serverPath)}}}, {"keep", 1}}));
 }
 
 TEST_P(MCPInstallerTest, LinkedFileIsWrittenThroughToItsTargetKeepingItsMode) {
@@ -524,3 +541,35 @@ RC_GTEST_PROP(AgentConfigFile, AnotherWritersChangesAreKept, ()) {
 }
 
 } // namespace
+
+// Copies that a killed run left beside the file go at the next write of it; a copy that a live
+// writer holds, and files of other names, stay.
+TEST(MCPInstaller, CopiesLeftByAKilledRunGoAtTheNextWrite) {
+    test::TempFolder folder;
+    const MCPInstaller installer({folder.path(), folder.path() / ".config", serverPath, ""});
+    const std::pair<const char*, bool> copies[] = {
+        {"..claude.json.tavro-k1lled00", false},
+        {"..claude.json.tavro-backup.tavro-k1lled00", false},
+        {"..claude.json.tavro-l1ve0000", true},
+        {".mcp.json.tavro-k1lled00", true},
+    };
+    for (const auto& [name, kept] : copies)
+        test::writeFile(folder.path() / name, "{}");
+    const int live = ::open((folder.path() / copies[2].first).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    installer.install(MCPClient::claudeCode);
+    ::close(live);
+    for (const auto& [name, kept] : copies)
+        EXPECT_EQ(fs::exists(folder.path() / name), kept) << name;
+}
+
+// A copy that cannot take an attribute of the file is refused, with its mode left private.
+TEST(FileAttributes, AnAttributeTheCopyCannotTakeIsRefused) {
+    test::TempFolder folder;
+    const int fd = ::open((folder.path() / "copy").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const FileAttributes attributes{::geteuid(), ::getegid(), 0644, {{"nowhere.note", "x"}}};
+    const std::string refusal = attributes.applyTo(fd, "/home/u/.claude.json").value_or("");
+    ::close(fd);
+    EXPECT_NE(refusal.find("its extended attribute nowhere.note, which a copy"), std::string::npos);
+    EXPECT_EQ(fs::status(folder.path() / "copy").permissions(), fs::perms(0600));
+}
