@@ -128,7 +128,10 @@ std::optional<std::string> FileAttributes::applyTo(int fd, const fs::path& shown
                 name.rfind("security.", 0) != 0)
                 return refusal("no " + attributeName(name), errno);
         }
-    for (const auto& [name, value] : extended) {
+    for (const auto& entry : extended) {
+        // A plain reference: clang before 16 cannot capture a structured binding.
+        const std::string& name = entry.first;
+        const std::string& value = entry.second;
         const auto current = sized([&](char* buffer, std::size_t size) {
             return ::fgetxattr(fd, name.c_str(), buffer, size);
         });
