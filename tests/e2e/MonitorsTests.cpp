@@ -300,6 +300,72 @@ INSTANTIATE_TEST_SUITE_P(Scales, MonitorsBoardTest,
                              return "Scales" + scale(0) + "And" + scale(1);
                          });
 
+// The board in front, filling the second monitor or not, at scales 1 and 2, when that monitor goes
+// or every monitor goes and comes back at once: it keeps its state on a monitor that shows, never
+// cut to a strip, and the keys. Brought forward it still fills its monitor, and once it no
+// longer does it shows whole, title bar included.
+TEST(MonitorsTest, TheBoardInFrontKeepsItsStateOnAMonitorThatShows) {
+    DesktopSession session({}, {{1920, 1200, 1}, {1600, 1200, 2}});
+    session.completeOnboarding();
+    session.launchTavro();
+    ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
+    const std::string board = session.windowsNamed("^Tavro$").at(0);
+    // On one of the first `showing` monitors: filling it as the window manager names it, else
+    // whole with its frame and no smaller than the board at its least.
+    const auto placed = [&](const std::string& filled, size_t showing) {
+        const auto inner = session.windowFrame(board);
+        const auto outer = session.outerFrame(board);
+        if (!inner || !outer || (!filled.empty() && !session.hasState(board, filled)))
+            return false;
+        for (size_t i = 0; i < showing; ++i) {
+            const auto [x, y, width, height] = session.monitorFrame(i);
+            const auto [left, top, wide, high] = filled.empty() ? *outer : *inner;
+            if (left >= x && top >= y && left + wide <= x + width && top + high <= y + height &&
+                (*inner)[2] >= (filled.empty() ? 600 : width * 9 / 10) &&
+                (*inner)[3] >= (filled.empty() ? 360 : height * 9 / 10))
+                return true;
+        }
+        return false;
+    };
+    const struct {
+        const char* name;
+        std::string filled;
+        bool every;
+    } rows[] = {
+        {"full screen, every monitor goes and comes", "FULLSCREEN", true},
+        {"maximised, every monitor goes and comes", "MAXIMIZED_VERT", true},
+        {"normal, every monitor goes and comes", "", true},
+        {"full screen, its monitor goes", "FULLSCREEN", false},
+    };
+    for (const auto& [name, filled, every] : rows) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(session.switchMonitor(0, true) && session.switchMonitor(1, true));
+        ASSERT_TRUE(DesktopSession::waitUntil(
+            [&] {
+                session.xdotool({"windowmove", board, "2000", "100"});
+                const auto frame = session.windowFrame(board).value_or(std::array<int, 4>{});
+                return frame[0] + frame[2] / 2 >= 1920;
+            },
+            10s));
+        const std::string state = filled == "MAXIMIZED_VERT" ? "MAXIMIZED" : filled;
+        ASSERT_TRUE(state.empty() || session.fill(board, state, true));
+        ASSERT_TRUE(session.activate(board));
+        ASSERT_TRUE(every ? session.switchAllMonitorsOffAndOn() : session.switchMonitor(1, false));
+        const size_t showing = every ? 2 : 1;
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return placed(filled, showing); }, 10s));
+        EXPECT_TRUE(DesktopSession::holdsFor(
+            [&] { return session.activeWindow() == board && placed(filled, showing); }, 2s));
+        session.screenshot(std::string("board-in-front-") + (every ? "every" : "one") +
+                           "-monitor-off-" + (state.empty() ? "normal" : state));
+        if (!every) {
+            ASSERT_EQ(session.runTavro({}), 0);
+            EXPECT_TRUE(DesktopSession::holdsFor([&] { return placed(filled, showing); }, 2s));
+        }
+        ASSERT_TRUE(state.empty() || session.fill(board, state, false));
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return placed("", showing); }, 10s));
+    }
+}
+
 // Where its text lays out otherwise, a save alert takes the size of one opened there.
 TEST(MonitorsTest, AnAlertTakenToAMonitorOfAnotherScaleKeepsRoomForItsText) {
     for (const double scale : {2.0, 1.0}) {
