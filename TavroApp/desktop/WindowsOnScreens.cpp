@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -37,15 +38,24 @@ constexpr Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 // A window that filled its screen before the screens changed fills one again: the window manager
 // may take its state off with the screen, or leave it where its monitor was. The window in front
-// keeps the keyboard.
-void fillAgain(QWidget* window, Qt::WindowStates filled,
+// keeps the keyboard. `screens` are the monitors' places in pixels, where the window manager puts
+// windows: the toolkit may still count the window on the screen it handed it to meanwhile.
+void fillAgain(QWidget* window, Qt::WindowStates filled, const std::vector<QScreen*>& monitors,
                std::span<const WindowPlacement::Screen> screens, size_t fallback) {
     if (!(window->windowState() & filling))
         window->setWindowState(window->windowState() | filled);
-    if (!(filled & Qt::WindowFullScreen))
+    const auto shown = X11Desktop::placeInPixels(std::uint32_t(window->winId()));
+    if (!shown)
         return;
-    if (const auto to = WindowPlacement::screenToFill(window->geometry(), screens, fallback))
-        X11Desktop::fillMonitor(std::uint32_t(window->winId()), std::uint32_t(*to));
+    if (const auto to = WindowPlacement::screenToFill(*shown, screens, fallback)) {
+        if (filled & Qt::WindowFullScreen)
+            X11Desktop::fillMonitor(std::uint32_t(window->winId()), std::uint32_t(*to));
+        return;
+    }
+    // Left in place, it is laid out again at the scale of the monitor it fills.
+    if (const auto on = WindowPlacement::screenOf(*shown, screens))
+        if (QWindow* native = window->windowHandle(); native && native->screen() != monitors[*on])
+            native->setScreen(monitors[*on]);
 }
 
 } // namespace
@@ -108,9 +118,14 @@ void WindowsOnScreens::placeAgain() {
     if (monitors.empty())
         return;
     const auto moved = std::exchange(moved_, {});
-    std::vector<WindowPlacement::Screen> screens;
-    for (const QScreen* monitor : monitors)
+    std::vector<WindowPlacement::Screen> screens, pixels;
+    for (const QScreen* monitor : monitors) {
         screens.push_back(placementScreen(monitor));
+        const QRect geometry = monitor->geometry();
+        const QRect inPixels(geometry.topLeft(),
+                             (QSizeF(geometry.size()) * monitor->devicePixelRatio()).toSize());
+        pixels.push_back({inPixels, inPixels});
+    }
     const auto primary =
         std::find(monitors.begin(), monitors.end(), QGuiApplication::primaryScreen());
     const size_t fallback =
@@ -121,7 +136,7 @@ void WindowsOnScreens::placeAgain() {
             continue;
         if (const auto filled = entry.state & filling;
             filled && window->isVisible() && !window->isMinimized()) {
-            fillAgain(window, filled, screens, fallback);
+            fillAgain(window, filled, monitors, pixels, fallback);
             continue;
         }
         if (auto to = WindowPlacement::afterScreensChanged(entry.placement, entry.former, screens,

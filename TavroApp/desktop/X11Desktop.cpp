@@ -406,6 +406,21 @@ void X11Desktop::fillMonitor(std::uint32_t window, std::uint32_t monitor) {
     xcb_flush(c);
 }
 
+std::optional<QRect> X11Desktop::placeInPixels(std::uint32_t window) {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    const auto size = xcb_get_geometry(c, window);
+    const auto corner = xcb_translate_coordinates(c, window, rootWindow(c), 0, 0);
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c, size, nullptr), &std::free);
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+        xcb_translate_coordinates_reply(c, corner, nullptr), &std::free);
+    if (!geometry || !at)
+        return std::nullopt;
+    return QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+}
+
 void X11Desktop::focus(std::uint32_t window) {
     xcb_connection_t* c = connection();
     if (!c)

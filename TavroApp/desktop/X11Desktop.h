@@ -54,6 +54,8 @@ public:
     // as it counts them (the primary first). The window keeps its state, and the keyboard stays
     // where it is.
     static void fillMonitor(std::uint32_t window, std::uint32_t monitor);
+    // Where the window lies on the root window, in pixels; nothing for a window that has gone.
+    static std::optional<QRect> placeInPixels(std::uint32_t window);
     // Asks the window manager to iconify the windows of every other application (panels and
     // the desktop stay).
     static void hideOtherApplications();
