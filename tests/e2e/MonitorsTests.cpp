@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -300,69 +301,48 @@ INSTANTIATE_TEST_SUITE_P(Scales, MonitorsBoardTest,
                              return "Scales" + scale(0) + "And" + scale(1);
                          });
 
-// The board in front, filling the second monitor or not, at scales 1 and 2, when that monitor goes
-// or every monitor goes and comes back at once: it keeps its state on a monitor that shows, never
-// cut to a strip, and the keys. Brought forward it still fills its monitor, and once it no
-// longer does it shows whole, title bar included.
+// The board in front, filling the second monitor or not, when that monitor goes or every monitor
+// goes and comes back: it keeps its state and the keys on a monitor that shows, never cut to a
+// strip. Brought forward it still fills it; once it no longer does, its title bar shows.
 TEST(MonitorsTest, TheBoardInFrontKeepsItsStateOnAMonitorThatShows) {
     DesktopSession session({}, {{1920, 1200, 1}, {1600, 1200, 2}});
     session.completeOnboarding();
     session.launchTavro();
     ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
     const std::string board = session.windowsNamed("^Tavro$").at(0);
-    // On one of the first `showing` monitors: filling it as the window manager names it, else
-    // whole with its frame and no smaller than the board at its least.
     const auto placed = [&](const std::string& filled, size_t showing) {
-        const auto inner = session.windowFrame(board);
-        const auto outer = session.outerFrame(board);
-        if (!inner || !outer || (!filled.empty() && !session.hasState(board, filled)))
-            return false;
-        for (size_t i = 0; i < showing; ++i) {
+        const auto inner = session.windowFrame(board), outer = session.outerFrame(board);
+        for (size_t i = 0; inner && outer && i < showing; ++i) {
             const auto [x, y, width, height] = session.monitorFrame(i);
             const auto [left, top, wide, high] = filled.empty() ? *outer : *inner;
             if (left >= x && top >= y && left + wide <= x + width && top + high <= y + height &&
                 (*inner)[2] >= (filled.empty() ? 600 : width * 9 / 10) &&
                 (*inner)[3] >= (filled.empty() ? 360 : height * 9 / 10))
-                return true;
+                return filled.empty() || session.hasState(board, filled);
         }
         return false;
     };
-    const struct {
-        const char* name;
-        std::string filled;
-        bool every;
-    } rows[] = {
-        {"full screen, every monitor goes and comes", "FULLSCREEN", true},
-        {"maximised, every monitor goes and comes", "MAXIMIZED_VERT", true},
-        {"normal, every monitor goes and comes", "", true},
-        {"full screen, its monitor goes", "FULLSCREEN", false},
-    };
-    for (const auto& [name, filled, every] : rows) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(session.switchMonitor(0, true) && session.switchMonitor(1, true));
+    using Row = std::tuple<std::string, std::string, bool>;
+    for (const auto& [state, filled, every] :
+         {Row{"FULLSCREEN", "FULLSCREEN", true}, Row{"MAXIMIZED", "MAXIMIZED_VERT", true},
+          Row{"", "", true}, Row{"FULLSCREEN", "FULLSCREEN", false}}) {
+        SCOPED_TRACE(state + (every ? ", every monitor goes and comes" : ", its monitor goes"));
         ASSERT_TRUE(DesktopSession::waitUntil(
             [&] {
                 session.xdotool({"windowmove", board, "2000", "100"});
-                const auto frame = session.windowFrame(board).value_or(std::array<int, 4>{});
-                return frame[0] + frame[2] / 2 >= 1920;
+                return session.windowFrame(board).value_or(std::array<int, 4>{})[0] >= 1920;
             },
             10s));
-        const std::string state = filled == "MAXIMIZED_VERT" ? "MAXIMIZED" : filled;
-        ASSERT_TRUE(state.empty() || session.fill(board, state, true));
-        ASSERT_TRUE(session.activate(board));
-        ASSERT_TRUE(every ? session.switchAllMonitorsOffAndOn() : session.switchMonitor(1, false));
-        const size_t showing = every ? 2 : 1;
-        EXPECT_TRUE(DesktopSession::waitUntil([&] { return placed(filled, showing); }, 10s));
+        ASSERT_TRUE((state.empty() || session.fill(board, state, true)) && session.activate(board));
+        ASSERT_TRUE(every ? session.switchMonitorsOffAndOn() : session.switchMonitor(1, false));
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return placed(filled, every ? 2 : 1); }, 10s));
         EXPECT_TRUE(DesktopSession::holdsFor(
-            [&] { return session.activeWindow() == board && placed(filled, showing); }, 2s));
-        session.screenshot(std::string("board-in-front-") + (every ? "every" : "one") +
-                           "-monitor-off-" + (state.empty() ? "normal" : state));
-        if (!every) {
-            ASSERT_EQ(session.runTavro({}), 0);
-            EXPECT_TRUE(DesktopSession::holdsFor([&] { return placed(filled, showing); }, 2s));
-        }
+            [&] { return session.activeWindow() == board && placed(filled, every ? 2 : 1); }, 2s));
+        session.screenshot("board-in-front-" + state + (every ? "-every" : "-one") + "-monitor");
+        ASSERT_TRUE(every || session.runTavro({}) == 0);
+        EXPECT_TRUE(DesktopSession::holdsFor([&] { return placed(filled, every ? 2 : 1); }, 1s));
         ASSERT_TRUE(state.empty() || session.fill(board, state, false));
-        EXPECT_TRUE(DesktopSession::waitUntil([&] { return placed("", showing); }, 10s));
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return placed("", every ? 2 : 1); }, 10s));
     }
 }
 

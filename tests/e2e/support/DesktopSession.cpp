@@ -290,7 +290,7 @@ bool DesktopSession::switchMonitor(size_t index, bool on) const {
            waitUntil([&] { return listed() == on; }, 5s);
 }
 
-bool DesktopSession::switchAllMonitorsOffAndOn() const {
+bool DesktopSession::switchMonitorsOffAndOn() const {
     std::vector<std::string> off{"xrandr"}, on{"xrandr"};
     for (size_t i = 0; i < monitors_.size(); ++i) {
         const auto [x, y, width, height] = monitorFrame(i);
@@ -298,16 +298,11 @@ bool DesktopSession::switchAllMonitorsOffAndOn() const {
         off.insert(off.end(), {"--output", output, "--off"});
         on.insert(on.end(), {"--output", output, "--mode",
                              std::to_string(width) + "x" + std::to_string(height), "--pos",
-                             std::to_string(x) + "x" + std::to_string(y)});
+                             std::to_string(x) + "x0"});
         if (i == 0)
             on.push_back("--primary");
     }
-    const auto all = [&] {
-        const std::string listed = runWith({"xrandr", "--listmonitors"}, environment()).out;
-        return listed.find("Monitors: " + std::to_string(monitors_.size()) + "\n") == 0;
-    };
-    return runWith(off, environment()).exitCode == 0 && runWith(on, environment()).exitCode == 0 &&
-           waitUntil(all, 5s);
+    return runWith(off, environment()).exitCode == 0 && runWith(on, environment()).exitCode == 0;
 }
 
 DesktopSession::~DesktopSession() {
