@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
-#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -322,10 +321,16 @@ TEST(MonitorsTest, TheBoardInFrontKeepsItsStateOnAMonitorThatShows) {
         }
         return false;
     };
-    using Row = std::tuple<std::string, std::string, bool>;
-    for (const auto& [state, filled, every] :
-         {Row{"FULLSCREEN", "FULLSCREEN", true}, Row{"MAXIMIZED", "MAXIMIZED_VERT", true},
-          Row{"", "", true}, Row{"FULLSCREEN", "FULLSCREEN", false}}) {
+    const struct Row {
+        std::string state, filled;
+        bool every;
+    } rows[] = {{"FULLSCREEN", "FULLSCREEN", true},
+                {"MAXIMIZED", "MAXIMIZED_VERT", true},
+                {"", "", true},
+                {"FULLSCREEN", "FULLSCREEN", false}};
+    for (const Row& row : rows) {
+        const std::string &state = row.state, &filled = row.filled;
+        const bool every = row.every;
         SCOPED_TRACE(state + (every ? ", every monitor goes and comes" : ", its monitor goes"));
         ASSERT_TRUE(DesktopSession::waitUntil(
             [&] {
