@@ -170,7 +170,7 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::bringForward(QWidget* window) {
-    window->showNormal();
+    showInItsState(window);
     window->raise();
     window->activateWindow();
     // A request that comes through the socket carries no user time, which a window manager

@@ -2,6 +2,7 @@
 
 #include "desktop/AppWindows.h"
 #include "desktop/CaptureServices.h"
+#include "desktop/PlacedWindow.h"
 #include "values/AppActions.h"
 
 #include <QAction>
@@ -137,7 +138,7 @@ void listOpenWindows(QMenu* menu, QAction* after) {
         entry->setCheckable(true);
         entry->setChecked(window == QApplication::activeWindow());
         QObject::connect(entry, &QAction::triggered, window, [window] {
-            window->showNormal();
+            showInItsState(window);
             window->raise();
             window->activateWindow();
         });

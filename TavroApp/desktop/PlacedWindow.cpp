@@ -228,7 +228,7 @@ void allowSize(QWidget* window, const QSize& size, const QSize& decoration) {
 // a screen no smaller than it asks, larger than the screen.
 void fitLimitsToItsScreen(QWidget* window) {
     if (frameless(window) || sizedByContents(window) ||
-        window->minimumSize() == window->maximumSize() || !window->screen())
+        window->minimumSize() == window->maximumSize() || !isMonitor(window->screen()))
         return;
     const QSize room = placementScreen(window->screen()).available.size();
     // Given back, its limits could grow a filling window, which takes its state off.
@@ -240,6 +240,11 @@ void fitLimitsToItsScreen(QWidget* window) {
 }
 
 } // namespace
+
+bool isMonitor(const QScreen* screen) {
+    // Outputs are named by their connectors, displays as ":0.0".
+    return screen && !screen->name().contains(QLatin1Char(':'));
+}
 
 WindowPlacement::Screen placementScreen(const QScreen* screen) {
     const QRect geometry = screen->geometry();
@@ -325,9 +330,14 @@ void openOn(QWidget* window, QScreen* screen) {
     WindowFit::of(window).awaitingFrame = true;
 }
 
+void showInItsState(QWidget* window) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+}
+
 void keepWholeOnItsScreen(QWidget* window) {
     QScreen* screen = window ? window->screen() : nullptr;
-    if (!screen)
+    if (!isMonitor(screen))
         return;
     const WindowPlacement::Screen on = placementScreen(screen);
     const WindowPlacement::Window placement = placementOf(window);

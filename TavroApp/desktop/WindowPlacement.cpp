@@ -47,7 +47,8 @@ QRect inWorkArea(const QRect& geometry, double scale, const QRect& workArea) {
     const QPointF corner = geometry.topLeft();
     const QRectF shared =
         QRectF(corner, QSizeF(geometry.size()) * scale).intersected(QRectF(workArea));
-    if (shared.isEmpty())
+    if (shared.width() * 2 < geometry.width() * scale ||
+        shared.height() * 2 < geometry.height() * scale)
         return {};
     // Whole logical points inside the shared pixels.
     const QPointF from = corner + (shared.topLeft() - corner) / scale;
@@ -148,6 +149,18 @@ std::optional<QRect> afterScreensChanged(const Window& window, const QRect& form
                                 static_cast<int>(std::lround(area.y() + down * area.height()))));
     }
     return keptWhole({moved, window.smallest, window.keep, window.least}, screens[fallback]);
+}
+
+std::optional<size_t> screenToFill(const QRect& filled, std::span<const Screen> screens,
+                                   size_t fallback) {
+    const QPoint middle = filled.center();
+    if (screens.empty() || std::any_of(screens.begin(), screens.end(), [&](const Screen& screen) {
+            return screen.geometry.contains(middle);
+        }))
+        return std::nullopt;
+    if (auto holder = screenOf(filled, screens))
+        return holder;
+    return fallback < screens.size() ? std::optional(fallback) : std::nullopt;
 }
 
 } // namespace tavro::WindowPlacement

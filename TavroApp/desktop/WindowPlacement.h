@@ -37,8 +37,10 @@ struct Window {
 };
 
 // The part of a screen at `geometry` and `scale` that lies in the desktop's work area, given in
-// pixels over all the screens; nothing where it has none. A screen's corner is the same in
-// pixels and in logical units.
+// pixels over all the screens; nothing where it has none, or less than half the screen either way:
+// panels take a band at an edge, and that is the area of a desktop whose monitors went, which the
+// window manager keeps a while after they come back. A screen's corner is the same in pixels and
+// in logical units.
 QRect inWorkArea(const QRect& geometry, double scale, const QRect& workArea);
 
 // A panel that the desktop keeps windows off: where it lies, in pixels over all the screens, and
@@ -84,5 +86,12 @@ std::optional<size_t> screenOf(const QRect& rect, std::span<const Screen> screen
 // (the primary screen's index), at the place on its available area that it had on `former`.
 std::optional<QRect> afterScreensChanged(const Window& window, const QRect& former,
                                          std::span<const Screen> screens, size_t fallback);
+
+// The screen a window that fills one (`filled`, the area it covers) is to fill once the screens
+// have changed: nothing while its middle lies on one of them, or there is none; else the one that
+// holds most of it, else `fallback` (the primary screen's index). A window manager may leave a
+// full-screen window where its monitor was.
+std::optional<size_t> screenToFill(const QRect& filled, std::span<const Screen> screens,
+                                   size_t fallback);
 
 } // namespace tavro::WindowPlacement

@@ -18,6 +18,8 @@ namespace tavro {
 // leaving its dock) comes back whole on a screen that stays, and one whose screen shrinks or
 // loses room to a panel is kept whole on it; windows on the other screens stay as the user put
 // them. A minimised or hidden window stays off the screen, its place mended for when it shows.
+// One that filled its screen fills one that stays, or the first that comes back where none
+// stayed; while no monitor shows, windows are left as they are.
 class WindowsOnScreens final : public QObject {
     Q_OBJECT
 
@@ -35,6 +37,7 @@ private:
     // have handed it to another screen since.
     void noteWindowsOn(QScreen* screen, const QRect& former);
     bool noted(const QWidget* window) const;
+    void placeAgainSoon();
     void placeAgain();
 
     // A window as it was on its screen. Taken before the toolkit hands the window to another
@@ -43,7 +46,9 @@ private:
         QPointer<QWidget> window;
         QRect former;
         WindowPlacement::Window placement;
+        Qt::WindowStates state;
     };
+    bool placing_ = false;
     // The available area each screen had when last seen.
     std::map<QScreen*, QRect> areas_;
     std::vector<Moved> moved_;

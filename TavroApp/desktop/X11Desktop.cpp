@@ -387,6 +387,40 @@ void X11Desktop::activate(std::uint32_t window) {
     xcb_flush(c);
 }
 
+void X11Desktop::fillMonitor(std::uint32_t window, std::uint32_t monitor) {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(c, "_NET_WM_FULLSCREEN_MONITORS");
+    // Top, bottom, left and right edges all on the one monitor; from an application.
+    for (int edge = 0; edge < 4; ++edge)
+        event.data.data32[edge] = monitor;
+    event.data.data32[4] = 1;
+    xcb_send_event(c, 0, rootWindow(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+std::optional<QRect> X11Desktop::placeInPixels(std::uint32_t window) {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    const auto size = xcb_get_geometry(c, window);
+    const auto corner = xcb_translate_coordinates(c, window, rootWindow(c), 0, 0);
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c, size, nullptr), &std::free);
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+        xcb_translate_coordinates_reply(c, corner, nullptr), &std::free);
+    if (!geometry || !at)
+        return std::nullopt;
+    return QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+}
+
 void X11Desktop::focus(std::uint32_t window) {
     xcb_connection_t* c = connection();
     if (!c)

@@ -50,6 +50,12 @@ public:
     static std::vector<std::uint32_t> topLevelFrames(const std::vector<std::uint32_t>& windows);
     // Whether any of the windows is still on the screen.
     static bool anyViewable(const std::vector<std::uint32_t>& windows);
+    // Asks the window manager to have the full-screen window fill its monitor `monitor`, counted
+    // as it counts them (the primary first). The window keeps its state, and the keyboard stays
+    // where it is.
+    static void fillMonitor(std::uint32_t window, std::uint32_t monitor);
+    // Where the window lies on the root window, in pixels; nothing for a window that has gone.
+    static std::optional<QRect> placeInPixels(std::uint32_t window);
     // Asks the window manager to iconify the windows of every other application (panels and
     // the desktop stay).
     static void hideOtherApplications();

@@ -300,6 +300,57 @@ INSTANTIATE_TEST_SUITE_P(Scales, MonitorsBoardTest,
                              return "Scales" + scale(0) + "And" + scale(1);
                          });
 
+// The board in front, filling the second monitor or not, when that monitor goes or every monitor
+// goes and comes back: it keeps its state and the keys on a monitor that shows, never cut to a
+// strip. Brought forward it still fills it; once it no longer does, its title bar shows.
+TEST(MonitorsTest, TheBoardInFrontKeepsItsStateOnAMonitorThatShows) {
+    DesktopSession session({}, {{1920, 1200, 1}, {1600, 1200, 2}});
+    session.completeOnboarding();
+    session.launchTavro();
+    ASSERT_TRUE(session.focusXtermOnceTheBoardIsUp());
+    const std::string board = session.windowsNamed("^Tavro$").at(0);
+    const auto placed = [&](const std::string& filled, size_t showing) {
+        const auto inner = session.windowFrame(board), outer = session.outerFrame(board);
+        for (size_t i = 0; inner && outer && i < showing; ++i) {
+            const auto [x, y, width, height] = session.monitorFrame(i);
+            const auto [left, top, wide, high] = filled.empty() ? *outer : *inner;
+            if (left >= x && top >= y && left + wide <= x + width && top + high <= y + height &&
+                (*inner)[2] >= (filled.empty() ? 600 : width * 9 / 10) &&
+                (*inner)[3] >= (filled.empty() ? 360 : height * 9 / 10))
+                return filled.empty() || session.hasState(board, filled);
+        }
+        return false;
+    };
+    const struct Row {
+        std::string state, filled;
+        bool every;
+    } rows[] = {{"FULLSCREEN", "FULLSCREEN", true},
+                {"MAXIMIZED", "MAXIMIZED_VERT", true},
+                {"", "", true},
+                {"FULLSCREEN", "FULLSCREEN", false}};
+    for (const Row& row : rows) {
+        const std::string &state = row.state, &filled = row.filled;
+        const bool every = row.every;
+        SCOPED_TRACE(state + (every ? ", every monitor goes and comes" : ", its monitor goes"));
+        ASSERT_TRUE(DesktopSession::waitUntil(
+            [&] {
+                session.xdotool({"windowmove", board, "2000", "100"});
+                return session.windowFrame(board).value_or(std::array<int, 4>{})[0] >= 1920;
+            },
+            10s));
+        ASSERT_TRUE((state.empty() || session.fill(board, state, true)) && session.activate(board));
+        ASSERT_TRUE(every ? session.switchMonitorsOffAndOn() : session.switchMonitor(1, false));
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return placed(filled, every ? 2 : 1); }, 10s));
+        EXPECT_TRUE(DesktopSession::holdsFor(
+            [&] { return session.activeWindow() == board && placed(filled, every ? 2 : 1); }, 2s));
+        session.screenshot("board-in-front-" + state + (every ? "-every" : "-one") + "-monitor");
+        ASSERT_TRUE(every || session.runTavro({}) == 0);
+        EXPECT_TRUE(DesktopSession::holdsFor([&] { return placed(filled, every ? 2 : 1); }, 1s));
+        ASSERT_TRUE(state.empty() || session.fill(board, state, false));
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return placed("", every ? 2 : 1); }, 10s));
+    }
+}
+
 // Where its text lays out otherwise, a save alert takes the size of one opened there.
 TEST(MonitorsTest, AnAlertTakenToAMonitorOfAnotherScaleKeepsRoomForItsText) {
     for (const double scale : {2.0, 1.0}) {

@@ -102,6 +102,9 @@ TEST(WindowPlacement, EachScreenLosesWhatThePanelsTakeOfTheWorkArea) {
         {"beside it, at scale 2", {1280, 0, 800, 600}, 2, {0, 0, 2880, 1174}, {1280, 0, 800, 587}},
         {"at scale 1.5", {0, 0, 853, 533}, 1.5, {0, 0, 1280, 774}, {0, 0, 853, 516}},
         {"outside it", {2080, 0, 800, 600}, 1, {0, 0, 2080, 774}, {}},
+        // The area of a desktop whose monitors all went, kept a while after they came back.
+        {"a few pixels of it", {0, 0, 1920, 1200}, 1, {0, 0, 64, 38}, {}},
+        {"under half of it", {1280, 0, 800, 600}, 2, {0, 0, 2000, 1174}, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WindowPlacement::inWorkArea(c.geometry, c.scale, c.workArea), c.available)
@@ -124,4 +127,20 @@ TEST(WindowPlacement, EachScreenLosesOnlyWhatItsOwnPanelsTake) {
         EXPECT_EQ(WindowPlacement::screenWorkArea(screen, work, std::span(panels).first(known)),
                   area)
             << name;
+}
+
+// A window that fills its screen is left where it fills one that shows, and otherwise taken to
+// the one that holds most of it, else to the primary; with no screen, it waits.
+TEST(WindowPlacement, AFilledWindowFillsAScreenThatShows) {
+    const std::vector<Screen> both{laptop, big}, bigFirst{big, laptop};
+    const std::tuple<const char*, QRect, std::vector<Screen>, size_t, std::optional<size_t>>
+        cases[] = {
+            {"on a screen that stays", big.geometry, both, 0, std::nullopt},
+            {"where a screen went", {3200, 0, 1600, 1200}, both, 0, 0},
+            {"wherever the primary lies", {3200, 0, 1600, 1200}, bigFirst, 1, 1},
+            {"mostly off one that stays", {1000, 0, 1600, 1200}, {laptop}, 0, 0},
+            {"no screen at all", {3200, 0, 1600, 1200}, {}, 0, std::nullopt},
+        };
+    for (const auto& [name, filled, screens, primary, to] : cases)
+        EXPECT_EQ(WindowPlacement::screenToFill(filled, screens, primary), to) << name;
 }

@@ -290,6 +290,21 @@ bool DesktopSession::switchMonitor(size_t index, bool on) const {
            waitUntil([&] { return listed() == on; }, 5s);
 }
 
+bool DesktopSession::switchMonitorsOffAndOn() const {
+    std::vector<std::string> off{"xrandr"}, on{"xrandr"};
+    for (size_t i = 0; i < monitors_.size(); ++i) {
+        const auto [x, y, width, height] = monitorFrame(i);
+        const std::string output = "DUMMY" + std::to_string(i);
+        off.insert(off.end(), {"--output", output, "--off"});
+        on.insert(on.end(), {"--output", output, "--mode",
+                             std::to_string(width) + "x" + std::to_string(height), "--pos",
+                             std::to_string(x) + "x0"});
+        if (i == 0)
+            on.push_back("--primary");
+    }
+    return runWith(off, environment()).exitCode == 0 && runWith(on, environment()).exitCode == 0;
+}
+
 DesktopSession::~DesktopSession() {
     while (!processes_.empty())
         processes_.pop_back();

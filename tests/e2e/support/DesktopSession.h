@@ -144,6 +144,8 @@ public:
     // Switches monitor `index` off (a laptop leaving its dock) or back on in its place; true once
     // the display has it so.
     bool switchMonitor(size_t index, bool on) const;
+    // Switches every monitor off, then at once back on, as a closed and opened lid does.
+    bool switchMonitorsOffAndOn() const;
     // Where monitor `index` lies on the root window, in pixels.
     std::array<int, 4> monitorFrame(size_t index) const;
 
