@@ -21,21 +21,17 @@ std::vector<Capture> decodeCaptures(const std::vector<Row>& rows) {
 
 constexpr std::size_t maxReferencePrefix = 256;
 
-// `text` within a LIKE pattern that escapes with a backslash, taken literally.
-std::string likeLiteral(std::string_view text) {
+// A LIKE pattern that matches every text beginning with `prefix`, taken literally.
+std::string literalPrefixPattern(std::string_view prefix) {
     std::string pattern;
-    pattern.reserve(text.size() + 2);
-    for (char c : text) {
+    pattern.reserve(prefix.size() + 1);
+    for (char c : prefix) {
         if (c == '%' || c == '_' || c == '\\')
             pattern += '\\';
         pattern += c;
     }
+    pattern += '%';
     return pattern;
-}
-
-// A LIKE pattern that matches every text beginning with `prefix`, taken literally.
-std::string literalPrefixPattern(std::string_view prefix) {
-    return likeLiteral(prefix) + '%';
 }
 
 std::unordered_map<std::string, std::int64_t>
@@ -124,9 +120,8 @@ Filter filterOf(const CaptureQuery& query, bool ordered = true) {
         filter.add(marks.empty() ? "0" : "c.id IN (" + marks + ")", std::move(values));
     }
     if (query.search && !text::isBlank(*query.search, text::Whitespace::Horizontal)) {
-        const std::string pattern = "%" + likeLiteral(*query.search) + "%";
-        filter.add("(c.note LIKE ? ESCAPE '\\' OR c.app_name LIKE ? ESCAPE '\\' OR "
-                   "c.window_title LIKE ? ESCAPE '\\' OR c.url LIKE ? ESCAPE '\\')",
+        const std::string pattern = "%" + *query.search + "%";
+        filter.add("(c.note LIKE ? OR c.app_name LIKE ? OR c.window_title LIKE ? OR c.url LIKE ?)",
                    {pattern, pattern, pattern, pattern});
     }
     return filter;
