@@ -22,6 +22,11 @@ std::string missingFile(const std::string& path) {
     return "\u26A0\uFE0E A screenshot file is missing at " + path + ".";
 }
 
+std::string unreadableFile(const std::string& path) {
+    return "\u26A0\uFE0E A screenshot file at " + path +
+           " can't be read: it is there, but could not be opened or decoded as an image.";
+}
+
 std::string refusedFile(const std::string& path, const std::string& link) {
     return "\u26A0\uFE0E A screenshot file is refused at " + path + ": " +
            TavroPaths::refusedLinkText(link) + ".";
@@ -249,7 +254,7 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
             auto path = ImageEncoder::shownPath(file, shots[i].displayPath());
             auto prepared = attached >= maxImages || full ? ImageEncoder::Prepared{}
                             : file                        ? prepareWithin(*file)
-                                                          : ImageEncoder::Prepared{};
+                                                          : ImageEncoder::Prepared{Status::missing};
             full = full || prepared.status == Status::overBudget;
             if (attached >= maxImages || full) {
                 blocks.push_back(notAttached(i, n, alone, full));
@@ -269,8 +274,13 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
                 add(ToolResult::textBlock(tooLargeFile(path, prepared.declared)));
                 continue;
             }
+            if (prepared.status == Status::unreadable) {
+                diagnostics::log("could not read image at " + path);
+                add(ToolResult::textBlock(unreadableFile(path)));
+                continue;
+            }
             if (prepared.status != Status::ready) {
-                if (prepared.status == Status::unreadable)
+                if (prepared.status == Status::missing)
                     diagnostics::log("could not read image at " + path);
                 add(ToolResult::textBlock(missingFile(path)));
                 continue;
@@ -282,13 +292,13 @@ ToolResult ToolRegistry::getCapture(const JSON& arguments, ReplyBudget budget) c
             auto file = capture.imageFilePath();
             auto prepared = full   ? ImageEncoder::Prepared{Status::overBudget}
                             : file ? prepareWithin(*file)
-                                   : ImageEncoder::Prepared{};
+                                   : ImageEncoder::Prepared{Status::missing};
             const auto path = ImageEncoder::shownPath(file, capture.imagePath);
             if (prepared.status == Status::overBudget) {
                 full = true;
                 blocks.push_back(notAttached(0, 1, alone, full));
             }
-            if (prepared.status == Status::unreadable)
+            if (prepared.status == Status::unreadable || prepared.status == Status::missing)
                 diagnostics::log("could not read image at " + path);
             if (prepared.status == Status::linkRefused)
                 diagnostics::log(ImageEncoder::refusedDiagnostic(path, prepared.link));

@@ -30,7 +30,47 @@ bool isASCII(std::string_view text) {
 
 // A stored path shown to the agent; nothing when it would leave the library.
 std::string filePath(const std::optional<std::filesystem::path>& file) {
-    return file ? file->string() : std::string("(not available on this computer)");
+    return file ? path(file->string()) : std::string("(not available on this computer)");
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
+size_t sequenceBytes(std::string_view text, size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const size_t bytes = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 0;
+    return bytes > 0 && text::isValidUTF8(text.substr(at, bytes)) ? bytes : 0;
+}
+
+std::string hexEscape(const char* form, unsigned value) {
+    char code[16];
+    std::snprintf(code, sizeof code, form, value);
+    return code;
+}
+
+// The escape a quoted path writes for the code point (or stray byte) at `at`, if it needs one.
+std::optional<std::string> escaped(std::string_view text, size_t at, size_t bytes) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (bytes == 0)
+        return hexEscape("\\x%02X", byte);
+    if (byte == '\n')
+        return "\\n";
+    if (byte == '\r')
+        return "\\r";
+    if (byte == '\t')
+        return "\\t";
+    if (byte < 0x20 || byte == 0x7F)
+        return hexEscape("\\u%04X", byte);
+    // C1 controls, and the line and paragraph separators that some readers break lines at.
+    const auto next = bytes > 1 ? static_cast<unsigned char>(text[at + 1]) : 0u;
+    if (bytes == 2 && byte == 0xC2 && next < 0xA0)
+        return hexEscape("\\u%04X", next);
+    if (bytes == 3 && byte == 0xE2 && next == 0x80 &&
+        (text[at + 2] == '\xA8' || text[at + 2] == '\xA9'))
+        return hexEscape("\\u%04X", 0x2000u + (static_cast<unsigned char>(text[at + 2]) - 0x80u));
+    return std::nullopt;
 }
 
 std::string screenshotLine(const Capture& capture, const std::vector<CaptureImage>& images) {
@@ -74,6 +114,24 @@ std::string tagList(const std::vector<std::string>& tags) {
 
 std::string oneLine(std::string_view field) {
     return text::singleLine(field);
+}
+
+std::string path(std::string_view path) {
+    std::string quoted = "\"";
+    bool needed = false;
+    for (size_t at = 0; at < path.size();) {
+        const size_t bytes = sequenceBytes(path, at);
+        if (auto escape = escaped(path, at, bytes)) {
+            needed = true;
+            quoted += *escape;
+        } else {
+            if (path[at] == '"' || path[at] == '\\')
+                quoted += '\\';
+            quoted += path.substr(at, bytes);
+        }
+        at += std::max<size_t>(bytes, 1);
+    }
+    return needed ? quoted + '"' : std::string(path);
 }
 
 std::string join(const std::vector<std::string>& items, std::string_view separator) {
@@ -322,7 +380,7 @@ DetailParts detailParts(const Capture& capture, const std::optional<std::string>
                 "  " + std::to_string(i + 1) + ". " + filePath(image.displayFilePath());
             if (hasAnnotations(image))
                 line += "  (annotated; original at " +
-                        std::filesystem::path(image.imagePath).filename().string() + ")";
+                        path(std::filesystem::path(image.imagePath).filename().string()) + ")";
             parts.files.push_back(line);
         }
     }

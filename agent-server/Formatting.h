@@ -20,6 +20,11 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
 // writer's own in the agent's reading.
 std::string oneLine(std::string_view field);
 
+// A file's path as the texts show it: as it is, or, when it holds a line break or another
+// control character (or bytes that are not UTF-8), quoted with those escaped, so that it stays
+// one path on one line.
+std::string path(std::string_view path);
+
 // The first 8 characters of the id: the short id agents see and type back.
 std::string shortID(std::string_view captureID);
 inline std::string shortID(const Capture& capture) {

@@ -1,5 +1,6 @@
 #include "ImageEncoder.h"
 
+#include "Formatting.h"
 #include "ReplyBudget.h"
 
 #include "model/DownscaledRead.h"
@@ -39,8 +40,8 @@ std::string base64(std::span<const std::uint8_t> bytes) {
 }
 
 std::string shownPath(const std::optional<std::filesystem::path>& file, std::string_view stored) {
-    return file ? file->string()
-                : (TavroPaths::capturesRoot().string() + "/" + std::string(stored));
+    return Format::path(file ? file->string()
+                             : TavroPaths::capturesRoot().string() + "/" + std::string(stored));
 }
 
 std::string tooLargeReason(DeclaredSize size) {
@@ -60,6 +61,8 @@ Prepared prepare(const std::filesystem::path& file, int maxEdge) {
     if (!opened.file) {
         if (opened.error == ELOOP && !opened.link.empty())
             return {Prepared::Status::linkRefused, {}, {}, opened.link};
+        if (opened.error == ENOENT || opened.error == ENOTDIR)
+            return {Prepared::Status::missing, {}};
         return {Prepared::Status::unreadable, {}};
     }
     FILE* stream = opened.file.get();

@@ -19,7 +19,8 @@ namespace ImageEncoder {
 std::string base64(std::span<const std::uint8_t> bytes);
 
 struct Prepared {
-    enum class Status { ready, unreadable, tooLarge, linkRefused, overBudget };
+    // Unreadable: there, but not opened or not decoded.
+    enum class Status { ready, missing, unreadable, tooLarge, linkRefused, overBudget };
     Status status = Status::unreadable;
     std::string base64PNG; // set when ready
     DeclaredSize declared; // set when too large

@@ -218,6 +218,16 @@ std::optional<std::string> overflowingNumbersAsNull(const std::string& text) {
     return out;
 }
 
+// An id as its request wrote it: a text, or a number written back as it reads, as parsed; any
+// other number (or one too large to read, now null) from the line's own text, by `fromText`.
+template <class FromText> std::optional<JSON> readAsWritten(JSON parsed, const FromText& fromText) {
+    if (parsed.is_string() || (parsed.is_number_integer() && parsed != 0))
+        return parsed;
+    if (parsed.is_number() || parsed.is_null())
+        return fromText();
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<JSON> requestID(std::string_view written) {
@@ -239,10 +249,8 @@ std::optional<JSON> requestID(std::string_view written) {
 }
 
 bool sameID(const JSON& a, const JSON& b) {
-    auto read = [](const JSON& id) {
-        return isWrittenNumber(id) ? JSON::parse(writtenText(id), nullptr, false) : id;
-    };
-    return read(a) == read(b);
+    // As written back: 1 and 1.0, or two numbers past 64 bits that read as one double, differ.
+    return idText(a) == idText(b);
 }
 
 std::string idText(const JSON& id) {
@@ -272,15 +280,11 @@ Message parse(std::string_view line) {
         return malformed;
     std::optional<JSON> id;
     if (auto found = message.find("id"); found != message.end()) {
-        // A text, or a number written back as it reads, is taken as parsed; any other number
-        // (or one too large to read, now null) as the line wrote it.
-        if (found->is_string() || (found->is_number_integer() && *found != 0)) {
-            id = std::move(*found);
-        } else if (found->is_number() || found->is_null()) {
+        id = readAsWritten(std::move(*found), [&] {
             RequestIDFinder finder;
             finder.read(decoded);
-            id = finder.id();
-        }
+            return finder.id();
+        });
         if (!id)
             return Refusal{ErrorCode::invalidRequest, std::nullopt,
                            "Invalid request: \"id\" must be a text or a whole number."};
@@ -297,6 +301,21 @@ Message parse(std::string_view line) {
     request.id = std::move(id);
     if (auto params = message.find("params"); params != message.end() && params->is_object())
         request.params = std::move(*params);
+    // A cancellation names its request as that request wrote its id.
+    if (auto named = request.params.find("requestId");
+        request.method == "notifications/cancelled" && named != request.params.end()) {
+        auto written = readAsWritten(std::move(*named), [&]() -> std::optional<JSON> {
+            RequestIDFinder params("params", decoded.size());
+            params.read(decoded);
+            const auto text = params.written();
+            if (!text)
+                return std::nullopt;
+            RequestIDFinder finder("requestId");
+            finder.read(*text);
+            return finder.id();
+        });
+        *named = written ? std::move(*written) : JSON();
+    }
     return request;
 }
 
@@ -308,11 +327,10 @@ JSON result(const std::optional<JSON>& id, JSON result) {
 }
 
 JSON error(const std::optional<JSON>& id, ErrorCode code, std::string_view message) {
-    JSON reply{{"jsonrpc", "2.0"},
-               {"error", {{"code", static_cast<int>(code)}, {"message", message}}}};
-    if (id)
-        reply["id"] = *id;
-    return reply;
+    // One whose request's id could not be read still carries the member, as null.
+    return JSON{{"jsonrpc", "2.0"},
+                {"error", {{"code", static_cast<int>(code)}, {"message", message}}},
+                {"id", id ? *id : JSON()}};
 }
 
 std::optional<std::string> serialize(const JSON& message) {

@@ -53,12 +53,12 @@ Message parse(std::string_view line);
 // carry: a text or a whole number. A number that reading would change (rounded past 64 bits, "1E2"
 // or "-0" written back otherwise) is kept as its own text, which serialize() writes back unchanged.
 std::optional<JSON> requestID(std::string_view written);
-// True when two ids name the same request; a number kept as its text is the number it reads as.
+// True when two ids are written alike: the same text, or the same number written the same way.
 bool sameID(const JSON& a, const JSON& b);
 // An id as a reply writes it.
 std::string idText(const JSON& id);
 
-// Without an id, the message leaves "id" out: a JSON null is no id that a client accepts.
+// Without an id, a result leaves "id" out and an error carries "id": null.
 JSON result(const std::optional<JSON>& id, JSON result);
 JSON error(const std::optional<JSON>& id, ErrorCode code, std::string_view message);
 

@@ -6,7 +6,6 @@
 #include "store/CaptureStore.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <unordered_map>
 
@@ -20,6 +19,9 @@ constexpr std::int64_t groupQueryLimit = 1000;
 constexpr size_t groupTitleLines = 6;
 constexpr size_t ungroupedIDs = 12;
 constexpr size_t statsApps = 5;
+// Group names and folders are read cut to more code points than a shortened text keeps bytes:
+// what is shown of them, and that there is more, comes out as from the whole text.
+constexpr std::int64_t groupTextRead = std::int64_t(Format::shownBytes) + 1;
 
 std::vector<CaptureStatus> active() {
     return {activeStatuses.begin(), activeStatuses.end()};
@@ -43,6 +45,11 @@ size_t entriesWithin(std::vector<std::string>& entries, ReplyBudget& budget) {
         ++fitting;
     }
     return fitting;
+}
+
+// What an ids line leaves out; nothing when it lists them all.
+std::string andMore(std::int64_t more) {
+    return more > 0 ? " and " + std::to_string(more) + " more" : "";
 }
 
 std::string didNotFit(size_t count, std::string_view one, std::string_view many) {
@@ -73,33 +80,59 @@ std::string groupsLeftOut(const std::vector<std::string>& names) {
     return text + ". Call list_captures with group: \"<name>\" for one of them.";
 }
 
-// How many more captures match than a listing of `listed` shows, and the arguments that reach
-// them: a larger limit while that takes them all, else the filters the call left unused.
-std::string moreMatching(std::int64_t more, std::int64_t listed, const CaptureQuery& query,
-                         bool statusGiven) {
+// The filters besides the statuses that a call gave, as `name`s.
+std::vector<std::string> givenFilters(const CaptureQuery& query) {
+    const std::pair<const char*, bool> filters[] = {{"priority", bool(query.priority)},
+                                                    {"group", bool(query.groupName)},
+                                                    {"tag", bool(query.tag)},
+                                                    {"search", bool(query.search)}};
+    std::vector<std::string> names;
+    for (const auto& [name, given] : filters)
+        if (given)
+            names.push_back(std::string("`") + name + "`");
+    return names;
+}
+
+// How many more captures match than a listing of `listed` from the query's offset shows, and
+// the arguments that reach them: a larger limit while that takes them all, else the next
+// offset, which reaches every one however alike they are.
+std::string moreMatching(std::int64_t more, std::int64_t listed, const CaptureQuery& query) {
     const std::string count =
         std::to_string(more) + " more " + (more == 1 ? "capture matches" : "captures match");
     if (listed + more <= maxListLimit)
         return count + ": pass `limit`: " + std::to_string(listed + more) + " to list " +
                (more == 1 ? "it" : "them") + " too.";
-    std::vector<std::string> unused;
-    const std::pair<const char*, bool> filters[] = {{"status", statusGiven},
-                                                    {"priority", bool(query.priority)},
-                                                    {"group", bool(query.groupName)},
-                                                    {"tag", bool(query.tag)},
-                                                    {"search", bool(query.search)}};
-    for (const auto& [name, given] : filters)
-        if (!given)
-            unused.push_back(std::string("`") + name + "`");
-    std::string narrow = unused.empty() ? "make `search` more precise"
-                                        : "narrow the call with " + Format::join(unused, ", ");
-    if (listed < maxListLimit)
-        narrow =
-            "Pass `limit`: " + std::to_string(maxListLimit) + " for more of them, and " + narrow;
-    else
-        narrow[0] = char(std::toupper(static_cast<unsigned char>(narrow[0])));
-    return count + " than one call lists, which is at most " + std::to_string(maxListLimit) + ". " +
-           narrow + " to reach the rest.";
+    return count + " than one call lists, which is at most " + std::to_string(maxListLimit) +
+           ". Pass `offset`: " + std::to_string(query.offset + listed) +
+           (listed < maxListLimit ? " and `limit`: " + std::to_string(maxListLimit) : "") +
+           " for the next of them, and so on to the end.";
+}
+
+// Why a listing is empty: nothing with its statuses, or filters or an offset that pass over
+// the captures that have them.
+ToolResult nothingListed(const CaptureStore& store, const CaptureQuery& query,
+                         const std::vector<CaptureStatus>& statuses) {
+    std::vector<std::string> labels;
+    for (auto status : statuses)
+        labels.emplace_back(displayName(status));
+    const std::string named = "(status: " + Format::join(labels, " / ") + ")";
+    const auto given = givenFilters(query);
+    CaptureQuery statusesOnly;
+    statusesOnly.statuses = query.statuses;
+    const std::int64_t matching = query.offset > 0 ? store.countCaptures(query) : 0;
+    const std::int64_t withStatuses = given.empty() ? matching : store.countCaptures(statusesOnly);
+    if (matching > 0)
+        return ToolResult::text(
+            "No captures past `offset`: " + std::to_string(query.offset) + " " + named + "; " +
+            std::to_string(matching) + (matching == 1 ? " capture matches" : " captures match") +
+            " in all. Pass a smaller `offset` to list " + (matching == 1 ? "it." : "them."));
+    if (withStatuses == 0)
+        return ToolResult::text("No captures match " + named + ". The board is clear.");
+    return ToolResult::text("No capture matches the filters given " + named + " and " +
+                            Format::join(given, ", ") + ", though " + std::to_string(withStatuses) +
+                            (withStatuses == 1 ? " capture has" : " captures have") +
+                            " those statuses. Leave out or change " + Format::join(given, ", ") +
+                            " to see " + (withStatuses == 1 ? "it." : "them."));
 }
 
 } // namespace
@@ -110,8 +143,7 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
          ToolArguments::stringList(arguments, "status").value_or(std::vector<std::string>{}))
         if (auto status = fromRawValue<CaptureStatus>(name))
             statuses.push_back(*status);
-    const bool statusGiven = !statuses.empty();
-    if (!statusGiven)
+    if (statuses.empty())
         statuses = active();
 
     CaptureQuery query;
@@ -131,26 +163,24 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
     if (auto priority = ToolArguments::string(arguments, "priority"))
         query.priority = fromRawValue<CapturePriority>(*priority);
     query.limit = ToolArguments::integer(arguments, "limit").value_or(defaultListLimit);
+    query.offset =
+        std::max<std::int64_t>(0, ToolArguments::integer(arguments, "offset").value_or(0));
     query.newestFirst = true;
     query.noteCharacters = Format::listedNoteCharacters;
     auto captures = store_->captures(query);
     // Only a full page can have more behind it.
     const std::int64_t listed = std::int64_t(captures.size());
-    const std::int64_t more = listed == query.limit
-                                  ? std::max<std::int64_t>(0, store_->countCaptures(query) - listed)
-                                  : 0;
+    const std::int64_t more =
+        listed == query.limit
+            ? std::max<std::int64_t>(0, store_->countCaptures(query) - query.offset - listed)
+            : 0;
 
-    if (captures.empty()) {
-        std::vector<std::string> labels;
-        for (auto status : statuses)
-            labels.emplace_back(displayName(status));
-        return ToolResult::text("No captures match (status: " + Format::join(labels, " / ") +
-                                "). The board is clear.");
-    }
+    if (captures.empty())
+        return nothingListed(*store_, query, statuses);
 
     std::map<std::string, std::string> groupNames;
-    for (const auto& group : store_->groups())
-        groupNames.emplace(group.id, group.name);
+    for (auto& group : store_->groups(groupTextRead))
+        groupNames.emplace(std::move(group.id), std::move(group.name));
     const auto rows = store_->boardRows(std::move(captures));
     Seconds now = clock_();
 
@@ -158,7 +188,7 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
                                 (rows.captures.size() == 1 ? " capture:" : " captures:") + "\n";
     std::string closing = "\n\nCall get_capture with an id to see the screenshot.";
     if (more > 0)
-        closing = "\n\n" + moreMatching(more, listed, query, statusGiven) + closing;
+        closing = "\n\n" + moreMatching(more, listed, query) + closing;
     std::vector<std::string> lines;
     std::vector<std::string> ids;
     static const std::vector<std::string> noTags;
@@ -184,38 +214,39 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
 }
 
 ToolResult ToolRegistry::listGroups(ReplyBudget budget) const {
-    const auto groups = store_->groups();
-    // Each group's open captures, as the board orders them, up to the query limit; ids only.
-    std::unordered_map<std::string, std::vector<std::string>> open;
+    const auto groups = store_->groups(groupTextRead);
+    // Each group's open captures, as the board orders them: every one counted, the ids of the
+    // first up to the query limit kept.
+    struct Open {
+        std::int64_t count = 0;
+        std::vector<std::string> ids;
+    };
+    std::unordered_map<std::string, Open> open;
     for (const auto& group : groups)
         open[group.id];
     CaptureQuery openQuery;
     openQuery.statuses = active();
     openQuery.limit = -1;
     openQuery.newestFirst = true;
-    // A capture whose group was deleted or archived is in no group the agent can see. Only the
-    // first of the open captures are looked at for those.
-    std::vector<std::string> ungrouped;
-    std::int64_t seen = 0;
+    // A capture whose group was deleted or archived is in no group the agent can see.
+    Open ungrouped;
     const auto groupOf = store_->groupsByCapture();
     for (auto& id : store_->captureIDs(openQuery)) {
         const auto filed = groupOf.find(id);
         auto group = filed == groupOf.end() ? open.end() : open.find(filed->second);
-        if (group == open.end()) {
-            if (seen < groupQueryLimit)
-                ungrouped.push_back(Format::shortID(id));
-        } else if (std::int64_t(group->second.size()) < groupQueryLimit) {
-            group->second.push_back(std::move(id));
-        }
-        ++seen;
+        auto& in = group == open.end() ? ungrouped : group->second;
+        const size_t kept = &in == &ungrouped ? ungroupedIDs : size_t(groupQueryLimit);
+        if (in.ids.size() < kept)
+            in.ids.push_back(std::move(id));
+        ++in.count;
     }
-    if (groups.empty() && ungrouped.empty())
+    if (groups.empty() && ungrouped.count == 0)
         return ToolResult::text("No groups yet, and nothing open. The board is clear.");
 
     // The titles shown, read a few captures at a time: only the beginning of each note.
     std::vector<std::string> titled;
     for (const auto& group : groups) {
-        const auto& ids = open[group.id];
+        const auto& ids = open[group.id].ids;
         titled.insert(titled.end(), ids.begin(),
                       ids.begin() + std::ptrdiff_t(std::min(ids.size(), groupTitleLines)));
     }
@@ -237,11 +268,11 @@ ToolResult ToolRegistry::listGroups(ReplyBudget budget) const {
     std::vector<std::string> entries;
     std::vector<std::string> names;
     for (const auto& group : groups) {
-        const auto& ids = open[group.id];
+        const auto& [count, ids] = open[group.id];
         const auto name = Format::oneLine(Format::shortened(group.name));
         std::vector<std::string> lines;
-        std::string line = name + " \u2014 " + std::to_string(ids.size()) + " open of " +
-                           std::to_string(std::min(countIn(all, group.id), groupQueryLimit));
+        std::string line = name + " \u2014 " + std::to_string(count) + " open of " +
+                           std::to_string(std::max(count, countIn(all, group.id)));
         if (group.path && !group.path->empty())
             line += " \u00B7 bound to " + Format::oneLine(Format::shortened(*group.path));
         lines.push_back(line);
@@ -249,24 +280,25 @@ ToolResult ToolRegistry::listGroups(ReplyBudget budget) const {
             std::vector<std::string> shortened;
             for (const auto& id : ids)
                 shortened.push_back(Format::shortID(id));
-            lines.push_back("    ids: " + Format::join(shortened, ", "));
+            lines.push_back("    ids: " + Format::join(shortened, ", ") +
+                            andMore(count - std::int64_t(ids.size())));
             for (size_t i = 0; i < ids.size() && i < groupTitleLines; ++i)
                 // A capture gone since its id was read has no title to show.
                 if (auto title = titles.find(ids[i]); title != titles.end())
                     lines.push_back("      [" + shortened[i] + "] " + title->second);
-            if (ids.size() > groupTitleLines)
-                lines.push_back("      \u2026and " + std::to_string(ids.size() - groupTitleLines) +
-                                " more");
+            if (count > std::int64_t(groupTitleLines))
+                lines.push_back("      \u2026and " +
+                                std::to_string(count - std::int64_t(groupTitleLines)) + " more");
         }
         entries.push_back(Format::join(lines, "\n"));
         names.push_back(name);
     }
     std::string tail;
-    if (!ungrouped.empty()) {
-        const std::vector<std::string> shown(
-            ungrouped.begin(),
-            ungrouped.begin() + std::ptrdiff_t(std::min(ungrouped.size(), ungroupedIDs)));
-        tail += "\n(no group) \u2014 " + std::to_string(ungrouped.size()) +
+    if (ungrouped.count > 0) {
+        std::vector<std::string> shown;
+        for (const auto& id : ungrouped.ids)
+            shown.push_back(Format::shortID(id));
+        tail += "\n(no group) \u2014 " + std::to_string(ungrouped.count) +
                 " open\n    ids: " + Format::join(shown, ", ");
     }
     tail += "\n\nPass those ids to get_capture to see the screenshots, or call list_captures "

@@ -4,25 +4,25 @@ namespace tavro {
 
 namespace {
 
-// Longer than any name written "id", escapes and all.
-constexpr size_t keyBytes = 32;
-// Far longer than the ids clients make; a longer one is answered without it.
-constexpr size_t valueBytes = 4096;
-
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool namesID(const std::string& written) {
-    if (written.size() > keyBytes)
+} // namespace
+
+// Longer than any name written as the member's, every character an escape.
+bool RequestIDFinder::namesMember(const std::string& written) const {
+    if (written.size() > 6 * name_.size())
         return false;
     if (written.find('\\') == std::string::npos)
-        return written == "id";
+        return written == name_;
     const auto name = JSON::parse("\"" + written + "\"", nullptr, false);
-    return name.is_string() && name == "id";
+    return name.is_string() && name == name_;
 }
 
-} // namespace
+std::optional<std::string> RequestIDFinder::written() const {
+    return state_ == State::closed ? written_ : std::nullopt;
+}
 
 void RequestIDFinder::read(std::string_view text) {
     for (const char c : text)
@@ -54,12 +54,12 @@ void RequestIDFinder::read(char c) {
             return;
         }
         escaped_ = c == '\\' && !escaped_;
-        if (key_.size() <= keyBytes)
+        if (key_.size() <= 6 * name_.size())
             key_.push_back(c);
         return;
     case State::colon:
         if (c == ':') {
-            idMember_ = namesID(key_);
+            idMember_ = namesMember(key_);
             value_.clear();
             depth_ = 0;
             inString_ = escaped_ = false;
@@ -86,7 +86,7 @@ void RequestIDFinder::read(char c) {
             state_ = State::broken;
             return;
         }
-        if (idMember_ && value_.size() <= valueBytes)
+        if (idMember_ && value_.size() <= valueBytes_)
             value_.push_back(c);
         return;
     case State::closed:
@@ -104,8 +104,10 @@ void RequestIDFinder::endValue() {
     // As for a whole message, the last "id" stands.
     sawID_ = true;
     id_.reset();
-    if (value_.size() > valueBytes)
+    written_.reset();
+    if (value_.size() > valueBytes_)
         return;
+    written_ = value_;
     id_ = JSONRPC::requestID(value_);
 }
 

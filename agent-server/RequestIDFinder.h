@@ -14,6 +14,14 @@ namespace tavro {
 // of their values.
 class RequestIDFinder {
 public:
+    // Far longer than the ids clients make; a longer one is answered without it.
+    static constexpr size_t idBytes = 4096;
+
+    // Finds the member `name` (unescaped), keeping its value's text up to `valueBytes` bytes.
+    explicit RequestIDFinder(std::string name = "id", size_t valueBytes = idBytes)
+        : name_(std::move(name))
+        , valueBytes_(valueBytes) {}
+
     void read(std::string_view text);
     void read(char c);
 
@@ -21,11 +29,14 @@ public:
     const std::optional<JSON>& id() const { return id_; }
     // True for a whole object without an "id" member: a notification, which nothing answers.
     bool notification() const { return state_ == State::closed && !sawID_; }
+    // The member's value as written, when the object is whole and the value within its bound.
+    std::optional<std::string> written() const;
 
 private:
     enum class State { start, key, keyText, colon, value, closed, broken };
 
     void endValue();
+    bool namesMember(const std::string& written) const;
 
     State state_ = State::start;
     // Within the current member's value: its brackets still open, and whether a string is.
@@ -38,6 +49,9 @@ private:
     std::string value_;
     bool sawID_ = false;
     std::optional<JSON> id_;
+    std::string name_;
+    size_t valueBytes_;
+    std::optional<std::string> written_;
 };
 
 } // namespace tavro

@@ -74,11 +74,14 @@ ResourceListings::find(const JSON& cursor) {
     auto listing = std::find_if(listings_.begin(), listings_.end(),
                                 [&](const Listing& kept) { return kept.serial == *serial; });
     if (listing == listings_.end()) {
-        if (*serial < nextSerial_)
-            return Refused{"That listing is no longer kept: a connection keeps only the few "
-                           "listings it used last (" +
+        // Serials start at 1. One this connection let go cannot be told from another
+        // connection's, so the refusal names both.
+        if (*serial >= 1 && *serial < nextSerial_)
+            return Refused{"That cursor's listing is not kept on this connection: a connection "
+                           "keeps only the few listings it used last (" +
                            std::to_string(keptListings) +
-                           " at most). List the resources again without a cursor."};
+                           " at most), and never another connection's. List the resources again "
+                           "without a cursor."};
         return Refused{neverGiven};
     }
     if (!listing->cursors.contains(size_t(*at)))

@@ -190,7 +190,7 @@ JSON TavroMCPServer::handleResourceRead(const JSONRPC::Request& request) const {
                  : ImageEncoder::Prepared{};
         using Status = ImageEncoder::Prepared::Status;
         const auto path = ImageEncoder::shownPath(file, capture->imagePath);
-        if (prepared.status == Status::unreadable)
+        if (prepared.status == Status::unreadable || prepared.status == Status::missing)
             diagnostics::log("could not read image at " + path);
         else if (prepared.status == Status::tooLarge)
             diagnostics::log(ImageEncoder::tooLargeDiagnostic(path, prepared.declared));

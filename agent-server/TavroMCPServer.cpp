@@ -39,7 +39,7 @@ std::string TavroMCPServer::defaultAgentName(const char* environmentValue) {
 void TavroMCPServer::run(std::istream& input, int inputFd) {
     if (store_->legacyMove() == TavroPaths::LegacyMove::leftInPlace)
         diagnostics::log(TavroPaths::legacyLibraryLeftNotice());
-    diagnostics::log("ready \u2014 library at " + store_->db().file().string());
+    diagnostics::log("ready \u2014 library at " + Format::path(store_->db().file().string()));
     RequestLines::Wait wait;
     std::function<bool()> ready;
     if (inputFd >= 0) {
@@ -104,15 +104,22 @@ void TavroMCPServer::answer(JSON message) {
         // Longer than a client reads, it would end the client's whole connection.
         diagnostics::log("a reply of " + std::to_string(line->size()) +
                          " bytes was too long to send");
-        auto tooLong = [](std::optional<JSON> id) {
-            return JSONRPC::serialize(JSONRPC::error(
-                id, JSONRPC::ErrorCode::internalError,
-                "The reply would be longer than " + std::to_string(ReplyBudget::lineBytes >> 20) +
-                    " MiB, more than agent clients read. Ask for less at a time."));
-        };
         std::optional<JSON> id;
         if (auto found = message.find("id"); found != message.end())
             id = std::move(*found);
+        // When the id is what takes the room, asking for less would not help.
+        const size_t idBytes = id ? JSONRPC::idText(*id).size() : 0;
+        const bool idTooLong = line->size() - idBytes < ReplyBudget::lineBytes;
+        const std::string limit = std::to_string(ReplyBudget::lineBytes >> 20) + " MiB";
+        auto tooLong = [&](std::optional<JSON> with) {
+            return JSONRPC::serialize(JSONRPC::error(
+                with, JSONRPC::ErrorCode::internalError,
+                idTooLong ? "The request's id, " + std::to_string(idBytes) +
+                                " bytes long, leaves no room for its reply within " + limit +
+                                ", as much as agent clients read. Send it with a shorter id."
+                          : "The reply would be longer than " + limit +
+                                ", more than agent clients read. Ask for less at a time."));
+        };
         line = tooLong(std::move(id));
         // An id nearly a line long by itself cannot go back in one: the error goes without it.
         if (line && line->size() >= ReplyBudget::lineBytes)

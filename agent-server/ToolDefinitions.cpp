@@ -42,6 +42,12 @@ JSON integerProperty(int minimum, int maximum, std::string_view description) {
     return p;
 }
 
+JSON atLeastZero(std::string_view description) {
+    JSON p = property("integer", description);
+    p["minimum"] = 0;
+    return p;
+}
+
 JSON tool(std::string_view name, std::string_view description, JSON properties,
           Names required = {}) {
     JSON schema{{"type", "object"},
@@ -74,7 +80,9 @@ JSON buildDefinitions() {
          {"search", text(TextLimits::searchCharacters,
                          "Substring match against note, app name, window title and URL.")},
          {"priority", enumProperty(priorityEnum)},
-         {"limit", integerProperty(1, 200, "Max results (default 25, max 200).")}}));
+         {"limit", integerProperty(1, 200, "Max results (default 25, max 200).")},
+         {"offset", atLeastZero("Skip this many matching captures first, to list those past "
+                                "one call's limit (default 0).")}}));
 
     JSON ids = property("array", "Several capture ids at once (max 6). Use instead of `id`.");
     ids["items"] = JSON{{"type", "string"}};

@@ -214,6 +214,9 @@ public:
     // Groups. Live groups have no deletion time; listed ones are live and not archived.
     static CaptureGroup decodeGroup(const Row& row);
     std::vector<CaptureGroup> groups() const;
+    // The listed groups with their names and folders cut to at most `characters` characters
+    // by the database, so that long ones never pass through memory whole.
+    std::vector<CaptureGroup> groups(std::int64_t characters) const;
     // The live group with this id, archived or not.
     std::optional<CaptureGroup> group(std::string_view id) const;
     // The listed group of that name (ASCII case ignored) in that workspace; no workspace finds

@@ -55,6 +55,18 @@ std::vector<CaptureGroup> CaptureStore::groups() const {
                                    "IS NULL ORDER BY name COLLATE NOCASE;"));
 }
 
+std::vector<CaptureGroup> CaptureStore::groups(std::int64_t characters) const {
+    // Ordered as groups() orders them, but by the names as cut: sorting by whole names would
+    // hold them all. Names alike that far are ordered by id.
+    return decodeGroups(db_->query(
+        "SELECT id, substr(name, 1, ?1) AS name, color_hex, substr(path, 1, ?1) AS path, "
+        "created_at, updated_at, remote_id, sync_state, dirty, deleted_at, workspace_id, "
+        "visibility, created_by, default_assignee_id, archived_at, version FROM groups g WHERE "
+        "deleted_at IS NULL AND archived_at IS NULL ORDER BY substr(g.name, 1, ?1) COLLATE NOCASE, "
+        "g.id;",
+        {characters}));
+}
+
 std::optional<CaptureGroup> CaptureStore::group(std::string_view id) const {
     auto rows = db_->query("SELECT * FROM groups WHERE id = ? AND deleted_at IS NULL;", {id});
     if (rows.empty())

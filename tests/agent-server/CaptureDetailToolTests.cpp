@@ -136,18 +136,35 @@ TEST_F(CaptureDetailToolTest, TheImageCapSpansTheWholeCall) {
               "its own to see them.)");
 }
 
-TEST_F(CaptureDetailToolTest, AMissingFileIsReportedAndDoesNotCountAgainstTheCap) {
-    auto capture = add(1, "Two shots");
-    auto first = addScreenshot(capture.id, 30, 20);
-    addScreenshot(capture.id, 30, 20);
-    auto path = *first.displayFilePath();
-    std::filesystem::remove(path);
-    StandardErrorCapture errors;
-    auto result = call("get_capture", {{"id", capture.id}});
-    EXPECT_EQ(shape(result), "tttti");
-    EXPECT_EQ(result.content[2]["text"],
-              "\u26A0\uFE0E A screenshot file is missing at " + path.string() + ".");
-    EXPECT_EQ(errors.text(), "[tavro-mcp] could not read image at " + path.string() + "\n");
+// A file that is gone, or there but no image, is said to be so, its path kept to one line, and
+// does not count against the cap.
+TEST_F(CaptureDetailToolTest, AScreenshotNotShownSaysWhyAndDoesNotCountAgainstTheCap) {
+    const std::string root = TavroPaths::capturesRoot().string() + "/2025/06/",
+                      unread = " can't be read: it is there, but could not be opened or decoded "
+                               "as an image.";
+    const std::tuple<std::string, std::optional<std::string>, std::string, std::string> cases[] = {
+        {"gone.png", std::nullopt, root + "gone.png", "is missing at " + root + "gone.png."},
+        {"bad.png", "not a png", root + "bad.png", "at " + root + "bad.png" + unread},
+        {"a\nb\u2028.png", "", "\"" + root + "a\\nb\\u2028.png\"",
+         "at \"" + root + "a\\nb\\u2028.png\"" + unread},
+    };
+    int n = 0;
+    for (const auto& [stored, bytes, shown, block] : cases) {
+        auto capture = add(++n, "Two shots");
+        auto first = addScreenshot(capture.id, 30, 20);
+        addScreenshot(capture.id, 30, 20);
+        store->db().execute("UPDATE capture_images SET image_path = ? WHERE id = ?;",
+                            {"2025/06/" + stored, first.id});
+        if (bytes)
+            writeFile(root + stored, *bytes);
+        StandardErrorCapture errors;
+        auto result = call("get_capture", {{"id", capture.id}});
+        ASSERT_EQ(shape(result), "tttti") << stored;
+        EXPECT_NE(result.content[0]["text"].get<std::string>().find("\n  1. " + shown + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(result.content[2]["text"], "\u26A0\uFE0E A screenshot file " + block);
+        EXPECT_EQ(errors.text(), "[tavro-mcp] could not read image at " + shown + "\n");
+    }
 }
 
 TEST_F(CaptureDetailToolTest, CoverImageFallBackForCapturesWithoutScreenshotRows) {

@@ -96,5 +96,5 @@ TEST(ImageEncoder, PreparesAFileForAnAgent) {
     EXPECT_EQ(ImageEncoder::prepare(folder.path() / "broken.png", 1400).status,
               ImageEncoder::Prepared::Status::unreadable);
     EXPECT_EQ(ImageEncoder::prepare(folder.path() / "missing.png", 1400).status,
-              ImageEncoder::Prepared::Status::unreadable);
+              ImageEncoder::Prepared::Status::missing);
 }

@@ -1,6 +1,8 @@
 #include "AgentBoard.h"
 #include "JSONRPC.h"
 
+#include <regex>
+#include <set>
 #include <sstream>
 
 using namespace tavro;
@@ -11,7 +13,7 @@ namespace {
 struct ListingToolsTest : AgentBoard {
     size_t listed(const JSON& arguments) {
         auto reply = text("list_captures", arguments);
-        if (reply.starts_with("No captures match"))
+        if (reply.starts_with("No capture"))
             return 0;
         return std::stoul(reply.substr(0, reply.find(' ')));
     }
@@ -78,14 +80,16 @@ TEST_F(ListingToolsTest, ListCapturesSaysHowManyMoreMatchAndHowToReachThem) {
     const std::string beyond = "30 more captures match than one call lists, which is at most 200. ";
     const std::pair<JSON, std::string> cases[] = {
         {JSON::object(), "205 more captures match than one call lists, which is at most 200. Pass "
-                         "`limit`: 200 for more of them, and narrow the call with `status`, "
-                         "`priority`, `group`, `tag`, `search` to reach the rest."},
+                         "`offset`: 25 and `limit`: 200 for the next of them, and so on to the "
+                         "end."},
         {{{"status", "open"}, {"priority", "normal"}, {"limit", 1000}},
-         beyond + "Narrow the call with `group`, `tag`, `search` to reach the rest."},
+         beyond + "Pass `offset`: 200 for the next of them, and so on to the end."},
         {{{"search", "Capture 1"}, {"limit", 5}},
          "106 more captures match: pass `limit`: 111 to list them too."},
         {{{"search", "Capture 23"}, {"limit", 1}},
          "1 more capture matches: pass `limit`: 2 to list it too."},
+        {{{"search", "Capture 1"}, {"limit", 5}, {"offset", 100}},
+         "6 more captures match: pass `limit`: 11 to list them too."},
         {{{"search", "Capture 23"}}, ""},
     };
     for (const auto& [arguments, more] : cases)
@@ -93,6 +97,56 @@ TEST_F(ListingToolsTest, ListCapturesSaysHowManyMoreMatchAndHowToReachThem) {
                         .ends_with((more.empty() ? "" : "\n\n" + more) +
                                    "\n\nCall get_capture with an id to see the screenshot."))
             << arguments;
+}
+
+// Followed call by call, the advice lists every match once, however alike they are.
+TEST_F(ListingToolsTest, FollowingTheAdviceReachesEveryMatchOnce) {
+    store->db().transaction([&] {
+        for (int n = 1; n <= 430; ++n)
+            add(n, n <= 201 ? "Same note" : "Capture", T - 60);
+    });
+    const std::regex id(R"(\n\[(c\d{7})\])"), advice(R"(Pass `offset`: (\d+))");
+    for (JSON arguments : {JSON{{"search", "Same"}}, JSON{{"limit", 200}}}) {
+        const size_t matching = arguments.contains("search") ? 201 : 430;
+        std::multiset<std::string> seen;
+        for (std::smatch found; seen.size() <= matching;) {
+            const auto reply = text("list_captures", arguments);
+            for (std::sregex_iterator it(reply.begin(), reply.end(), id), end; it != end; ++it)
+                seen.insert((*it)[1]);
+            if (!std::regex_search(reply, found, advice))
+                break;
+            arguments["offset"] = std::stoi(found[1]);
+            arguments["limit"] = 200;
+        }
+        EXPECT_EQ(seen.size(), matching);
+        EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), matching);
+    }
+}
+
+// Search text matches as written, the database's wildcards too; an empty listing says what it
+// passed over rather than that the board is clear.
+TEST_F(ListingToolsTest, SearchIsLiteralAndAnEmptyListingSaysWhy) {
+    const std::string notes[] = {"50% off", "5 off", "a_b", "axb", "back\\slash", "backslash"};
+    for (int n = 0; n < 6; ++n)
+        add(n + 1, notes[n]);
+    const std::pair<JSON, std::string> cases[] = {
+        {{{"search", "50%"}}, "[c0000001]"},
+        {{{"search", "_"}}, "[c0000003]"},
+        {{{"search", "k\\s"}}, "[c0000005]"},
+        {{{"tag", "x"}, {"priority", "high"}},
+         "No capture matches the filters given (status: Open / In Progress) and `priority`, "
+         "`tag`, though 6 captures have those statuses. Leave out or change `priority`, `tag` to "
+         "see them."},
+        {{{"offset", 6}},
+         "No captures past `offset`: 6 (status: Open / In Progress); 6 captures match in all. "
+         "Pass a smaller `offset` to list them."},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        const auto reply = text("list_captures", arguments);
+        EXPECT_TRUE(expected.starts_with("[") ? reply.starts_with("1 capture:\n\n" + expected)
+                                              : reply == expected)
+            << reply;
+    }
 }
 
 // The database refuses a search pattern beyond 50,000 bytes in its own words; the agent is told
@@ -112,7 +166,8 @@ TEST_F(ListingToolsTest, AnOverlongSearchIsRefusedInPlainWords) {
     };
     const Case cases[] = {
         {std::string(1000, 'x'), false,
-         "No captures match (status: Open / In Progress). The board is clear."},
+         "No capture matches the filters given (status: Open / In Progress) and `search`, though 1 "
+         "capture has those statuses. Leave out or change `search` to see it."},
         {std::string(1001, 'x'), true, tooMany},
         {std::string(1 << 20, 'x'), true, tooMany},
         {marked, true, "The search text is too long. Search for a shorter part of it."},
@@ -158,7 +213,8 @@ TEST_F(ListingToolsTest, ListCapturesReply) {
     EXPECT_EQ(text("list_captures", {{"status", {"archived", "resolved"}}, {"group", "x"}}),
               "No captures match (status: Archived / Resolved). The board is clear.");
     EXPECT_EQ(text("list_captures", {{"status", nullptr}, {"tag", "none"}}),
-              "No captures match (status: Open / In Progress). The board is clear.");
+              "No capture matches the filters given (status: Open / In Progress) and `tag`, though "
+              "2 captures have those statuses. Leave out or change `tag` to see them.");
     EXPECT_TRUE(text("list_captures", {{"group", "CHECKOUT FLOW"}}).starts_with("1 capture:\n\n["));
     EXPECT_TRUE(text("list_captures", {{"tag", "LAYOUT"}}).starts_with("1 capture:\n\n[c0000001]"));
 
@@ -204,6 +260,31 @@ TEST_F(ListingToolsTest, ListGroups) {
     // The captures of a deleted group are in none.
     store->deleteGroup(checkout);
     EXPECT_NE(text("list_groups").find("\n(no group) \u2014 20 open\n"), std::string::npos);
+}
+
+// Past the ids a reply names, the counts stay true, and a name megabytes long is read only as
+// far as it is shown.
+TEST_F(ListingToolsTest, ListGroupsCountsEveryCaptureAndReadsOnlyWhatItShows) {
+    const std::string longName = std::string(3 << 20, 'n');
+    auto big = group("big"), named = group(longName, "/" + longName);
+    store->db().transaction([&] {
+        for (int n = 1; n <= 2010; ++n) {
+            add(n, "Capture " + std::to_string(n), T - n);
+            if (n <= 1003 || n == 2010)
+                file(idOf(n), n <= 1003 ? big : named);
+            if (n == 1 || n == 1004)
+                store->resolve(idOf(n), std::nullopt, "you");
+        }
+    });
+    const auto reply = text("list_groups");
+    for (const std::string& expected : std::vector<std::string>{
+             "big \u2014 1002 open of 1003\n", ", c0001001 and 2 more\n",
+             "      \u2026and 996 more\n",
+             "\n" + longName.substr(0, 300) + "\u2026 \u2014 1 open of 1 \u00B7 bound to /" +
+                 longName.substr(0, 299) + "\u2026\n",
+             "\n(no group) \u2014 1005 open\n"})
+        EXPECT_NE(reply.find(expected), std::string::npos) << expected.substr(0, 80);
+    EXPECT_LT(reply.size(), 40000u);
 }
 
 TEST_F(ListingToolsTest, ListGroupsWithNothingOpen) {

@@ -154,15 +154,17 @@ TEST_F(SessionMethodsTest, ResourcesComeInPagesThatACursorLeadsThrough) {
     EXPECT_EQ(page("listing-1-at-100") + page("listing-1-at-100"), "50null50null");
     for (const JSON& cursor :
          {JSON("5"), JSON("149"), JSON("listing-1-at-50"), JSON("listing-01-at-100"),
-          JSON("listing-2-at-100"), JSON("x"), JSON(""), JSON("-1"), JSON(100), JSON("1e3")})
+          JSON("listing-2-at-100"), JSON("listing-0-at-100"), JSON("x"), JSON(""), JSON("-1"),
+          JSON(100), JSON("1e3")})
         EXPECT_EQ(page(cursor), "The cursor is not one this server gave: start again without it.");
     // Each first page starts a listing; a connection keeps the eight it used last.
     for (int listing = 2; listing <= 9; ++listing)
         EXPECT_EQ(page(nullptr), "100\"listing-" + std::to_string(listing) + "-at-100\"");
     EXPECT_EQ(page("listing-2-at-100"), "50null");
     EXPECT_EQ(page("listing-1-at-100"),
-              "That listing is no longer kept: a connection keeps only the few listings it used "
-              "last (8 at most). List the resources again without a cursor.");
+              "That cursor's listing is not kept on this connection: a connection keeps only the "
+              "few listings it used last (8 at most), and never another connection's. List the "
+              "resources again without a cursor.");
 }
 
 TEST_F(SessionMethodsTest, ReadingAResource) {
@@ -254,10 +256,18 @@ TEST_F(SessionMethodsTest, ACancelledRequestIsNotRunOrNotAnswered) {
         {call + cancel("1") + ping, "", "2", 0},
         {call, cancel("1") + ping, "2", 1},
         {call + cancel("\"1\"") + ping, "", "12", 1},
-        // An id past 64 bits names its own request only.
+        // An id past 64 bits, or past a double's range, names its own request only, as written.
         {std::regex_replace(call, std::regex("\"id\":1"), "\"id\":18446744073709551617") +
              cancel("18446744073709551617") + ping,
          "", "2", 0},
+        // (The test reads the replies' ids as doubles.)
+        {std::regex_replace(call, std::regex("\"id\":1"), "\"id\":18446744073709551617") +
+             cancel("18446744073709551616") + ping,
+         "", "1.8446744073709552e+192", 1},
+        {std::regex_replace(call, std::regex("\"id\":1"), "\"id\":1" + std::string(400, '0')) +
+             cancel("1" + std::string(400, '0')) + ping,
+         "", "2", 0},
+        {call + cancel("1.0") + cancel("1E0") + ping, "", "12", 1},
         // The rest of the next request comes once this one has run.
         {call + ping.substr(0, 20), ping.substr(20) + "\n", "12", 1},
     };
@@ -299,11 +309,19 @@ TEST_F(SessionMethodsTest, BlankLinesThatKeepComingHoldNoReplyBack) {
 }
 
 TEST_F(SessionMethodsTest, AReplyLongerThanClientsReadIsSentAsAnError) {
-    // An id that nearly fills a line by itself is left out of the error.
-    auto replies = served(R"({"id":")" + std::string((8u << 20) - 40, 'x') + R"(","method":"x"})");
-    ASSERT_EQ(replies.size(), 1u);
-    EXPECT_EQ(replies[0]["error"]["code"], -32603);
-    EXPECT_FALSE(replies[0].contains("id"));
+    // An id that takes the room is named as the cause, and one that nearly fills a line by
+    // itself is left out of the error, which carries a null id instead.
+    for (const size_t idBytes : {(8u << 20) - 60, (8u << 20) - 2000}) {
+        const std::string id(idBytes, 'x');
+        auto replies = served(R"({"id":")" + id + R"(","method":"tools/list"})");
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0]["error"]["code"], -32603);
+        EXPECT_EQ(replies[0]["id"], idBytes < (8u << 20) - 1000 ? JSON(id) : JSON());
+        EXPECT_EQ(replies[0]["error"]["message"],
+                  "The request's id, " + std::to_string(idBytes + 2) +
+                      " bytes long, leaves no room for its reply within 8 MiB, as much as agent "
+                      "clients read. Send it with a shorter id.");
+    }
 }
 
 TEST_F(SessionMethodsTest, EveryReplyAtTheLimitsFitsTheLine) {

@@ -169,7 +169,7 @@ TEST_F(ToolRegistryTest, ArgumentsOutsideTheSchemaAreRefused) {
     for (const char* name : {"a", "b", "c", "d", "e"})
         unknownReply +=
             "Unknown argument `" + std::string(name) +
-            "` for list_captures; it takes group, limit, priority, search, status, tag. ";
+            "` for list_captures; it takes group, limit, offset, priority, search, status, tag. ";
     unknownReply += "And 2 more argument(s) refused.";
     struct Case {
         std::string tool;
@@ -207,8 +207,8 @@ TEST_F(ToolRegistryTest, ArgumentsOutsideTheSchemaAreRefused) {
          "`status` must list only " + statuses + "; got \"bogus\"."},
         {"list_captures",
          {{"state", "open"}},
-         "Unknown argument `state` for list_captures; it takes group, limit, priority, search, "
-         "status, tag."},
+         "Unknown argument `state` for list_captures; it takes group, limit, offset, priority, "
+         "search, status, tag."},
         {"list_captures", unknown, unknownReply},
         {"list_groups",
          {{"all", true}},

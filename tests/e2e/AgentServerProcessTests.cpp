@@ -160,10 +160,10 @@ TEST(AgentServerProcess, AnswersLineByLineAndExitsAtTheEndOfInput) {
                               "\n"
                               R"({"id":11,"method":"ping"})";
     const std::string malformed =
-        R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"jsonrpc":"2.0"})"
+        R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"id":null,"jsonrpc":"2.0"})"
         "\n";
     const std::string badID = R"({"error":{"code":-32600,"message":"Invalid request: \"id\" )"
-                              R"(must be a text or a whole number."},"jsonrpc":"2.0"})"
+                              R"(must be a text or a whole number."},"id":null,"jsonrpc":"2.0"})"
                               "\n";
     const std::string noMethod = R"({"error":{"code":-32600,"message":"Invalid request: a )"
                                  R"(request needs a text \"method\"."})";
@@ -171,14 +171,14 @@ TEST(AgentServerProcess, AnswersLineByLineAndExitsAtTheEndOfInput) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(
         result.out,
-        R"({"error":{"code":-32600,"message":"Batches are not supported"},"jsonrpc":"2.0"})"
+        R"({"error":{"code":-32600,"message":"Batches are not supported"},"id":null,"jsonrpc":"2.0"})"
         "\n" +
             malformed + malformed +
             R"({"error":{"code":-32601,"message":"Unsupported method: foo/bar"},"id":3,"jsonrpc":"2.0"})"
             "\n"
             R"({"id":"r1","jsonrpc":"2.0","result":{}})"
             "\n" +
-            badID + badID + badID + noMethod + R"(,"jsonrpc":"2.0"})" + "\n" + noMethod +
+            badID + badID + badID + noMethod + R"(,"id":null,"jsonrpc":"2.0"})" + "\n" + noMethod +
             R"(,"id":1,"jsonrpc":"2.0"})" +
             "\n"
             // An id past 64 bits comes back as it was written, not rounded.
@@ -283,7 +283,7 @@ TEST(AgentServerProcess, DeeplyNestedInputIsAMalformedMessage) {
         deep + "}}}\n" + std::string(1000000, '{') + "\n" + R"({"id":5,"method":"ping"})" + "\n");
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string malformed =
-        R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"jsonrpc":"2.0"})";
+        R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"id":null,"jsonrpc":"2.0"})";
     auto replies = lines(result.out);
     ASSERT_EQ(replies.size(), 6u);
     EXPECT_EQ(replies[0], malformed);
@@ -291,7 +291,7 @@ TEST(AgentServerProcess, DeeplyNestedInputIsAMalformedMessage) {
         replies[1],
         R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"id":2,"jsonrpc":"2.0"})");
     EXPECT_EQ(firstText(replies[2]), "Unknown argument `x` for list_captures; it takes group, "
-                                     "limit, priority, search, status, tag.");
+                                     "limit, offset, priority, search, status, tag.");
     EXPECT_EQ(
         replies[3],
         R"({"error":{"code":-32700,"message":"Malformed JSON-RPC message."},"id":4,"jsonrpc":"2.0"})");
@@ -557,6 +557,6 @@ TEST(AgentServerProcess, RefusesAnOverlongMessageAndServesTheNextOne) {
         "\n"
         R"({"id":6,"jsonrpc":"2.0","result":{}})"
         "\n"
-        R"({"error":{"code":-32600,"message":"Message too long: a request takes at most 8 MiB."},"jsonrpc":"2.0"})"
+        R"({"error":{"code":-32600,"message":"Message too long: a request takes at most 8 MiB."},"id":null,"jsonrpc":"2.0"})"
         "\n");
 }
