@@ -312,7 +312,7 @@ TEST(UnsavedCapturesTest, TheStartSweepLeavesWhatARecordOrAnotherProcessNeeds) {
         {nullptr, "", LOCK_EX, "another start's sweep was deciding"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.logged);
+        SCOPED_TRACE(c.record ? c.record : c.logged);
         LibraryFixture f;
         const fs::path file = TavroPaths::capturesRoot() / name;
         writeFile(file, "png");
