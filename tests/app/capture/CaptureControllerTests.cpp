@@ -1404,22 +1404,15 @@ TEST(FlowSaveTest, ARequestWhileAnAlertIsUpRunsOnceItIsAnswered) {
 // names, the save takes up a file put in place and writes a removed one again from memory,
 // marks kept, and the log says which: no row names a file that is not there.
 TEST(FlowEndTest, AFileRemovedOrReplacedUnderTheNoteBoxIsNoticedBySaveAndLeftBySweep) {
-    struct Case {
-        const char* name;
-        bool marked;
-        bool replaced;
-        const char* logged;
-    };
-    const std::vector<Case> cases{
-        {"original removed", false, false, "was removed by another program"},
-        {"original replaced", false, true, "was replaced by another program"},
-        {"marked copy removed", true, false, "was removed by another program"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Marked; replaced, not removed; what the log says.
+    for (const auto& [marked, replaced, logged] :
+         {std::tuple(false, false, "was removed by another program"),
+          std::tuple(false, true, "was replaced by another program"),
+          std::tuple(true, false, "was removed by another program")}) {
+        SCOPED_TRACE(std::to_string(marked) + std::to_string(replaced));
         FlowWorld w;
         w.captureRegion();
-        if (c.marked) {
+        if (marked) {
             w.compose.annotate(0, {});
             w.editor.save(Annotation{
                 {{"b", AnnotationTool::rectangle, "#FF3B30", 0.01, {{0.1, 0.1}, {0.6, 0.7}}}}});
@@ -1427,10 +1420,10 @@ TEST(FlowEndTest, AFileRemovedOrReplacedUnderTheNoteBoxIsNoticedBySaveAndLeftByS
         }
         const PendingImage shot = w.flow.pending()->images.at(0);
         const std::string id = w.flow.pending()->id;
-        const fs::path file = TavroPaths::capturesRoot() /
-                              (c.marked ? *shot.annotatedPath : shot.written.relativePath);
+        const fs::path file =
+            TavroPaths::capturesRoot() / (marked ? *shot.annotatedPath : shot.written.relativePath);
         fs::remove(file);
-        if (c.replaced)
+        if (replaced)
             writeFile(file, "another program's");
         const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
         for (const fs::path& root : {TavroPaths::capturesRoot(), TavroPaths::thumbsRoot()})
@@ -1439,16 +1432,16 @@ TEST(FlowEndTest, AFileRemovedOrReplacedUnderTheNoteBoxIsNoticedBySaveAndLeftByS
         CaptureStore sweeping(TavroPaths::databasePath(), nullptr);
         testing::internal::CaptureStderr();
         sweepLibrary(sweeping);
-        EXPECT_EQ(fs::exists(file), c.replaced);
+        EXPECT_EQ(fs::exists(file), replaced);
         w.compose.save("Total overlaps the button");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.flow.flowActive(); }));
-        EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(c.logged));
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(logged));
         const auto rows = w.f.store().images(id);
         ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].annotatedPath.has_value(), c.marked);
-        for (const auto& name : {std::optional(rows[0].imagePath), rows[0].annotatedPath})
-            if (name)
-                EXPECT_TRUE(fs::exists(TavroPaths::capturesRoot() / *name)) << *name;
-        EXPECT_TRUE(fs::exists(TavroPaths::thumbsRoot() / rows[0].thumbPath.value_or("-")));
+        ASSERT_EQ(rows[0].annotatedPath.has_value(), marked);
+        for (const fs::path& named : {"captures" / fs::path(rows[0].imagePath),
+                                      "captures" / fs::path(rows[0].annotatedPath.value_or("")),
+                                      "thumbs" / fs::path(rows[0].thumbPath.value_or("-"))})
+            EXPECT_TRUE(fs::exists(TavroPaths::libraryRoot() / named)) << named;
     }
 }
