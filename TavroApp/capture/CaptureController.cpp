@@ -438,17 +438,49 @@ void CaptureController::filesWritten(const std::string& captureID,
     }
 }
 
+void CaptureController::takeUpChangedFiles() {
+    for (const PendingImage& image : pending_->images) {
+        if (unwritten_.count(image.id))
+            continue;
+        const auto state = files_.check(pending_->id, image);
+        if (state == PendingFiles::FileState::intact)
+            continue;
+        const std::string file = image.annotatedPath.value_or(image.written.relativePath);
+        if (state == PendingFiles::FileState::replaced) {
+            std::fprintf(stderr,
+                         "[tavro] a file of the screenshot %s of the capture being saved was "
+                         "replaced by another program; the capture takes the file now there\n",
+                         file.c_str());
+            continue;
+        }
+        std::fprintf(stderr,
+                     "[tavro] a file of the screenshot %s of the capture being saved was removed "
+                     "by another program; it is written again from the screenshot in memory\n",
+                     file.c_str());
+        unwritten_[image.id] = "A file of the screenshot " + file + " was removed.";
+    }
+}
+
 void CaptureController::rewriteUnwritten() {
     QPointer<CaptureController> self(this);
     const std::string captureID = pending_->id;
     const Seconds date = now();
     for (const PendingImage& image : pending_->images)
         if (unwritten_.count(image.id))
-            files_.retry(captureID, image, date,
-                         [self, captureID](const PendingFiles::Answer& answer) {
-                             if (self)
-                                 self->filesWritten(captureID, answer, false);
-                         });
+            files_.retry(
+                captureID, image, date,
+                [self, captureID, marks = image.annotation](const PendingFiles::Answer& answer) {
+                    if (!self)
+                        return;
+                    self->filesWritten(captureID, answer, false);
+                    // A screenshot whose files went keeps its marks.
+                    if (answer.image && !marks.isEmpty())
+                        self->files_.mark(captureID, *answer.image, marks,
+                                          [self, captureID](const PendingFiles::Answer& marked) {
+                                              if (self)
+                                                  self->filesWritten(captureID, marked, false);
+                                          });
+                });
 }
 
 std::string CaptureController::firstWriteFailure() const {
@@ -572,6 +604,7 @@ void CaptureController::save(const CaptureRecord::Entry& entry, bool retried) {
         afterFiles([this, entry, retried] { save(entry, retried); });
         return;
     }
+    takeUpChangedFiles();
     if (!unwritten_.empty()) {
         pending_->draft = CaptureRecord::withEntry(pending_->draft, entry);
         // What stood in the way may be gone by now (space freed, the folder put right).

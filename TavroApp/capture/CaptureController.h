@@ -171,6 +171,10 @@ private:
     void rewriteUnwritten();
     // Why the first screenshot of the pending capture whose file could not be written is not.
     std::string firstWriteFailure() const;
+    // Another program removed or replaced a screenshot's file since it was written: a file put
+    // in its place is the capture's now, and one removed is written again from memory, as an
+    // unwritten one is; the log says which.
+    void takeUpChangedFiles();
     // Whether what the note box holds would be kept should the app end now, on a full disk too.
     bool keptAtEnd() const;
     void applyPendingAnnotation(const Annotation& annotation, const std::string& imageID,

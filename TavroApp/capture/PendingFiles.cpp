@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,7 @@ std::string reason(const std::exception& error) {
 } // namespace
 
 struct PendingFiles::Batch {
+    std::string captureID;
     std::mutex mutex;
     bool discarded = false;
     std::vector<FileName> files;
@@ -75,6 +77,8 @@ struct PendingFiles::Batch {
             UnsavedCaptures::releaseRoom(id);
         else
             rooms[id] = bytes;
+        if (id == captureID)
+            nameHeld();
     }
 
     std::uint64_t roomOf(const std::string& id) {
@@ -96,6 +100,18 @@ struct PendingFiles::Batch {
         LibraryFiles::remove(folder, *name);
         std::lock_guard lock(mutex);
         held.erase({folder, *name});
+        nameHeld();
+    }
+
+    // Under the lock: the files held, named in the capture's room for other starts' sweeps.
+    void nameHeld() {
+        if (!rooms.count(captureID))
+            return;
+        std::vector<std::string> captures;
+        std::vector<std::string> thumbs;
+        for (const auto& [file, fd] : held)
+            (file.first == Folder::captures ? captures : thumbs).push_back(file.second);
+        UnsavedCaptures::nameInRoom(captureID, captures, thumbs);
     }
 
     // Under the lock.
@@ -118,6 +134,7 @@ struct PendingFiles::Batch {
         for (const FileName& file : written)
             held[{file.folder, file.name}] = LibraryFiles::hold(file.folder, file.name);
         files.insert(files.end(), written.begin(), written.end());
+        nameHeld();
         return true;
     }
 };
@@ -139,8 +156,10 @@ void PendingFiles::waitForJobs() {
 
 std::shared_ptr<PendingFiles::Batch> PendingFiles::batch(const std::string& captureID) {
     auto& batch = batches_[captureID];
-    if (!batch)
+    if (!batch) {
         batch = std::make_shared<Batch>();
+        batch->captureID = captureID;
+    }
     return batch;
 }
 
@@ -396,6 +415,39 @@ void PendingFiles::discard(const std::string& captureID) {
     if (thumbnails_)
         for (const QString& path : batch->primed)
             thumbnails_->evict(path);
+}
+
+PendingFiles::FileState PendingFiles::check(const std::string& captureID,
+                                            const PendingImage& image) {
+    const auto found = batches_.find(captureID);
+    if (found == batches_.end())
+        return FileState::intact;
+    Batch& batch = *found->second;
+    std::lock_guard lock(batch.mutex);
+    auto files = named(Folder::captures, image.written.relativePath);
+    for (auto& file : named(Folder::captures, image.annotatedPath))
+        files.push_back(std::move(file));
+    for (auto& file : named(Folder::thumbs, image.written.thumbRelativePath))
+        files.push_back(std::move(file));
+    FileState state = FileState::intact;
+    for (const FileName& file : files) {
+        const auto path = LibraryFiles::locate(file.folder, file.name);
+        struct stat there {};
+        if (!path || ::lstat(path->c_str(), &there) != 0 || !S_ISREG(there.st_mode)) {
+            state = FileState::gone;
+            continue;
+        }
+        const auto held = batch.held.find({file.folder, file.name});
+        struct stat kept {};
+        if (held == batch.held.end() || !held->second ||
+            (::fstat(held->second.get(), &kept) == 0 && kept.st_ino == there.st_ino &&
+             kept.st_dev == there.st_dev))
+            continue;
+        held->second = LibraryFiles::hold(file.folder, file.name);
+        if (state == FileState::intact)
+            state = FileState::replaced;
+    }
+    return state;
 }
 
 std::shared_ptr<void> PendingFiles::holdFilesBeyond(const std::string& captureID) {

@@ -95,6 +95,11 @@ public:
     void discard(const std::string& captureID);
     // The capture is stored: its files belong to its rows from now on, and its room goes.
     void keep(const std::string& captureID);
+    // Whether the screenshot's files are still the ones written for it: `replaced` when another
+    // program put a file in the place of one (the capture takes it up, and holds it from now
+    // on), `gone` when one is no longer there. For the GUI thread while no job runs.
+    enum class FileState { intact, replaced, gone };
+    FileState check(const std::string& captureID, const PendingImage& image);
     // For the app's end, which keeps the capture for a later store: the files written so far
     // stay held by the answer for as long as it lives, whatever becomes of the capture here.
     std::shared_ptr<void> holdFilesBeyond(const std::string& captureID);

@@ -595,9 +595,15 @@ void Library::keepAtEnd(const UnsavedCapture& capture,
                      UnsavedCaptures::folder().c_str(), notKept->c_str());
     else
         held.reset();
+    {
+        std::lock_guard lock(endStores_->mutex);
+        endStores_->waiting.emplace(kept.capture.id, Unstored{kept, notKept});
+    }
     perform([kept = std::move(kept), notKept = std::move(notKept), addQueued,
-             held = std::move(held)](CaptureStore& store) {
+             held = std::move(held), ends = endStores_](CaptureStore& store) {
         UnsavedCaptures::storeAtEnd(store, kept, notKept, addQueued);
+        std::lock_guard lock(ends->mutex);
+        ends->waiting.erase(kept.capture.id);
     }).ignoreResult();
 }
 
@@ -628,7 +634,19 @@ void Library::storeUnsavedCaptures() {
 }
 
 bool Library::finishWrites(std::chrono::milliseconds bound) {
-    return writer_->waitForWrites(bound);
+    if (writer_->waitForWrites(bound))
+        return true;
+    // The process goes with these stores still under way.
+    std::lock_guard lock(endStores_->mutex);
+    for (const auto& [id, unstored] : endStores_->waiting)
+        UnsavedCaptures::sayNotStored(
+            unstored.capture,
+            "its store did not end within " +
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(bound).count()) +
+                " ms",
+            unstored.notKept);
+    return false;
 }
 
 void Library::keepScreenshotAtEnd(const ScreenshotForCapture& screenshot) {

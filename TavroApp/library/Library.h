@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -275,6 +276,16 @@ private:
     // Last, so that they go first: their threads may still be handing over a read or a write.
     std::unique_ptr<LibraryReader> reader_;
     std::unique_ptr<LibraryWriter> writer_;
+    // The captures kept at the end whose store has not run yet, by id, with why not kept.
+    struct Unstored {
+        UnsavedCapture capture;
+        std::optional<std::string> notKept;
+    };
+    struct EndStores {
+        std::mutex mutex;
+        std::map<std::string, Unstored> waiting;
+    };
+    std::shared_ptr<EndStores> endStores_ = std::make_shared<EndStores>();
 };
 
 } // namespace tavro

@@ -14,13 +14,14 @@
 namespace tavro {
 
 LibrarySweep::Result sweepLibrary(CaptureStore& store, const std::function<void()>& listed) {
-    // The files of captures kept at an end are named by no row until they are stored, and a
-    // Tavro composing a capture holds its screenshots, which no row names yet, for as long as its
-    // box is open, and until the capture is stored or kept: the sweep leaves both.
+    // The files of captures kept at an end are named by no row until they are stored, nor are
+    // those of a record refused or of one a write left in its room; a Tavro composing a capture
+    // holds its screenshots, and names them in its room, for as long as its box is open, and
+    // until the capture is stored or kept: the sweep leaves them all.
     const auto swept = LibrarySweep::run(
         store, now(),
         [] {
-            auto kept = UnsavedCaptures::namedFiles(UnsavedCaptures::find());
+            auto kept = UnsavedCaptures::sparedFiles();
             return LibrarySweep::Spared{std::move(kept.captures), std::move(kept.thumbs)};
         },
         listed);
@@ -33,8 +34,12 @@ LibrarySweep::Result sweepLibrary(CaptureStore& store, const std::function<void(
               static_cast<long long>(swept.files), static_cast<long long>(swept.bytes));
     if (swept.held > 0)
         qInfo("[tavro] the start's sweep left %lld file(s) no capture names yet: a capture "
-              "being composed holds them",
+              "being composed or saved holds them",
               static_cast<long long>(swept.held));
+    if (swept.busy > 0)
+        qInfo("[tavro] the start's sweep left %lld file(s) that another start's sweep was "
+              "deciding at the same time",
+              static_cast<long long>(swept.busy));
     return swept;
 }
 

@@ -113,8 +113,8 @@ struct Listing {
     int error = 0;
 };
 
-Listing list() {
-    auto located = TavroPaths::openFolderOf(folder() / "listed", false);
+Listing list(const fs::path& where = folder()) {
+    auto located = TavroPaths::openFolderOf(where / "listed", false);
     Listing out;
     out.link = std::move(located.folder.link);
     out.error = located.folder.error;
@@ -296,7 +296,10 @@ std::optional<std::string> unfinishedWriteOf(const std::string& fileName) {
 bool isWhole(int fd, const std::string& name) {
     if (name.ends_with(captureExtension)) {
         const Read read = readOpened(fd, UnsavedRules::maxRecordBytes);
-        if (!read.bytes)
+        // The parser ends at a zero byte, which no record holds: a room holds one after what a
+        // note box names in it.
+        if (!read.bytes ||
+            std::find(read.bytes->begin(), read.bytes->end(), 0) != read.bytes->end())
             return false;
         const json in = json::parse(read.bytes->begin(), read.bytes->end(), nullptr, false);
         return !in.is_discarded() && in.is_object();
@@ -500,24 +503,85 @@ std::vector<Found> find() {
     return found;
 }
 
-Names namedFiles(const std::vector<Found>& found) {
-    Names names;
-    const auto add = [](std::vector<std::string>& to, const std::optional<std::string>& name) {
-        if (name && !name->empty())
-            to.push_back(*name);
-    };
-    for (const Found& entry : found) {
-        if (!entry.capture)
+namespace {
+
+// The record at the start of the file, up to its end or to a zero byte (a room holds one ahead
+// of the room it keeps), within UnsavedRules::maxRecordBytes.
+std::vector<std::uint8_t> recordAtStart(int folderFD, const std::string& name) {
+    std::vector<std::uint8_t> bytes;
+    TavroPaths::FileDescriptor fd(
+        ::openat(folderFD, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return bytes;
+    std::uint8_t chunk[1 << 16];
+    while (bytes.size() < UnsavedRules::maxRecordBytes) {
+        const ssize_t n = ::pread(fd.get(), chunk, sizeof chunk, off_t(bytes.size()));
+        if (n < 0 && errno == EINTR)
             continue;
-        add(names.captures, entry.capture->capture.imagePath);
-        add(names.thumbs, entry.capture->capture.thumbPath);
-        for (const CaptureImage& row : entry.capture->screenshots) {
-            add(names.captures, row.imagePath);
-            add(names.captures, row.annotatedPath);
-            add(names.thumbs, row.thumbPath);
-        }
+        if (n <= 0)
+            break;
+        const auto end = std::find(chunk, chunk + n, std::uint8_t(0));
+        bytes.insert(bytes.end(), chunk, end);
+        if (end != chunk + n)
+            break;
+    }
+    return bytes;
+}
+
+// Every name a row of the record gives, whatever else is wrong with it.
+void addNamed(const std::vector<std::uint8_t>& bytes, Names& names) {
+    const json in = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (in.is_discarded() || !in.is_object())
+        return;
+    const auto add = [](std::vector<std::string>& to, const json& row, const char* key) {
+        if (const auto it = row.find(key); it != row.end() && it->is_string())
+            if (auto name = it->get<std::string>(); !name.empty())
+                to.push_back(std::move(name));
+    };
+    const auto addRow = [&](const json& row) {
+        if (!row.is_object())
+            return;
+        add(names.captures, row, "imagePath");
+        add(names.captures, row, "annotatedPath");
+        add(names.thumbs, row, "thumbPath");
+    };
+    for (const char* key : {"capture", "screenshot"})
+        if (const auto it = in.find(key); it != in.end())
+            addRow(*it);
+    if (const auto it = in.find("screenshots"); it != in.end() && it->is_array())
+        for (const json& row : *it)
+            addRow(row);
+}
+
+} // namespace
+
+Names sparedFiles() {
+    Names names;
+    for (const fs::path& listed : {folder(), folder() / "refused"}) {
+        const Listing listing = list(listed);
+        for (const std::string& name : listing.names)
+            // Records, their rooms and temporaries, and those set aside under a number; not the
+            // PNGs kept beside them.
+            if (name.find(captureExtension) != std::string::npos)
+                addNamed(recordAtStart(listing.folder.get(), name), names);
     }
     return names;
+}
+
+void nameInRoom(const std::string& captureID, const std::vector<std::string>& captures,
+                const std::vector<std::string>& thumbs) {
+    const auto file = keptFile(captureID);
+    if (!file)
+        return;
+    json rows = json::array();
+    for (const std::string& name : captures)
+        rows.push_back({{"imagePath", name}});
+    for (const std::string& name : thumbs)
+        rows.push_back({{"thumbPath", name}});
+    json out;
+    out["screenshots"] = std::move(rows);
+    UnsavedRoom::note(*file, bytesOf(out));
 }
 
 bool store(CaptureStore& store, UnsavedCapture capture) {
@@ -601,6 +665,11 @@ void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
     } catch (const std::exception& error) {
         why = oneLine(error.what());
     }
+    sayNotStored(capture, why, notKept);
+}
+
+void sayNotStored(const UnsavedCapture& capture, const std::string& why,
+                  const std::optional<std::string>& notKept) {
     if (notKept)
         std::fprintf(
             stderr,

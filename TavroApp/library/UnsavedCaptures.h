@@ -90,13 +90,21 @@ struct Found {
 // followed). Files are read only up to UnsavedRules::maxRecordBytes.
 std::vector<Found> find();
 
-// The file names the found captures' rows give (under "captures" and under "thumbs"): what the
-// start-up sweep of files no row names must leave.
+// The file names (under "captures" and under "thumbs") that the start-up sweep of files no row
+// names must leave, read afresh: those every record in the folder names, read as far as it
+// can be, whether it is to be stored, refused ("refused"), or still in the room a write left
+// (kept as a process ended, or the names a note box holds in its room while it is open).
 struct Names {
     std::vector<std::string> captures;
     std::vector<std::string> thumbs;
 };
-Names namedFiles(const std::vector<Found>& found);
+Names sparedFiles();
+
+// Best effort: names the files of the capture being composed in the room held for it
+// (holdRoom()), ahead of what the room holds for the end, so that another start's sweep leaves
+// them whatever is put in their place; nothing when no room is held, or it is too small.
+void nameInRoom(const std::string& captureID, const std::vector<std::string>& captures,
+                const std::vector<std::string>& thumbs);
 
 // Stores the capture once, then removes its kept files: its kept originals are written into the
 // captures folder first, and it is inserted with its tags and screenshots in one transaction
@@ -116,6 +124,10 @@ Added storeScreenshot(CaptureStore& store, UnsavedScreenshot screenshot);
 // go once it is stored; what stays is said in the log.
 void storeAtEnd(CaptureStore& store, const UnsavedCapture& capture,
                 const std::optional<std::string>& notKept, bool addQueued);
+// The log's line for a capture the end could not store (`why`): where it is kept for the next
+// start, or, with `notKept`, that it is lost.
+void sayNotStored(const UnsavedCapture& capture, const std::string& why,
+                  const std::optional<std::string>& notKept);
 
 // The start of the app: a write a process ended in is taken when whole and removed when not,
 // the rooms of live processes (UnsavedRoom) left alone; then every capture and screenshot kept

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -152,6 +153,18 @@ std::optional<std::string> write(const fs::path& file, std::span<const std::uint
     if (const auto found = held.find(keyOf(room)); found != held.end() && found->second == holding)
         held.erase(found);
     return std::nullopt;
+}
+
+void note(const fs::path& file, std::span<const std::uint8_t> data) {
+    const std::shared_ptr<Held> holding = heldRoom(roomOf(file));
+    if (!holding)
+        return;
+    std::lock_guard writing(holding->mutex);
+    if (data.size() >= holding->bytes)
+        return;
+    std::vector<std::uint8_t> noted(data.begin(), data.end());
+    noted.push_back(0);
+    LibraryFiles::writeAll(holding->fd.get(), noted);
 }
 
 void release(const fs::path& file) {

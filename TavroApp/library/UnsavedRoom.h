@@ -27,6 +27,11 @@ std::optional<std::string> take(const std::filesystem::path& file, std::uint64_t
 std::optional<std::string> write(const std::filesystem::path& file,
                                  std::span<const std::uint8_t> data);
 
+// Best effort: writes `data`, then a zero byte, at the start of the room this process holds for
+// `file`, which keeps its size: what it holds meanwhile, for others to read. Nothing when no
+// room is held or it is too small. A write() replaces it.
+void note(const std::filesystem::path& file, std::span<const std::uint8_t> data);
+
 // Best effort: lets the room of `file` go, if there is one.
 void release(const std::filesystem::path& file);
 

@@ -202,12 +202,19 @@ std::variant<Claim, Removal> claim(const fs::path& file, Seconds writtenFrom) {
     claimed.file =
         TavroPaths::FileDescriptor(::openat(claimed.folder.get(), claimed.name.c_str(),
                                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!claimed.file)
+        return claimed;
+    if (::flock(claimed.file.get(), LOCK_EX | LOCK_NB) != 0) {
+        // A file system without locks cannot tell who needs the file: it stays.
+        if (errno != EWOULDBLOCK)
+            return Removal::failed;
+        // Holders share the lock; a claim takes it whole.
+        return ::flock(claimed.file.get(), LOCK_SH | LOCK_NB) == 0 ? Removal::held : Removal::busy;
+    }
     struct stat status {};
-    if (claimed.file &&
-        (::flock(claimed.file.get(), LOCK_EX | LOCK_NB) != 0 ||
-         (::fstat(claimed.file.get(), &status) == 0 &&
-          double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9 >= writtenFrom)))
-        return Removal::held;
+    if (::fstat(claimed.file.get(), &status) == 0 &&
+        double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9 >= writtenFrom)
+        return Removal::written;
     return claimed;
 }
 

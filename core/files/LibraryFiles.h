@@ -84,10 +84,12 @@ struct Claim {
     // None for a link, or a file this process cannot read: no file a process holds.
     TavroPaths::FileDescriptor file;
 };
-enum class Removal { removed, held, failed };
-// Claims the file at `file`, reached without following a link on the way: `held` when a process
-// holds it or it was written at `writtenFrom` or later (a new file in its place), `failed` when
-// it cannot be reached.
+// `held`: a process holds the file (hold()); `busy`: another process has claimed it, to decide
+// whether it goes (another start's sweep); `written`: it was written since it was chosen.
+enum class Removal { removed, held, busy, written, failed };
+// Claims the file at `file`, reached without following a link on the way: `written` when it was
+// written at `writtenFrom` or later (a new file in its place), `failed` when it cannot be
+// reached or locked.
 std::variant<Claim, Removal> claim(const std::filesystem::path& file, Seconds writtenFrom);
 // Removes the claimed file, or the link in its place; a file put in its place since it was
 // claimed stays (`failed`).

@@ -157,8 +157,11 @@ Result run(CaptureStore& store, Seconds now, const SparedNow& spared,
                 auto taken = LibraryFiles::claim(*path, cutoff);
                 if (auto* claim = std::get_if<LibraryFiles::Claim>(&taken))
                     claimed.emplace_back(&candidates[i], std::move(*claim));
-                else if (std::get<LibraryFiles::Removal>(taken) == LibraryFiles::Removal::held)
+                else if (const auto why = std::get<LibraryFiles::Removal>(taken);
+                         why == LibraryFiles::Removal::held)
                     ++result.held;
+                else if (why == LibraryFiles::Removal::busy)
+                    ++result.busy;
             }
             if (claimed.empty())
                 continue;

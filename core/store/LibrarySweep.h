@@ -29,6 +29,7 @@ struct Result {
     std::int64_t files = 0; // removed
     std::int64_t bytes = 0;
     std::int64_t held = 0; // files left to the live process that holds them
+    std::int64_t busy = 0; // files left to another sweep deciding them at the same time
     // The library is of a newer version, whose rows may name files in ways this one cannot
     // read: nothing was removed.
     bool newerLibrary = false;

@@ -1398,3 +1398,50 @@ TEST(FlowSaveTest, ARequestWhileAnAlertIsUpRunsOnceItIsAnswered) {
         EXPECT_EQ(w.f.store().images(capture.id).size(), c.putRight ? 1u : 0u);
     }
 }
+
+// An hour into the note box, another program removes a screenshot's file, or puts another file
+// in its place, marked or not; another start sweeps meanwhile. The sweep leaves what the box
+// names, the save takes up a file put in place and writes a removed one again from memory,
+// marks kept, and the log says which: no row names a file that is not there.
+TEST(FlowEndTest, AFileRemovedOrReplacedUnderTheNoteBoxIsNoticedBySaveAndLeftBySweep) {
+    // Marked; replaced, not removed; what the log says.
+    for (const auto& [marked, replaced, logged] :
+         {std::tuple(false, false, "was removed by another program"),
+          std::tuple(false, true, "was replaced by another program"),
+          std::tuple(true, false, "was removed by another program")}) {
+        SCOPED_TRACE(std::to_string(marked) + std::to_string(replaced));
+        FlowWorld w;
+        w.captureRegion();
+        if (marked) {
+            w.compose.annotate(0, {});
+            w.editor.save(Annotation{
+                {{"b", AnnotationTool::rectangle, "#FF3B30", 0.01, {{0.1, 0.1}, {0.6, 0.7}}}}});
+            w.settleFiles();
+        }
+        const PendingImage shot = w.flow.pending()->images.at(0);
+        const std::string id = w.flow.pending()->id;
+        const fs::path file =
+            TavroPaths::capturesRoot() / (marked ? *shot.annotatedPath : shot.written.relativePath);
+        fs::remove(file);
+        if (replaced)
+            writeFile(file, "another program's");
+        const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const fs::path& root : {TavroPaths::capturesRoot(), TavroPaths::thumbsRoot()})
+            for (const auto& each : fs::recursive_directory_iterator(root))
+                fs::last_write_time(each.path(), anHourAgo);
+        CaptureStore sweeping(TavroPaths::databasePath(), nullptr);
+        testing::internal::CaptureStderr();
+        sweepLibrary(sweeping);
+        EXPECT_EQ(fs::exists(file), replaced);
+        w.compose.save("Total overlaps the button");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.flow.flowActive(); }));
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(logged));
+        const auto rows = w.f.store().images(id);
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_EQ(rows[0].annotatedPath.has_value(), marked);
+        for (const fs::path& named : {"captures" / fs::path(rows[0].imagePath),
+                                      "captures" / fs::path(rows[0].annotatedPath.value_or("")),
+                                      "thumbs" / fs::path(rows[0].thumbPath.value_or("-"))})
+            EXPECT_TRUE(fs::exists(TavroPaths::libraryRoot() / named)) << named;
+    }
+}

@@ -18,7 +18,8 @@ using namespace tavro;
 using namespace tavro::test;
 
 // The toolkit ends the process while another program holds the write lock: the end's capture is
-// stored, or kept past the wait, and nothing is freed under the writer (the sanitizer would say).
+// stored, or kept past the wait, and the log says where; nothing is freed under the writer (the
+// sanitizer would say).
 TEST(ExitKeeperTest, AnEndWithAWriteUnderWayStoresOrKeepsItWithNothingFreedUnderTheWriter) {
     GTEST_FLAG_SET(death_test_style, "fast");
     for (const bool lockGoes : {true, false}) {
@@ -45,7 +46,11 @@ TEST(ExitKeeperTest, AnEndWithAWriteUnderWayStoresOrKeepsItWithNothingFreedUnder
                 }).detach();
                 std::exit(3);
             },
-            testing::ExitedWithCode(3), testing::Not(testing::HasSubstr("Sanitizer")));
+            testing::ExitedWithCode(3),
+            testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
+                           lockGoes ? testing::Matcher<const std::string&>(
+                                          testing::Not(testing::HasSubstr("kept in")))
+                                    : testing::HasSubstr("it is kept in " + kept.string())));
         EXPECT_EQ(
             CaptureStore(TavroPaths::databasePath(), nullptr).rawCapture(capture.id).has_value(),
             lockGoes);

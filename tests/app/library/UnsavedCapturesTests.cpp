@@ -1,11 +1,13 @@
 #include "LibraryFixture.h"
 
+#include "library/LibraryOpening.h"
 #include "library/UnsavedCaptures.h"
 #include "library/UnsavedRules.h"
 #include "model/Image.h"
 #include "model/Paths.h"
 #include "model/RecordJSON.h"
 #include "model/Uuid.h"
+#include "store/LibrarySweep.h"
 
 #include "TempLibrary.h"
 
@@ -188,7 +190,7 @@ void cutShort(const fs::path& file, double kept) {
 // left behind. The room of a process that still runs, on the same library with a runtime folder
 // of its own, stays; a folder that is a link is not followed, and the log says so, not more.
 TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
-    enum class Room { none, left, heldByAnother };
+    enum class Room { none, left, named, heldByAnother };
     struct Case {
         const char* name;
         // What the kill left, as the PNG of the capture's screenshot is written before its own
@@ -207,6 +209,7 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
         {"the record cut short", std::nullopt, 0.6, false},
         {"the record's temporary made, nothing in it", std::nullopt, 0, false},
         {"room taken for the record, never written", std::nullopt, std::nullopt, false, Room::left},
+        {"room holding a note box's names", std::nullopt, std::nullopt, false, Room::named},
         {"the screenshot cut short", 0.5, std::nullopt, false},
         {"room held by another process", std::nullopt, std::nullopt, false, Room::heldByAnother},
         {"the folder a link, the record cut short", std::nullopt, 0.6, false, Room::none, true},
@@ -233,7 +236,8 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
         const fs::path room = record.parent_path() / ("." + record.filename().string() + ".room");
         int held = -1;
         if (c.room != Room::none) {
-            writeFile(room, "");
+            writeFile(room,
+                      c.room == Room::named ? R"({"screenshots":[{"imagePath":"a.png"}]})" : "");
             fs::resize_file(room, UnsavedCaptures::recordRoomBytes);
         }
         if (c.room == Room::heldByAnother) {
@@ -283,5 +287,47 @@ TEST(UnsavedCapturesTest, AWriteCutShortIsTakenWhenWholeAndRemovedWhenNot) {
             EXPECT_EQ(stored->note, "kept as it was killed");
             EXPECT_EQ(filesUnder(UnsavedCaptures::folder()), 0u);
         }
+    }
+}
+
+// Another start's sweep leaves an old file that anything still needs: a record in the folder's
+// rooms (one a kill left before its rename, the names a note box keeps in its own) or set aside
+// as refused, and a file another process holds or is deciding; the log says which.
+TEST(UnsavedCapturesTest, TheStartSweepLeavesWhatARecordOrAnotherProcessNeeds) {
+    const std::string name = "2026/01/old.png";
+    const std::string record =
+        json{{"capture", {{"id", "c"}}}, {"screenshots", {{{"imagePath", name}}}}}.dump();
+    struct Case {
+        const char* record; // where a record naming the file is, if anywhere
+        std::string text;
+        int lock; // on the file, as another process: none, held (shared) or claimed (whole)
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        {nullptr, "", 0, "sweep removed 1 file(s)"},
+        {".c.json.room", record, 0, ""},
+        {".d.json.room", record + std::string(4096, '\0'), 0, ""},
+        {"refused/c.json.2", record, 0, ""},
+        {nullptr, "", LOCK_SH, "a capture being composed or saved holds them"},
+        {nullptr, "", LOCK_EX, "another start's sweep was deciding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record ? c.record : c.logged);
+        LibraryFixture f;
+        const fs::path file = TavroPaths::capturesRoot() / name;
+        writeFile(file, "png");
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        if (c.record)
+            writeFile(UnsavedCaptures::folder() / c.record, c.text);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_TRUE(!c.lock || ::flock(fd, c.lock | LOCK_NB) == 0);
+        testing::internal::CaptureStderr();
+        sweepLibrary(f.store());
+        const std::string log = testing::internal::GetCapturedStderr();
+        ::close(fd);
+        EXPECT_EQ(fs::exists(file), c.record || c.lock);
+        EXPECT_THAT(log, *c.logged
+                             ? testing::Matcher<const std::string&>(testing::HasSubstr(c.logged))
+                             : testing::IsEmpty());
     }
 }
