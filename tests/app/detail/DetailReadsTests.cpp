@@ -10,6 +10,7 @@
 #include "ledger/SyncLedger.h"
 #include "model/Paths.h"
 #include "model/Uuid.h"
+#include "ui/WrappingLabel.h"
 #include "values/QtImage.h"
 #include "values/Utf8.h"
 
@@ -158,6 +159,50 @@ TEST(DetailReadsTest, OnlyAChangeToTheOpenCaptureIsReadAgainAndRowsAreKeptAcross
     }
     EXPECT_EQ(t.pane->comments()->cards().back()->comment().body, "new here");
     EXPECT_EQ(t.pane->comments()->title(), QStringLiteral("COMMENTS (6)"));
+}
+
+// A table the pane reads that can't be read is said under its own section, which keeps what it
+// showed, while the other section reads on; once it can be read again the words go.
+TEST(DetailReadsTest, APartThatCannotBeReadIsSaidInItsSectionUntilItReadsAgain) {
+    OpenThread t;
+    t.f.settle();
+    const auto failureOf = [](QWidget* section) {
+        const auto* line = section->findChild<WrappingLabel*>(QStringLiteral("readFailure"));
+        return line && !line->isHidden() ? line->text().toStdString() : std::string();
+    };
+    const struct {
+        const char* table;
+        std::string words;
+    } cases[] = {
+        {"comments", "The comments can't be read. Something went wrong in the library: no such "
+                     "table: comments. Tavro tries again by itself."},
+        {"activity", "The history can't be read. Something went wrong in the library: no such "
+                     "table: activity. Tavro tries again by itself."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const std::string table = c.table;
+        const bool comments = table == "comments";
+        QWidget* broken = comments ? static_cast<QWidget*>(t.pane->comments())
+                                   : static_cast<QWidget*>(t.pane->history());
+        QWidget* beside = comments ? static_cast<QWidget*>(t.pane->history())
+                                   : static_cast<QWidget*>(t.pane->comments());
+        t.agent.db().executeRaw("ALTER TABLE " + table + " RENAME TO kept_aside;");
+        for (DetailFeed* feed : t.feeds())
+            feed->readAgain();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !failureOf(broken).empty(); }));
+        EXPECT_EQ(failureOf(broken), c.words);
+        EXPECT_FALSE(broken->isHidden());
+        EXPECT_EQ(failureOf(beside), "");
+        EXPECT_EQ(t.pane->comments()->cards().size(), 5u);
+        EXPECT_FALSE(t.pane->history()->lines().isEmpty());
+
+        // Put right without a change to the capture: the section tries again by itself.
+        t.agent.db().executeRaw("ALTER TABLE kept_aside RENAME TO " + table + ";");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return failureOf(broken).empty(); }, 10'000));
+        EXPECT_EQ(t.pane->comments()->cards().size(), 5u);
+        EXPECT_FALSE(t.pane->history()->lines().isEmpty());
+    }
 }
 
 // A screenshot pulled before its files (one kept apart by a sync conflict on another computer)
