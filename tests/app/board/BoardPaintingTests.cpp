@@ -1,7 +1,12 @@
+#include "board/BoardLayout.h"
 #include "board/BoardPainting.h"
+#include "board/CaptureCardContent.h"
+#include "model/Time.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -47,4 +52,46 @@ TEST(WrappedTextLines, KeepTheNotesOwnLinesAndHideWhatIsPastTheLimit) {
     ASSERT_EQ(wrapped.size(), 2u);
     EXPECT_EQ(wrapped[0], QStringLiteral("alpha beta gamma"));
     EXPECT_TRUE(wrapped[1].endsWith(more));
+}
+
+// A row's title keeps its place and its least width beside a long group name, many tags, or both,
+// and nothing is painted outside the row.
+TEST(RowPainting, ALongGroupOrManyTagsLeaveTheTitleInPlace) {
+    Capture shot;
+    shot.id = "c1";
+    shot.note = "Typo";
+    shot.createdAt = now() - 600;
+    const CaptureGroup group{.id = "g", .name = std::string(499, 'w'), .colorHex = "#10B981"};
+    const std::vector<std::string> tags(12, "responsive-layout");
+    const QPalette palette;
+    const QColor canvas = Theme::canvas.resolved(palette);
+    const auto paint = [&](double width, const std::optional<CaptureGroup>& in,
+                           const std::vector<std::string>& tagged) {
+        QImage picture(int(width) + 80, 80, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(canvas);
+        QPainter painter(&picture);
+        paintRow(painter, QRectF(40, 10, width, 58), rowContent(shot, in, tagged, 0, now()),
+                 BoardPaintInputs{palette});
+        return picture;
+    };
+    const struct {
+        const char* name;
+        bool group;
+        bool tags;
+    } cases[] = {{"a long group", true, false}, {"many tags", false, true}, {"both", true, true}};
+    for (const double width : {950.0, 600.0, 480.0}) {
+        const QImage plain = paint(width, std::nullopt, {});
+        const QRectF row(40, 10, width, 58);
+        const double left = rowThumbnailFrame(row).right() + 12;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(int(width)));
+            const QImage full = paint(width, c.group ? std::optional(group) : std::nullopt,
+                                      c.tags ? tags : std::vector<std::string>{});
+            EXPECT_EQ(full.copy(QRect(int(left), 10, int(RowListLayout::leastTextWidth), 58)),
+                      plain.copy(QRect(int(left), 10, int(RowListLayout::leastTextWidth), 58)));
+            for (const int x : {0, 39, int(width) + 41, int(width) + 79})
+                for (int y = 0; y < 80; y += 5)
+                    EXPECT_EQ(full.pixelColor(x, y), canvas) << x << "," << y;
+        }
+    }
 }
