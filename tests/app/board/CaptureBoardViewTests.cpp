@@ -380,5 +380,37 @@ TEST(CaptureBoardView, AChangeAboveTheViewportMovesNeitherTheFirstCardShownNorTh
     }
 }
 
+// A card taken off the board is painted over wherever it stood, the last one shown among them.
+TEST(CaptureBoardView, ACardTakenOffTheBoardIsPaintedOver) {
+    struct Painted final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+        int count = 0;
+    };
+    for (const LayoutMode mode : {LayoutMode::grid, LayoutMode::list}) {
+        for (const char* gone : {"a", "b", "c"}) {
+            SCOPED_TRACE(std::string(mode == LayoutMode::grid ? "grid, " : "list, ") + gone);
+            BoardFixture b;
+            b.view.setLayoutMode(mode);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.view));
+            QCoreApplication::processEvents();
+            Painted painted;
+            b.view.viewport()->installEventFilter(&painted);
+            // The same items, less the one taken off, as a reload that read only it publishes.
+            std::vector<CaptureList::Item> left;
+            for (const CaptureList::Item& item : b.all.model.state()->captures.items())
+                if (item->capture.id != gone)
+                    left.push_back(item);
+            auto state = std::make_shared<LibraryState>(*b.all.model.state());
+            state->captures = CaptureList::ordered(std::move(left));
+            const std::vector<std::string> moved{gone};
+            b.all.model.setState(std::move(state), &moved);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return painted.count > 0; }));
+        }
+    }
+}
+
 } // namespace
 } // namespace tavro
