@@ -17,8 +17,10 @@
 #include <QContextMenuEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +114,70 @@ TEST(NameMenusTest, EveryMenuOfPeopleOrGroupsKeepsToTheScreenAndCutsLongNames) {
     box.show();
     box.groupMenu()->popup(box.mapToGlobal(QPoint(0, 0)));
     expectReachable(*box.groupMenu());
+}
+
+// A menu of 300 names opens on its current one, checked and clear of the scroll arrows, as Page
+// Down keeps every entry it stops on; typing goes to a name; blank, alike and direction-override
+// names read apart; no tooltip outlives the menu.
+TEST(NameMenusTest, ANameMenuOpensOnItsChoiceFindsTypedNamesAndTellsNamesApart) {
+    NameMenu menu;
+    const QString override = QString::fromUtf8("\u202Eevil\u202C name");
+    for (const QString& odd : {QStringLiteral("Grace Hopper"), QStringLiteral("Grace Hopper"),
+                               QStringLiteral("   "), QString(), override})
+        menu.addName(odd);
+    QList<QAction*> people;
+    for (int i = 0; i < 300; ++i)
+        people << menu.addName(QStringLiteral("Person %1").arg(i, 3, 10, QChar(u'0')),
+                               NameMenu::nameWidth, i % 3 ? QString() : QStringLiteral(" (bot)"));
+    menu.setCurrent(people[250]);
+    const QList<QAction*> all = menu.actions();
+    const auto texts = [&] {
+        QStringList shown;
+        for (int i = 0; i < 5; ++i)
+            shown << all[i]->text().remove(QChar(0x2068)).remove(QChar(0x2069));
+        return shown;
+    };
+    EXPECT_EQ(texts(), QStringLiteral("Grace Hopper|Grace Hopper (2)|(no name)|(no name) (2)|"
+                                      "evil name")
+                           .split(u'|'));
+    EXPECT_TRUE(all[0]->text().startsWith(QChar(0x2068)));
+    EXPECT_EQ(people[3]->text(), QString::fromUtf8("\u2068Person 003\u2069 (bot)"));
+    EXPECT_EQ(all[1]->toolTip(), QStringLiteral("Grace Hopper (2)"));
+
+    // Clear of the arrow at each end that has entries past it.
+    const int arrow = menu.style()->pixelMetric(QStyle::PM_MenuScrollerHeight, nullptr, &menu);
+    const auto inSight = [&](QAction* entry) {
+        const QRect place = menu.actionGeometry(entry);
+        const bool above = menu.actionGeometry(all.first()).top() < 0;
+        const bool below = menu.actionGeometry(all.last()).bottom() > menu.height();
+        return menu.rect().contains(place) && (!above || place.top() >= arrow) &&
+               (!below || place.bottom() <= menu.height() - arrow);
+    };
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000));
+    EXPECT_EQ(menu.activeAction(), people[250]);
+    EXPECT_TRUE(people[250]->isChecked());
+    EXPECT_TRUE(inSight(people[250]));
+    for (int step = 0; step < 12; ++step) {
+        QTest::keyClick(&menu, step < 8 ? Qt::Key_PageDown : Qt::Key_PageUp);
+        EXPECT_TRUE(inSight(menu.activeAction())) << step;
+    }
+    // Each from the first entry: Home ends what was typed before.
+    const struct {
+        const char* keys;
+        QAction* lands;
+    } typed[] = {{"per", people[0]}, {"person 012", people[12]},
+                 {"g", all[0]},      {"gg", all[1]},
+                 {"ggg", all[0]},    {"e", all[4]},
+                 {"x", all[0]}};
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.keys);
+        QTest::keyClick(&menu, Qt::Key_Home);
+        QTest::keyClicks(&menu, QString::fromUtf8(t.keys));
+        EXPECT_EQ(menu.activeAction(), t.lands);
+        EXPECT_TRUE(inSight(menu.activeAction()));
+    }
+    QToolTip::showText(menu.mapToGlobal(QPoint(10, 10)), all[1]->toolTip(), &menu);
+    menu.close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }

@@ -207,8 +207,9 @@ TEST(AssigneeMenu, SectionsForHumansAndBotsOnlyWhenPresent) {
     AssigneeMenu named({pair, agents}, pair, {}, false);
     const auto shown = named.menu()->actions();
     ASSERT_EQ(shown.size(), 5);
-    EXPECT_EQ(shown[2]->iconText(), QStringLiteral("Tom & Jerry"));
-    EXPECT_EQ(shown[4]->iconText(), QStringLiteral("R&D (bot)"));
+    // Each name isolated, so that its direction never reorders the mark after it.
+    EXPECT_EQ(shown[2]->iconText(), QStringLiteral("\u2068Tom & Jerry\u2069"));
+    EXPECT_EQ(shown[4]->iconText(), QStringLiteral("\u2068R&D\u2069 (bot)"));
 }
 
 } // namespace
