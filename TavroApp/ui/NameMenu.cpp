@@ -2,6 +2,7 @@
 
 #include "ui/MenuText.h"
 #include "ui/NameList.h"
+#include "ui/ShownText.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -15,6 +16,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <limits>
 
 namespace tavro {
 
@@ -146,9 +148,13 @@ QAction* NameMenu::addName(const QString& name, double maxWidth, const QString& 
     auto* entry = new NameEntry(shown + count + mark, shown, *this);
     const QFontMetricsF metrics(font());
     const double room = std::max(0.0, maxWidth - metrics.horizontalAdvance(count + mark));
-    entry->setText(literalMenuText(QChar(firstStrongIsolate) +
-                                   metrics.elidedText(shown, Qt::ElideRight, room) +
-                                   QChar(popDirectionalIsolate) + count + mark));
+    // Cut inside its isolation: a right-to-left name never reorders the count and mark.
+    const QString cut = metrics.elidedText(shown, Qt::ElideRight, room);
+    const bool isolated =
+        shownName(name, std::numeric_limits<int>::max()).startsWith(QChar(firstStrongIsolate));
+    entry->setText(literalMenuText(isolated ? QChar(firstStrongIsolate) + cut +
+                                                  QChar(popDirectionalIsolate) + count + mark
+                                            : cut + count + mark));
     entry->setToolTip(entry->name());
     addAction(entry);
     return entry;

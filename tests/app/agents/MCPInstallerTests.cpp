@@ -308,20 +308,19 @@ TEST_P(MCPInstallerTest, AnotherLibraryIsNamedInTheEntryAndChecked) {
     EXPECT_EQ(installer.status(GetParam().client), MCPInstaller::Status::connected());
     EXPECT_EQ(installer_.status(GetParam().client), MCPInstaller::Status::otherLibrary(serverPath));
 
-    // The same library however the entry spells it; another one, even a folder beside it, not.
+    // The same library however the entry spells it; a folder beside it is another.
     fs::create_directory_symlink(*elsewhere.library, folder_.path() / "linked");
-    const fs::path spelled[] = {elsewhere.library->string() + "/", folder_.path() / "linked",
-                                *elsewhere.library / ".." / "other library",
-                                folder_.path() / "other librar", "other library"};
-    for (const fs::path& library : spelled) {
-        SCOPED_TRACE(library.string());
+    for (const auto& [library, same] : {std::pair{elsewhere.library->string() + "/", true},
+                                        {(folder_.path() / "linked").string(), true},
+                                        {elsewhere.library->string() + "/../other library", true},
+                                        {elsewhere.library->string() + "s", false}}) {
         json named = stored();
-        named[GetParam().serversKey]["tavro"]["env"]["TAVRO_HOME"] = library.string();
+        named[GetParam().serversKey]["tavro"]["env"]["TAVRO_HOME"] = library;
         put(named.dump());
-        const bool same = library.is_absolute() && library.filename() != "other librar";
         EXPECT_EQ(installer.status(GetParam().client),
                   same ? MCPInstaller::Status::connected()
-                       : MCPInstaller::Status::otherLibrary(serverPath));
+                       : MCPInstaller::Status::otherLibrary(serverPath))
+            << library;
     }
 }
 

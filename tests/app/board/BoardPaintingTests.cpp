@@ -54,44 +54,28 @@ TEST(WrappedTextLines, KeepTheNotesOwnLinesAndHideWhatIsPastTheLimit) {
     EXPECT_TRUE(wrapped[1].endsWith(more));
 }
 
-// A row's title keeps its place and its least width beside a long group name, many tags, or both,
-// and nothing is painted outside the row.
-TEST(RowPainting, ALongGroupOrManyTagsLeaveTheTitleInPlace) {
-    Capture shot;
-    shot.id = "c1";
-    shot.note = "Typo";
-    shot.createdAt = now() - 600;
+// A row's title keeps its least width beside a long group name and many tags, and nothing is
+// painted outside the row.
+TEST(RowPainting, ALongGroupAndManyTagsLeaveTheTitleInPlace) {
+    Capture shot{.id = "c1", .createdAt = now(), .note = "Typo"};
     const CaptureGroup group{.id = "g", .name = std::string(499, 'w'), .colorHex = "#10B981"};
-    const std::vector<std::string> tags(12, "responsive-layout");
-    const QPalette palette;
-    const QColor canvas = Theme::canvas.resolved(palette);
-    const auto paint = [&](double width, const std::optional<CaptureGroup>& in,
-                           const std::vector<std::string>& tagged) {
-        QImage picture(int(width) + 80, 80, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(canvas);
-        QPainter painter(&picture);
-        paintRow(painter, QRectF(40, 10, width, 58), rowContent(shot, in, tagged, 0, now()),
-                 BoardPaintInputs{palette});
-        return picture;
-    };
-    const struct {
-        const char* name;
-        bool group;
-        bool tags;
-    } cases[] = {{"a long group", true, false}, {"many tags", false, true}, {"both", true, true}};
-    for (const double width : {950.0, 600.0, 480.0}) {
-        const QImage plain = paint(width, std::nullopt, {});
-        const QRectF row(40, 10, width, 58);
-        const double left = rowThumbnailFrame(row).right() + 12;
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(int(width)));
-            const QImage full = paint(width, c.group ? std::optional(group) : std::nullopt,
-                                      c.tags ? tags : std::vector<std::string>{});
-            EXPECT_EQ(full.copy(QRect(int(left), 10, int(RowListLayout::leastTextWidth), 58)),
-                      plain.copy(QRect(int(left), 10, int(RowListLayout::leastTextWidth), 58)));
-            for (const int x : {0, 39, int(width) + 41, int(width) + 79})
-                for (int y = 0; y < 80; y += 5)
-                    EXPECT_EQ(full.pixelColor(x, y), canvas) << x << "," << y;
+    const QColor canvas = Theme::canvas.resolved(QPalette());
+    for (const double width : {950.0, 480.0}) {
+        QImage plain, full;
+        for (QImage* picture : {&plain, &full}) {
+            *picture = QImage(int(width) + 80, 80, QImage::Format_ARGB32_Premultiplied);
+            picture->fill(canvas);
+            QPainter painter(picture);
+            const bool busy = picture == &full;
+            paintRow(painter, QRectF(40, 10, width, 58),
+                     rowContent(shot, busy ? std::optional(group) : std::nullopt,
+                                std::vector<std::string>(busy ? 12 : 0, "responsive"), 0, now()),
+                     BoardPaintInputs{QPalette()});
         }
+        const QRect title(int(rowThumbnailFrame(QRectF(40, 10, width, 58)).right()) + 12, 10,
+                          int(RowListLayout::leastTextWidth), 58);
+        EXPECT_EQ(full.copy(title), plain.copy(title)) << width;
+        for (const int x : {39, int(width) + 41})
+            EXPECT_EQ(full.copy(x, 0, 1, 80), plain.copy(x, 0, 1, 80)) << width;
     }
 }

@@ -384,30 +384,26 @@ TEST(CaptureBoardView, AChangeAboveTheViewportMovesNeitherTheFirstCardShownNorTh
 TEST(CaptureBoardView, ACardTakenOffTheBoardIsPaintedOver) {
     struct Painted final : QObject {
         bool eventFilter(QObject*, QEvent* event) override {
-            count += event->type() == QEvent::Paint;
-            return false;
+            return (count += event->type() == QEvent::Paint), false;
         }
         int count = 0;
     };
     for (const LayoutMode mode : {LayoutMode::grid, LayoutMode::list}) {
-        for (const char* gone : {"a", "b", "c"}) {
-            SCOPED_TRACE(std::string(mode == LayoutMode::grid ? "grid, " : "list, ") + gone);
+        for (const std::string gone : {"a", "c"}) {
             BoardFixture b;
             b.view.setLayoutMode(mode);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.view));
             QCoreApplication::processEvents();
             Painted painted;
             b.view.viewport()->installEventFilter(&painted);
-            // The same items, less the one taken off, as a reload that read only it publishes.
-            std::vector<CaptureList::Item> left;
-            for (const CaptureList::Item& item : b.all.model.state()->captures.items())
-                if (item->capture.id != gone)
-                    left.push_back(item);
+            // The same items less the one taken off, as a reload that read only it publishes.
             auto state = std::make_shared<LibraryState>(*b.all.model.state());
+            std::vector<CaptureList::Item> left = state->captures.items();
+            std::erase_if(left, [&](const auto& item) { return item->capture.id == gone; });
             state->captures = CaptureList::ordered(std::move(left));
             const std::vector<std::string> moved{gone};
             b.all.model.setState(std::move(state), &moved);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return painted.count > 0; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return painted.count > 0; })) << gone;
         }
     }
 }

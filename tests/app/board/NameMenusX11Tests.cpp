@@ -121,61 +121,50 @@ TEST(NameMenusTest, EveryMenuOfPeopleOrGroupsKeepsToTheScreenAndCutsLongNames) {
 // names read apart; no tooltip outlives the menu.
 TEST(NameMenusTest, ANameMenuOpensOnItsChoiceFindsTypedNamesAndTellsNamesApart) {
     NameMenu menu;
-    const QString override = QString::fromUtf8("\u202Eevil\u202C name");
-    for (const QString& odd : {QStringLiteral("Grace Hopper"), QStringLiteral("Grace Hopper"),
-                               QStringLiteral("   "), QString(), override})
-        menu.addName(odd);
-    QList<QAction*> people;
+    for (const char* odd : {"Grace Hopper", "Grace Hopper", "   ", "", "\u202Eevil\u202C name"})
+        menu.addName(QString::fromUtf8(odd));
     for (int i = 0; i < 300; ++i)
-        people << menu.addName(QStringLiteral("Person %1").arg(i, 3, 10, QChar(u'0')),
-                               NameMenu::nameWidth, i % 3 ? QString() : QStringLiteral(" (bot)"));
-    menu.setCurrent(people[250]);
+        menu.addName(QStringLiteral("Person %1").arg(i, 3, 10, QChar(u'0')), NameMenu::nameWidth,
+                     i % 3 ? QString() : QStringLiteral(" (bot)"));
     const QList<QAction*> all = menu.actions();
-    const auto texts = [&] {
-        QStringList shown;
-        for (int i = 0; i < 5; ++i)
-            shown << all[i]->text().remove(QChar(0x2068)).remove(QChar(0x2069));
-        return shown;
-    };
-    EXPECT_EQ(texts(), QStringLiteral("Grace Hopper|Grace Hopper (2)|(no name)|(no name) (2)|"
-                                      "evil name")
-                           .split(u'|'));
-    EXPECT_TRUE(all[0]->text().startsWith(QChar(0x2068)));
-    EXPECT_EQ(people[3]->text(), QString::fromUtf8("\u2068Person 003\u2069 (bot)"));
+    menu.setCurrent(all[255]);
+    QStringList texts;
+    for (const int at : {0, 1, 2, 3, 4, 8})
+        texts << all[at]->text();
+    EXPECT_EQ(texts, QStringLiteral("Grace Hopper|Grace Hopper (2)|(no name)|(no name) (2)|evil "
+                                    "name|Person 003 (bot)")
+                         .split(u'|'));
     EXPECT_EQ(all[1]->toolTip(), QStringLiteral("Grace Hopper (2)"));
 
     // Clear of the arrow at each end that has entries past it.
     const int arrow = menu.style()->pixelMetric(QStyle::PM_MenuScrollerHeight, nullptr, &menu);
-    const auto inSight = [&](QAction* entry) {
-        const QRect place = menu.actionGeometry(entry);
-        const bool above = menu.actionGeometry(all.first()).top() < 0;
-        const bool below = menu.actionGeometry(all.last()).bottom() > menu.height();
-        return menu.rect().contains(place) && (!above || place.top() >= arrow) &&
-               (!below || place.bottom() <= menu.height() - arrow);
+    const auto inSight = [&] {
+        const QRect place = menu.actionGeometry(menu.activeAction());
+        return menu.rect().contains(place) &&
+               (menu.actionGeometry(all.first()).top() >= 0 || place.top() >= arrow) &&
+               (menu.actionGeometry(all.last()).bottom() <= menu.height() ||
+                place.bottom() <= menu.height() - arrow);
     };
     menu.popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000));
-    EXPECT_EQ(menu.activeAction(), people[250]);
-    EXPECT_TRUE(people[250]->isChecked());
-    EXPECT_TRUE(inSight(people[250]));
+    EXPECT_EQ(menu.activeAction(), all[255]);
+    EXPECT_TRUE(all[255]->isChecked());
     for (int step = 0; step < 12; ++step) {
+        EXPECT_TRUE(inSight()) << step;
         QTest::keyClick(&menu, step < 8 ? Qt::Key_PageDown : Qt::Key_PageUp);
-        EXPECT_TRUE(inSight(menu.activeAction())) << step;
     }
     // Each from the first entry: Home ends what was typed before.
-    const struct {
-        const char* keys;
-        QAction* lands;
-    } typed[] = {{"per", people[0]}, {"person 012", people[12]},
-                 {"g", all[0]},      {"gg", all[1]},
-                 {"ggg", all[0]},    {"e", all[4]},
-                 {"x", all[0]}};
-    for (const auto& t : typed) {
-        SCOPED_TRACE(t.keys);
+    for (const auto& [keys, lands] : {std::pair{"per", 5},
+                                      {"person 012", 17},
+                                      {"g", 0},
+                                      {"gg", 1},
+                                      {"ggg", 0},
+                                      {"e", 4},
+                                      {"x", 0}}) {
         QTest::keyClick(&menu, Qt::Key_Home);
-        QTest::keyClicks(&menu, QString::fromUtf8(t.keys));
-        EXPECT_EQ(menu.activeAction(), t.lands);
-        EXPECT_TRUE(inSight(menu.activeAction()));
+        QTest::keyClicks(&menu, QString::fromUtf8(keys));
+        EXPECT_EQ(menu.activeAction(), all[lands]) << keys;
+        EXPECT_TRUE(inSight()) << keys;
     }
     QToolTip::showText(menu.mapToGlobal(QPoint(10, 10)), all[1]->toolTip(), &menu);
     menu.close();

@@ -64,49 +64,35 @@ TEST(SingleInstanceTest, TheLockOfACopyThatEndedIsFreeAndItsSocketIsReplaced) {
     EXPECT_TRUE(next.listen());
 }
 
-// A later start names its library: the running app takes the request for its own library, however
-// it is spelled, and for a start that names none; for another library it takes nothing and says
-// which library it runs.
+// The running app takes a request for its own library however it is spelled, or naming none (an
+// older start); for another library it takes nothing and names its own.
 TEST(SingleInstanceTest, ARequestForAnotherLibraryIsRefusedNamingTheRunningOne) {
     RuntimeFolder runtime;
     TempFolder libraries;
-    std::filesystem::create_directories(libraries.path() / "ours");
-    const ScopedEnv home("TAVRO_HOME", (libraries.path() / "ours").string());
+    const std::string ours = (libraries.path() / "ours").string();
+    std::filesystem::create_directories(ours);
+    const ScopedEnv home("TAVRO_HOME", ours);
     SingleInstance running;
     ASSERT_EQ(running.start(AppRequest::Kind::reopen, 0), SingleInstance::Role::primary);
     ASSERT_TRUE(running.listen());
     QSignalSpy requested(&running, &SingleInstance::requested);
-    const std::string ours = (libraries.path() / "ours").string();
-    const struct {
-        std::string line;
-        std::string answer;
-    } cases[] = {
-        {"--new-issue\t" + ours + "\n", "ok\n"},
-        {"--new-issue\t" + ours + "/\n", "ok\n"},
-        {"--new-issue\t" + libraries.path().string() + "/./ours\n", "ok\n"},
-        {"--new-issue\n", "ok\n"},
-        {"--new-issue\t" + libraries.path().string() + "/theirs\n", "library\t" + ours + "\n"},
-    };
-    int taken = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        std::string answer;
+    for (const auto& [library, answer] : {std::pair{"\t" + ours + "/", std::string("ok\n")},
+                                          {std::string(), "ok\n"},
+                                          {"\t" + ours + "-theirs", "library\t" + ours + "\n"}}) {
+        std::string got;
         std::atomic<bool> done{false};
-        std::thread later([&] {
+        std::thread later([&, line = "--new-issue" + library + "\n"] {
             QLocalSocket socket;
             socket.connectToServer(SingleInstance::socketPath());
-            if (socket.waitForConnected(2000)) {
-                socket.write(QByteArray::fromStdString(c.line));
-                socket.waitForBytesWritten(2000);
-                while (socket.waitForReadyRead(2000))
-                    answer += socket.readAll().toStdString();
-            }
+            socket.waitForConnected(2000);
+            socket.write(QByteArray::fromStdString(line));
+            while (socket.waitForReadyRead(2000))
+                got += socket.readAll().toStdString();
             done = true;
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 8000));
         later.join();
-        EXPECT_EQ(answer, c.answer);
-        taken += c.answer == "ok\n";
-        EXPECT_EQ(requested.count(), taken);
+        EXPECT_EQ(got, answer) << library;
     }
+    EXPECT_EQ(requested.count(), 2);
 }

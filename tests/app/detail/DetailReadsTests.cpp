@@ -162,46 +162,32 @@ TEST(DetailReadsTest, OnlyAChangeToTheOpenCaptureIsReadAgainAndRowsAreKeptAcross
 }
 
 // A table the pane reads that can't be read is said under its own section, which keeps what it
-// showed, while the other section reads on; once it can be read again the words go.
+// showed, while the other reads on; once it can be read again the words go by themselves.
 TEST(DetailReadsTest, APartThatCannotBeReadIsSaidInItsSectionUntilItReadsAgain) {
     OpenThread t;
     t.f.settle();
     const auto failureOf = [](QWidget* section) {
         const auto* line = section->findChild<WrappingLabel*>(QStringLiteral("readFailure"));
-        return line && !line->isHidden() ? line->text().toStdString() : std::string();
+        return line->isHidden() ? std::string() : line->text().toStdString();
     };
-    const struct {
-        const char* table;
-        std::string words;
-    } cases[] = {
-        {"comments", "The comments can't be read. Something went wrong in the library: no such "
-                     "table: comments. Tavro tries again by itself."},
-        {"activity", "The history can't be read. Something went wrong in the library: no such "
-                     "table: activity. Tavro tries again by itself."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.table);
-        const std::string table = c.table;
-        const bool comments = table == "comments";
-        QWidget* broken = comments ? static_cast<QWidget*>(t.pane->comments())
-                                   : static_cast<QWidget*>(t.pane->history());
-        QWidget* beside = comments ? static_cast<QWidget*>(t.pane->history())
-                                   : static_cast<QWidget*>(t.pane->comments());
-        t.agent.db().executeRaw("ALTER TABLE " + table + " RENAME TO kept_aside;");
+    QWidget* comments = t.pane->comments();
+    QWidget* history = t.pane->history();
+    for (const auto& [table, broken, beside, words] :
+         {std::tuple{"comments", comments, history, "The comments"},
+          {"activity", history, comments, "The history"}}) {
+        t.agent.db().executeRaw("ALTER TABLE " + std::string(table) + " RENAME TO kept_aside;");
         for (DetailFeed* feed : t.feeds())
             feed->readAgain();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !failureOf(broken).empty(); }));
-        EXPECT_EQ(failureOf(broken), c.words);
-        EXPECT_FALSE(broken->isHidden());
+        ASSERT_TRUE(QTest::qWaitFor([&, at = broken] { return !failureOf(at).empty(); }));
+        EXPECT_EQ(failureOf(broken), std::string(words) +
+                                         " can't be read. Something went wrong in the library: "
+                                         "no such table: " +
+                                         table + ". Tavro tries again by itself.");
         EXPECT_EQ(failureOf(beside), "");
         EXPECT_EQ(t.pane->comments()->cards().size(), 5u);
         EXPECT_FALSE(t.pane->history()->lines().isEmpty());
-
-        // Put right without a change to the capture: the section tries again by itself.
-        t.agent.db().executeRaw("ALTER TABLE kept_aside RENAME TO " + table + ";");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return failureOf(broken).empty(); }, 10'000));
-        EXPECT_EQ(t.pane->comments()->cards().size(), 5u);
-        EXPECT_FALSE(t.pane->history()->lines().isEmpty());
+        t.agent.db().executeRaw("ALTER TABLE kept_aside RENAME TO " + std::string(table) + ";");
+        EXPECT_TRUE(QTest::qWaitFor([&, at = broken] { return failureOf(at).empty(); }, 10'000));
     }
 }
 

@@ -207,9 +207,8 @@ TEST(AssigneeMenu, SectionsForHumansAndBotsOnlyWhenPresent) {
     AssigneeMenu named({pair, agents}, pair, {}, false);
     const auto shown = named.menu()->actions();
     ASSERT_EQ(shown.size(), 5);
-    // Each name isolated, so that its direction never reorders the mark after it.
-    EXPECT_EQ(shown[2]->iconText(), QStringLiteral("\u2068Tom & Jerry\u2069"));
-    EXPECT_EQ(shown[4]->iconText(), QStringLiteral("\u2068R&D\u2069 (bot)"));
+    EXPECT_EQ(shown[2]->iconText(), QStringLiteral("Tom & Jerry"));
+    EXPECT_EQ(shown[4]->iconText(), QStringLiteral("R&D (bot)"));
 }
 
 } // namespace

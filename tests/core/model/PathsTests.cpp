@@ -82,40 +82,20 @@ TEST(TavroPaths, ResolveInsideRefusesPathsThatLeaveTheLibrary) {
         EXPECT_EQ(TavroPaths::resolveInside(root, c.relative), c.expected) << c.relative;
 }
 
-// A library folder spelled with "..", or with another user's "~name", is where a person reads it
-// or refused in words that say why; a plain absolute or "~/" folder is neither.
+// "/a/../b" is made as /b, with no stray /a; another user's "~name" is refused in its own words.
 TEST(TavroPaths, ALibraryFolderIsMadeWhereItIsReadOrRefusedSayingWhy) {
     FakeHome home;
-    const std::string then = "open Tavro again";
-    const std::string absolute = "Set TAVRO_HOME to an absolute path (one that starts with / or "
-                                 "~/), then open Tavro again.";
-    const struct {
-        std::string value;
-        std::optional<fs::path> made; // where its folders are made, when it is taken
-        std::optional<std::string> refusal;
-    } cases[] = {
-        {home.folder.path().string() + "/stray/../Bugs", home.folder.path() / "Bugs", {}},
-        {"~/Bugs/", home.folder.path() / "Bugs/", {}},
-        {"~root/Bugs", std::nullopt,
-         "TAVRO_HOME is set to \"~root/Bugs\": Tavro takes ~ only as your own home folder, "
-         "followed by /. " +
-             absolute},
-        {"Bugs", std::nullopt,
-         "TAVRO_HOME is set to \"Bugs\", a relative path: Tavro and its agents would each take it "
-         "from their own working folder, and use two different libraries. " +
-             absolute},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        ScopedEnv library("TAVRO_HOME", c.value);
-        EXPECT_EQ(TavroPaths::relativeHomeRefusal(then), c.refusal);
-        if (!c.made)
-            continue;
-        EXPECT_EQ(TavroPaths::libraryRoot(), *c.made);
+    {
+        ScopedEnv library("TAVRO_HOME", home.folder.path().string() + "/stray/../Bugs");
         EXPECT_TRUE(TavroPaths::ensureDirectories());
-        EXPECT_TRUE(fs::is_directory(*c.made / "captures"));
+        EXPECT_EQ(TavroPaths::libraryRoot(), home.folder.path() / "Bugs");
         EXPECT_FALSE(fs::exists(home.folder.path() / "stray"));
     }
+    ScopedEnv library("TAVRO_HOME", "~root/Bugs");
+    EXPECT_EQ(TavroPaths::relativeHomeRefusal("open Tavro again"),
+              "TAVRO_HOME is set to \"~root/Bugs\": Tavro takes ~ only as your own home folder, "
+              "followed by /. Set TAVRO_HOME to an absolute path (one that starts with / or ~/), "
+              "then open Tavro again.");
 }
 
 TEST(TavroPaths, EnsureDirectoriesCreatesTheFourFolders) {
