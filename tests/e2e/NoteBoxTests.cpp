@@ -129,7 +129,7 @@ TEST(NoteBoxTest, ARegionCaptureOpensTheFullBoxAndSavesNoteGroupPriorityAndTags)
     // On the screen of the capture, centred across, its centre 8% of the free height above the
     // middle (the free area is the screen less icewm's task bar at the bottom).
     EXPECT_EQ(box.width, 460);
-    EXPECT_NEAR(box.origin.x + box.width / 2, 640, 2);
+    EXPECT_NEAR(box.origin.x + box.width / 2.0, 640, 2);
     EXPECT_LT(box.origin.y + box.height / 2, 400 - 40);
     EXPECT_GT(box.origin.y, 0);
 
