@@ -11,6 +11,7 @@ inline constexpr std::string_view connected = "Connected";
 inline constexpr std::string_view connecting = "Connecting…";
 inline constexpr std::string_view disconnecting = "Disconnecting…";
 inline constexpr std::string_view stale = "Points at an older copy of Tavro";
+inline constexpr std::string_view otherLibrary = "Points at another Tavro library";
 // Followed by what is wrong with the file ("isn't plain JSON …").
 inline constexpr std::string_view brokenFile = "Its config file ";
 inline constexpr std::string_view serverGone = "The Tavro server it names is missing";

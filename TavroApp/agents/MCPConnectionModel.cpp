@@ -151,6 +151,11 @@ MCPConnectionModel::Row MCPConnectionModel::row(MCPClient client) const {
         row.tone = Tone::connected;
         row.action = Action::disconnect;
         break;
+    case MCPInstaller::Status::Kind::otherLibrary:
+        row.statusLine = AgentTexts::otherLibrary;
+        row.tone = Tone::stale;
+        row.action = Action::repair;
+        break;
     case MCPInstaller::Status::Kind::stale:
         row.statusLine = AgentTexts::stale;
         row.tone = Tone::stale;

@@ -49,6 +49,17 @@ bool namesServer(const std::string& command, const fs::path& server) {
     return fs::path(command).is_absolute() && fs::equivalent(command, server, error);
 }
 
+// The same library folder however it is spelled (a trailing slash, "..", a link on the way); an
+// entry without one names the server's own default, as does an app without one.
+bool sameLibrary(const std::optional<std::string>& named, const std::optional<fs::path>& ours) {
+    if (!named || !ours)
+        return !named && !ours;
+    if (*named == ours->string())
+        return true;
+    std::error_code error;
+    return fs::path(*named).is_absolute() && fs::equivalent(*named, *ours, error);
+}
+
 // Why a servers member that is there cannot take the entry, in words that follow "the file":
 // replacing a list or a text with an object would lose what it holds. Null holds nothing.
 std::optional<std::string> serversProblem(const json& root, std::string_view key) {
@@ -144,9 +155,25 @@ MCPInstaller::Status MCPInstaller::status(Client client) const {
     const json& library = env.is_object() ? env.value("TAVRO_HOME", json()) : json();
     const std::optional<std::string> named =
         library.is_string() ? std::optional(library.get<std::string>()) : std::nullopt;
-    const std::optional<std::string> ours =
-        home_.library ? std::optional(home_.library->string()) : std::nullopt;
-    return named == ours ? Status::connected() : Status::stale(path);
+    return sameLibrary(named, home_.library) ? Status::connected() : Status::otherLibrary(path);
+}
+
+// Ours over what the user added to an entry there before: other members and variables stay.
+json MCPInstaller::mergedEntry(const json& existing, Client client) const {
+    json entry = serverEntry(client);
+    if (!existing.is_object())
+        return entry;
+    json merged = existing;
+    json env = existing.value("env", json());
+    if (!env.is_object())
+        env = json::object();
+    env.erase("TAVRO_HOME");
+    for (const auto& variable : entry["env"].items())
+        env[variable.key()] = variable.value();
+    for (const auto& member : entry.items())
+        merged[member.key()] = member.value();
+    merged["env"] = std::move(env);
+    return merged;
 }
 
 fs::path MCPInstaller::install(Client client) const {
@@ -169,7 +196,7 @@ fs::path MCPInstaller::install(Client client) const {
             json root = contents.root;
             if (!root.contains(key) || !root[key].is_object())
                 root[key] = json::object();
-            root[key][entryName] = serverEntry(client);
+            root[key][entryName] = mergedEntry(root[key].value(entryName, json()), client);
             return std::optional(std::move(root));
         });
     if (failure)

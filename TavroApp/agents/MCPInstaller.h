@@ -31,7 +31,8 @@ public:
 
     struct Status {
         // `unreadable`: a file that is there but cannot be used, so nobody can tell.
-        enum class Kind { stale, notConnected, connected, unreadable };
+        // `otherLibrary`: this server, sent to another library than the app's.
+        enum class Kind { stale, notConnected, connected, unreadable, otherLibrary };
         Kind kind = Kind::notConnected;
         // The command of an entry that names another server, for `stale`.
         std::string existingPath;
@@ -39,6 +40,9 @@ public:
         std::string problem;
 
         static Status stale(std::string path) { return {Kind::stale, std::move(path), {}}; }
+        static Status otherLibrary(std::string path) {
+            return {Kind::otherLibrary, std::move(path), {}};
+        }
         static Status notConnected() { return {}; }
         static Status connected() { return {Kind::connected, {}, {}}; }
         static Status unreadable(std::string why) { return {Kind::unreadable, {}, std::move(why)}; }
@@ -60,6 +64,9 @@ public:
     // Names the library too when the server would not find the app's by itself, and the
     // transport for the clients whose documented entries do.
     nlohmann::json serverEntry(Client client) const;
+    // The entry Connect and Repair write over `existing`: ours, keeping the other members and
+    // environment variables the user gave it.
+    nlohmann::json mergedEntry(const nlohmann::json& existing, Client client) const;
     // The servers member with the entry alone, as a user pastes it into a client's file; empty
     // when the server's path cannot be written as JSON.
     std::string configSnippet(Client client) const;

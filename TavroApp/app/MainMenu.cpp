@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <string>
 
 namespace tavro {
 
@@ -53,9 +54,11 @@ constexpr std::array items{
 };
 
 // Editing commands go to the focused widget when it has the matching slot (line and text edits
-// do); nothing happens otherwise.
+// do); nothing happens otherwise, and nothing is logged.
 void sendToFocus(const char* slot) {
-    if (QWidget* focus = QApplication::focusWidget())
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->metaObject()->indexOfMethod(
+                     QMetaObject::normalizedSignature((std::string(slot) + "()").c_str())) >= 0)
         QMetaObject::invokeMethod(focus, slot);
 }
 

@@ -96,6 +96,15 @@ int main(int argc, char** argv) {
     switch (instance.start(*request)) {
     case SingleInstance::Role::handedOver:
         return 0;
+    case SingleInstance::Role::otherLibrary: {
+        const std::string words = "Tavro is already running with the library at " +
+                                  instance.runningLibrary() +
+                                  ". Quit Tavro, then open it again to use the library at " +
+                                  TavroPaths::libraryRoot().string() + ".";
+        std::fprintf(stderr, "tavro: %s\n", words.c_str());
+        AppDelegate::presentFatal({words, false, false});
+        return 1;
+    }
     case SingleInstance::Role::unanswered:
         std::fprintf(stderr, "tavro: another copy is starting and does not answer\n");
         return 1;

@@ -106,10 +106,12 @@ QMenu* BoardActions::popupMenu(const std::string& captureID, QPoint globalPositi
         case Action::assignTo: {
             auto* people = new NameMenu(menu);
             people->setTitle(title);
-            addAssigneeEntries(*people, item.assignees,
-                               [this, captureID](const std::optional<std::string>& person) {
-                                   assign(person, captureID);
-                               });
+            addAssigneeEntries(
+                *people, item.assignees,
+                [this, captureID](const std::optional<std::string>& person) {
+                    assign(person, captureID);
+                },
+                found->assigneeID);
             menu->addMenu(people);
             break;
         }

@@ -104,6 +104,8 @@ public:
     static constexpr double insetY = 8;
     static constexpr double thumbnailWidth = 68;
     static constexpr double thumbnailHeight = 42;
+    // What a row keeps for its title before the tags and the group beside it.
+    static constexpr double leastTextWidth = 120;
 
     RowListLayout() = default;
     RowListLayout(double width, std::size_t count, const BoardLineMetrics& metrics);

@@ -548,20 +548,30 @@ void paintRow(QPainter& painter, const QRectF& rect, const CaptureRowContent& co
         paintCommentCount(painter, right, centreY, *content.commentCount, palette);
         right -= 12;
     }
+    // Tags and the group give way to the title: tags that no longer fit whole are left out, the
+    // group's name is cut short to a quarter of the row at most, and the row's text keeps its
+    // least width.
+    const double left = thumb.right() + 12;
+    const double textFloor = left + RowListLayout::leastTextWidth + 8 + 12;
     for (auto tag = content.tags.rbegin(); tag != content.tags.rend(); ++tag) {
         const QSize chip = TagChip::measure(*tag);
+        if (right - chip.width() < textFloor)
+            break;
         right -= chip.width();
         TagChip::paint(painter, QPointF(right, centreY - chip.height() / 2.0), *tag, palette);
         right -= 12;
     }
     if (content.group) {
-        right -= groupChipWidth(*content.group);
-        paintGroupChip(painter, right, centreY, *content.group, palette);
-        right -= 12;
+        const double room = std::min(right - textFloor, rect.width() / 4);
+        const double width = std::min(groupChipWidth(*content.group), room);
+        if (width >= 10 + textWidth(QStringLiteral("\u2026"), Theme::Font::caption()) * 3) {
+            right -= width;
+            paintGroupChip(painter, right, centreY, *content.group, palette, width);
+            right -= 12;
+        }
     }
     // `right` is now one spacing left of the first trailing item; the spacer of at least 8 and
     // one more spacing separate the text column from it.
-    const double left = thumb.right() + 12;
     const double width = std::max(0.0, right - 8 - 12 - left);
     const double headline = QFontMetricsF(Theme::Font::headline()).height();
     const double captionHeight = QFontMetricsF(caption).height();

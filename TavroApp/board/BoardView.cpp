@@ -176,6 +176,22 @@ void BoardView::openCapture(const std::string& captureID) {
     detail_->setReveal([this](const std::filesystem::path& file) { actions_->showInFolder(file); });
     column_->addWidget(detail_);
     column_->setCurrentWidget(detail_);
+    giveWayToColumn();
+}
+
+// A window too narrow for the sidebar beside what the column needs (a small or scaled screen)
+// hides the sidebar rather than push the column past its right edge; Ctrl+Alt+S shows it again.
+void BoardView::giveWayToColumn() {
+    const int room = width();
+    if (sidebarShown() && isVisible() &&
+        room - sidebar_->minimumWidth() - split_->handleWidth() <
+            column_->currentWidget()->minimumSizeHint().width())
+        setSidebarShown(false);
+}
+
+void BoardView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    giveWayToColumn();
 }
 
 void BoardView::closeCapture() {

@@ -65,7 +65,11 @@ public:
     // The open detail pane, if any.
     CaptureDetailView* detail() const { return detail_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void giveWayToColumn();
     // The published state into the model, by what moved when the model shows the state before.
     void follow();
     // The header and the empty state, from the model's rows.

@@ -239,6 +239,8 @@ void CaptureBoardView::rowsWereInserted(std::size_t first, std::size_t last) {
 void CaptureBoardView::rowsWereRemoved(std::size_t first, std::size_t last) {
     const std::size_t gone = last - first + 1;
     const auto anchor = anchorAbove(first);
+    // Measured before they go: the last cards shown may leave nothing in their place to paint.
+    const bool wereShown = first < visibleItems().second;
     shapes_.erase(shapes_.begin() + std::ptrdiff_t(first),
                   shapes_.begin() + std::ptrdiff_t(last + 1));
     const std::size_t rows = shapes_.size();
@@ -257,7 +259,10 @@ void CaptureBoardView::rowsWereRemoved(std::size_t first, std::size_t last) {
     updateScrollRange();
     if (anchor)
         restore(anchor, anchor->index > last ? anchor->index - gone : first);
-    updateFrom(first);
+    if (wereShown)
+        viewport()->update();
+    else
+        updateFrom(first);
 }
 
 void CaptureBoardView::rowWasMoved(std::size_t from, std::size_t to) {

@@ -214,15 +214,20 @@ QWidget* ComposeView::buildFooter() {
 
 void ComposeView::rebuildGroupMenu() {
     menu_->clear();
-    menu_->addAction(ComposeTexts::noGroup(), this, [this] {
+    const auto chosen = state_.selectedGroup();
+    QAction* none = menu_->addAction(ComposeTexts::noGroup(), this, [this] {
         state_.chooseGroup(std::nullopt);
         showGroupPicker();
     });
+    if (!chosen)
+        menu_->setCurrent(none);
     const auto groups = state_.allGroups();
     if (!groups.empty())
         menu_->addSeparator();
     for (const CaptureGroup& group : groups) {
         QAction* entry = menu_->addName(toQString(group.name), GroupPill::nameWidthLimit);
+        if (chosen && chosen->id == group.id)
+            menu_->setCurrent(entry);
         connect(entry, &QAction::triggered, this, [this, id = group.id] {
             state_.chooseGroup(id);
             showGroupPicker();

@@ -1,5 +1,6 @@
 #include "desktop/SingleInstance.h"
 
+#include "model/Paths.h"
 #include "values/Utf8.h"
 
 #include <QDeadlineTimer>
@@ -8,12 +9,16 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <filesystem>
+
 namespace tavro {
 
 namespace {
 
 constexpr int handOverTimeoutMs = 2000;
-constexpr qint64 longestRequest = 64;
+// A request and the library folder it is for.
+constexpr qint64 longestRequest = 8192;
+constexpr char libraryAnswer[] = "library\t";
 constexpr int retryMs = 50;
 
 QString inRuntimeFolder(const QString& name) {
@@ -21,6 +26,13 @@ QString inRuntimeFolder(const QString& name) {
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return QDir(folder).filePath(name);
+}
+
+// However it is spelled: the same folder is the same library.
+bool sameLibrary(const std::string& other) {
+    const std::filesystem::path ours = TavroPaths::libraryRoot();
+    std::error_code error;
+    return other == ours.string() || std::filesystem::equivalent(other, ours, error);
 }
 
 } // namespace
@@ -33,18 +45,30 @@ QString SingleInstance::lockPath() {
     return inRuntimeFolder(QStringLiteral("tavro.lock"));
 }
 
-bool SingleInstance::handOver(AppRequest::Kind kind) {
+SingleInstance::Answer SingleInstance::handOver(AppRequest::Kind kind,
+                                                std::string* runningLibrary) {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(handOverTimeoutMs))
-        return false;
+        return Answer::none;
+    const std::string library = TavroPaths::libraryRoot().string();
     const QByteArray line =
-        QByteArray(argumentFor(kind).data(), qsizetype(argumentFor(kind).size())) + '\n';
+        QByteArray(argumentFor(kind).data(), qsizetype(argumentFor(kind).size())) + '\t' +
+        QByteArray(library.data(), qsizetype(library.size())) + '\n';
     socket.write(line);
     if (!socket.waitForBytesWritten(handOverTimeoutMs))
-        return false;
-    // The running app answers once it has the request.
-    return socket.waitForReadyRead(handOverTimeoutMs) && socket.readAll().startsWith("ok");
+        return Answer::none;
+    // The running app answers once it has the request, in one line.
+    QByteArray answer;
+    while (!answer.endsWith('\n') && socket.waitForReadyRead(handOverTimeoutMs))
+        answer += socket.readAll();
+    if (answer.startsWith("ok"))
+        return Answer::taken;
+    if (!answer.startsWith(libraryAnswer))
+        return Answer::none;
+    if (runningLibrary)
+        *runningLibrary = answer.mid(qsizetype(sizeof libraryAnswer) - 1).trimmed().toStdString();
+    return Answer::otherLibrary;
 }
 
 SingleInstance::Role SingleInstance::start(AppRequest::Kind kind, int patienceMs) {
@@ -53,8 +77,14 @@ SingleInstance::Role SingleInstance::start(AppRequest::Kind kind, int patienceMs
     lock->setStaleLockTime(0);
     const QDeadlineTimer deadline(patienceMs);
     for (;;) {
-        if (handOver(kind))
+        switch (handOver(kind, &runningLibrary_)) {
+        case Answer::taken:
             return Role::handedOver;
+        case Answer::otherLibrary:
+            return Role::otherLibrary;
+        case Answer::none:
+            break;
+        }
         if (lock->tryLock(0)) {
             lock_ = std::move(lock);
             primary_ = true;
@@ -96,9 +126,23 @@ void SingleInstance::accept() {
                     socket->disconnectFromServer();
                 return;
             }
-            const QByteArray line = socket->readLine(longestRequest).trimmed();
-            const auto kind =
-                requestKindFromArgument(std::string_view(line.constData(), size_t(line.size())));
+            const QByteArray line = socket->readLine(longestRequest);
+            const qsizetype tab = line.indexOf('\t');
+            const QByteArray argument = line.left(tab).trimmed();
+            const auto kind = requestKindFromArgument(
+                std::string_view(argument.constData(), size_t(argument.size())));
+            // A start for another library than this app's is not this app's to take.
+            QByteArray library = tab < 0 ? QByteArray() : line.mid(tab + 1);
+            if (library.endsWith('\n'))
+                library.chop(1);
+            const bool other = !library.isEmpty() && !sameLibrary(library.toStdString());
+            if (other) {
+                socket->write(libraryAnswer +
+                              QByteArray::fromStdString(TavroPaths::libraryRoot().string() + "\n"));
+                socket->flush();
+                socket->disconnectFromServer();
+                return;
+            }
             socket->write(kind ? "ok\n" : "unknown\n");
             socket->flush();
             socket->disconnectFromServer();

@@ -198,7 +198,9 @@ QWidget* CaptureDetailView::makeDeletedNotice() {
 
 QWidget* CaptureDetailView::makeImageColumn() {
     auto* column = new QWidget(this);
-    column->setMinimumWidth(360);
+    // The screenshot shrinks to fit: the side column's controls keep their room on a small or
+    // scaled screen.
+    column->setMinimumWidth(CaptureDetailView::leastImageWidth);
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -247,7 +249,7 @@ QScrollArea* CaptureDetailView::makeSideColumn() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(344);
+    scroll->setMinimumWidth(CaptureDetailView::leastSideWidth);
     scroll->setMaximumWidth(460);
     auto* body = new Surface(Theme::surface, false, scroll);
     auto* column = new QVBoxLayout(body);

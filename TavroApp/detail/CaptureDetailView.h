@@ -41,6 +41,10 @@ class CaptureDetailView final : public QWidget {
     Q_OBJECT
 
 public:
+    // The least widths of the screenshot's column and of the side column beside it.
+    static constexpr int leastImageWidth = 160;
+    static constexpr int leastSideWidth = 260;
+
     CaptureDetailView(Library& library, AppActions& actions, std::string captureID,
                       std::function<void()> onClose, QWidget* parent = nullptr);
     ~CaptureDetailView() override;

@@ -11,6 +11,7 @@
 #include "ui/Labels.h"
 #include "ui/ListFocus.h"
 #include "ui/TabOrder.h"
+#include "ui/WrappingLabel.h"
 #include "values/Utf8.h"
 
 #include <QHBoxLayout>
@@ -65,6 +66,8 @@ CommentSection::CommentSection(Library& library, const std::string& captureID, Q
     feed_ = new DetailFeed(
         library, captureID, DetailPart::comments,
         [this](const CaptureDetail& detail) { present(detail.comments); }, this);
+    // Under the caption, above the field: a post is still stored, and shown once it reads.
+    layout->insertWidget(1, readFailureLine(*feed_, "comments", this));
 }
 
 QString CommentSection::title() const {

@@ -3,9 +3,22 @@
 #include "library/Library.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace tavro {
+
+namespace {
+
+const char* partsInWords(DetailParts parts) {
+    if (parts.has(DetailPart::comments))
+        return "comments";
+    if (parts.has(DetailPart::activity))
+        return "history";
+    return "screenshots";
+}
+
+} // namespace
 
 DetailFeed::DetailFeed(Library& library, std::string captureID, DetailParts parts, Show show,
                        QObject* parent)
@@ -15,6 +28,10 @@ DetailFeed::DetailFeed(Library& library, std::string captureID, DetailParts part
     , parts_(parts)
     , show_(std::move(show)) {
     connect(&library_, &Library::reloaded, this, &DetailFeed::follow);
+    // A failed read is tried again as often as the board looks for changes.
+    retry_.setSingleShot(true);
+    retry_.setInterval(Library::pollIntervalMs);
+    connect(&retry_, &QTimer::timeout, this, &DetailFeed::readAgain);
     readAgain();
 }
 
@@ -56,14 +73,27 @@ void DetailFeed::arrived(std::uint64_t generation, CaptureDetail detail) {
         reading_ = false;
     // Only the newest answer counts: an older one, or one for another capture, would show rows
     // that a newer read has already replaced.
-    const bool current =
-        generation > shown_ && detail.captureID == captureID_ && !detail.error.has_value();
-    if (current) {
+    const bool current = generation > shown_ && detail.captureID == captureID_;
+    if (current && detail.error)
+        fail(*detail.error);
+    if (current && !detail.error) {
         shown_ = generation;
+        if (std::exchange(failure_, std::nullopt))
+            emit failureChanged();
         show_(detail);
     }
     if (!reading_ && std::exchange(again_, false))
         ask();
+}
+
+void DetailFeed::fail(const std::string& error) {
+    retry_.start();
+    if (failure_ == error)
+        return;
+    std::fprintf(stderr, "[tavro] a capture's %s cannot be read: %s\n", partsInWords(parts_),
+                 error.c_str());
+    failure_ = error;
+    emit failureChanged();
 }
 
 } // namespace tavro

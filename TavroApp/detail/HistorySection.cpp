@@ -115,6 +115,9 @@ HistorySection::HistorySection(Library& library, const std::string& captureID, Q
     feed_ = new DetailFeed(
         library, captureID, DetailPart::activity,
         [this](const CaptureDetail& detail) { present(detail.activity); }, this);
+    layout->insertWidget(1, readFailureLine(*feed_, "history", this));
+    // A history that can't be read says so, though it may hold no event.
+    connect(feed_, &DetailFeed::failureChanged, this, [this] { showOrHide(); });
 }
 
 std::vector<EventRow*> HistorySection::eventRows() const {
@@ -168,8 +171,13 @@ void HistorySection::present(const std::vector<ActivityEvent>& events) {
             }
         }
     }
-    // Shown again only when it was hidden here: a section never shows itself as a window.
-    if (events.empty()) {
+    hasEvents_ = !events.empty();
+    showOrHide();
+}
+
+// Shown again only when it was hidden here: a section never shows itself as a window.
+void HistorySection::showOrHide() {
+    if (!hasEvents_ && !feed_->failure()) {
         hiddenForNoEvents_ = true;
         hide();
     } else if (hiddenForNoEvents_) {

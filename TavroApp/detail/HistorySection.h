@@ -17,8 +17,8 @@ class EventRow;
 class Library;
 
 // The capture's history, newest first, one line per event; absent, caption and all, while the
-// capture has none. Read off the GUI thread when the pane opens and again when the capture
-// changed; each event keeps its row across reads.
+// capture has none and it reads. Read off the GUI thread when the pane opens and again when the
+// capture changed; each event keeps its row across reads.
 class HistorySection final : public QWidget {
     Q_OBJECT
 
@@ -36,6 +36,7 @@ private:
     // The lines name people, whose names come with the published board.
     void renameAll();
     void refreshAges();
+    void showOrHide();
     std::vector<EventRow*> eventRows() const;
 
     Library& library_;
@@ -43,6 +44,7 @@ private:
     QWidget* rowsHolder_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     bool hiddenForNoEvents_ = false;
+    bool hasEvents_ = false;
 };
 
 } // namespace tavro

@@ -10,6 +10,7 @@
 #include "values/Utf8.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -158,9 +159,14 @@ QWidget* ScreenshotArea::makePlaceholder() {
                                   Theme::textTertiary, page);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
-    // Wrapped text in a centring layout gets its one-line width unless it has one of its own.
-    message->setFixedSize(340, message->heightForWidth(340));
-    column->addWidget(message, 0, Qt::AlignHCenter);
+    // As wide as 340 where there is room, narrower in a narrow column, centred either way: in a
+    // row of its own, a box layout asks the wrapped text for its height at the width it gives.
+    message->setMaximumWidth(340);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(message, 100);
+    row->addStretch(1);
+    column->addLayout(row);
 
     auto* add = new SecondaryButton(toQString(PaneTexts::addScreenshot), page);
     add->setSymbol(Icon::plus);

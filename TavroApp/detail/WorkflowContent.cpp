@@ -29,6 +29,7 @@ WorkflowContent WorkflowContent::make(const Capture& capture, const Library& lib
     if (const auto group = library.group(capture.groupID)) {
         content.groupLabel = group->name;
         content.groupColorHex = group->colorHex;
+        content.groupID = group->id;
     } else {
         content.groupLabel = std::string(PaneTexts::noGroup);
     }

@@ -51,6 +51,8 @@ struct WorkflowContent {
     std::string groupLabel;
     std::optional<std::string> groupColorHex;
     std::vector<GroupMenuItem> groupItems;
+    // The group it is in, when that group is known.
+    std::optional<std::string> groupID;
 
     bool operator==(const WorkflowContent&) const = default;
 

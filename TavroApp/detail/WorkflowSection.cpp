@@ -413,11 +413,13 @@ void WorkflowSection::rebuildGroupMenu() {
             menu->addSeparator();
             continue;
         }
-        connect(menu->addName(toQString(item.title)), &QAction::triggered, this,
-                [this, id = item.groupID] {
-                    if (actions_.setGroup)
-                        actions_.setGroup(id);
-                });
+        QAction* entry = menu->addName(toQString(item.title));
+        if (item.groupID == content_.groupID)
+            menu->setCurrent(entry);
+        connect(entry, &QAction::triggered, this, [this, id = item.groupID] {
+            if (actions_.setGroup)
+                actions_.setGroup(id);
+        });
     }
     groupMenu_->setMenu(menu);
     priorityRow_->addWidget(groupMenu_);

@@ -38,6 +38,19 @@ std::string shownPath(const fs::path& path) {
     return text;
 }
 
+bool meansDamaged(std::string_view sqlite) {
+    return sqlite.starts_with("database disk image is malformed") ||
+           sqlite.starts_with("file is not a database");
+}
+
+// SQLite's own message in one of the store's descriptions.
+std::optional<std::string_view> sqliteMessageOf(std::string_view description) {
+    for (std::string_view prefix : storePrefixes)
+        if (description.starts_with(prefix))
+            return description.substr(prefix.size());
+    return std::nullopt;
+}
+
 int systemErrorOf(const std::exception& error) {
     if (const auto* folder = dynamic_cast<const fs::filesystem_error*>(&error))
         return folder->code().value();
@@ -130,24 +143,37 @@ std::string addScreenshotFailure(const std::exception& error, const std::string&
 }
 
 std::string boardReadFailure(const std::string& loadError) {
-    const std::string_view description(loadError);
-    for (std::string_view prefix : storePrefixes) {
-        if (!description.starts_with(prefix))
-            continue;
-        const std::string_view sqlite = description.substr(prefix.size());
-        const std::string words = DatabaseError::plainMessageFor(sqlite);
-        // Moved away alone, the database would leave the screenshots to a new library's sweep:
-        // the folder goes whole.
-        if (sqlite.starts_with("database disk image is malformed") ||
-            sqlite.starts_with("file is not a database"))
-            return words + " Quit Tavro, then put a good copy of " +
-                   shownPath(TavroPaths::databasePath()) + " in its place, or move the folder " +
-                   shownPath(TavroPaths::libraryRoot()) +
-                   " away to start a new library, and open Tavro again.";
-        return words + " Tavro tries again by itself.";
+    if (const auto sqlite = sqliteMessageOf(loadError)) {
+        const std::string words = DatabaseError::plainMessageFor(*sqlite);
+        if (meansDamaged(*sqlite))
+            return words + " Quit Tavro, then " + damagedLibraryAdvice("open Tavro again");
+        // SQLite's own message ends without a full stop.
+        return words + (words.ends_with('.') ? "" : ".") + " Tavro tries again by itself.";
     }
     return "The library could not be read (" + loadError.substr(0, loadError.find('\n')) +
            "). Tavro tries again by itself.";
+}
+
+std::string partReadFailure(std::string_view part, const std::string& readError) {
+    return "The " + std::string(part) + " can't be read. " + boardReadFailure(readError);
+}
+
+// Moved away alone, the database would leave the screenshots to a new library's sweep: the folder
+// goes whole.
+std::string damagedLibraryAdvice(std::string_view then) {
+    return "put a good copy of " + shownPath(TavroPaths::databasePath()) +
+           " in its place, or move the folder " + shownPath(TavroPaths::libraryRoot()) +
+           " away to start a new library, and " + std::string(then) + ".";
+}
+
+std::string libraryOpenFailure(const std::string& description) {
+    std::string words = userFacingFailure(description);
+    if (const auto sqlite = sqliteMessageOf(description); sqlite && meansDamaged(*sqlite)) {
+        std::string advice = damagedLibraryAdvice("open Tavro again");
+        advice[0] = char(std::toupper(static_cast<unsigned char>(advice[0])));
+        words += " " + advice;
+    }
+    return words;
 }
 
 std::string userFacingFailure(const std::string& description) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace tavro {
 
@@ -30,5 +31,17 @@ std::string addScreenshotFailure(const std::exception& error, const std::string&
 // database is put right by hand; anything else the facade tries again by itself. Logs nothing:
 // the facade logs the error as it comes.
 std::string boardReadFailure(const std::string& loadError);
+
+// The same for a part of a capture that the pane cannot read: which part (`part`, "comments"),
+// then why and what to do.
+std::string partReadFailure(std::string_view part, const std::string& readError);
+
+// Why the library could not be opened at the start, from what the store threw: its plain words,
+// and what to do about a damaged database.
+std::string libraryOpenFailure(const std::string& description);
+
+// What the user does about a damaged database before `then` ("open Tavro again"): a good copy of
+// it, or a new library with the old folder moved away whole.
+std::string damagedLibraryAdvice(std::string_view then);
 
 } // namespace tavro

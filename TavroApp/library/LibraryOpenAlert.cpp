@@ -4,7 +4,11 @@
 #include "library/FailureText.h"
 #include "store/DatabaseError.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace tavro {
 
@@ -14,6 +18,21 @@ constexpr std::string_view openAgain = "open Tavro again";
 
 void logFailure(const std::exception& error) {
     std::fprintf(stderr, "[tavro] the library cannot be opened: %s\n", error.what());
+}
+
+// A library folder that is there but takes no new file (the database's journal among them).
+std::optional<std::string> unwritableFolder(const std::filesystem::path& folder) {
+    struct statvfs facts {};
+    if (::statvfs(folder.c_str(), &facts) != 0)
+        return std::nullopt;
+    const std::string then = ", then " + std::string(openAgain) + ".";
+    if (facts.f_flag & ST_RDONLY)
+        return "It is on a read-only file system, where Tavro cannot write. Make it writable" +
+               then;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0 && errno == EACCES)
+        return "Tavro may not write into the folder " + folder.string() +
+               " (permission denied). Check that the folder is yours and writable" + then;
+    return std::nullopt;
 }
 
 } // namespace
@@ -30,6 +49,10 @@ LibraryOpenAlert libraryOpenAlert(const std::filesystem::path& database,
                 "choose Try Again.",
                 true};
     }
+    if (auto readOnly = unwritableFolder(database.parent_path())) {
+        logFailure(error);
+        return {*readOnly};
+    }
     if (const auto* folder = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
         logFailure(error);
         return {"Its folder cannot be used (" + folder->code().message() +
@@ -37,7 +60,7 @@ LibraryOpenAlert libraryOpenAlert(const std::filesystem::path& database,
                 "."};
     }
     // The store's failures are logged as they are put in words.
-    return {userFacingFailure(error.what())};
+    return {libraryOpenFailure(error.what())};
 }
 
 } // namespace tavro

@@ -18,8 +18,10 @@ struct LibraryOpenAlert {
 
 // Why the library at `database` could not be opened, from what opening it threw, in words with
 // what to do: a folder on the way that does not let the user in or add to it, or a file where a
-// folder should be (named); a library busy with another program's write; a folder that cannot be
-// used; else the store's own plain words. The system's and the store's own words go to the log.
+// folder should be (named); a library busy with another program's write; a folder on a read-only
+// disk, or one the user may not write into; a folder that cannot be used; else the store's own
+// plain words, with what to do about a damaged database. The system's and the store's own words go
+// to the log.
 LibraryOpenAlert libraryOpenAlert(const std::filesystem::path& database,
                                   const std::exception& error);
 

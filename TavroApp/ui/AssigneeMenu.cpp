@@ -38,7 +38,8 @@ std::vector<AssigneeEntry> assigneeEntries(const std::vector<Person>& people) {
 }
 
 void addAssigneeEntries(NameMenu& menu, const std::vector<AssigneeEntry>& entries,
-                        const AssigneeChoice& onSelect) {
+                        const AssigneeChoice& onSelect,
+                        const std::optional<std::string>& assigneeID) {
     const QString mark = toQString(botMark);
     for (const AssigneeEntry& entry : entries) {
         if (entry.divider) {
@@ -54,6 +55,8 @@ void addAssigneeEntries(NameMenu& menu, const std::vector<AssigneeEntry>& entrie
             choice = menu.addName(marked ? title.chopped(mark.size()) : title, NameMenu::nameWidth,
                                   marked ? mark : QString());
         }
+        if (entry.personID == assigneeID)
+            menu.setCurrent(choice);
         QObject::connect(choice, &QAction::triggered, choice, [onSelect, id = entry.personID] {
             if (onSelect)
                 onSelect(id);
@@ -91,7 +94,8 @@ AssigneeMenu::AssigneeMenu(std::vector<Person> people, std::optional<Person> sel
 
     auto* menu = new NameMenu(this);
     menu->setAccessibleName(QStringLiteral("Assignee"));
-    addAssigneeEntries(*menu, assigneeEntries(people), onSelect);
+    addAssigneeEntries(*menu, assigneeEntries(people), onSelect,
+                       selected ? std::optional<std::string>(selected->id) : std::nullopt);
     setMenu(menu);
 }
 

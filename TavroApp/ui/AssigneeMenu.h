@@ -30,9 +30,11 @@ std::vector<AssigneeEntry> assigneeEntries(const std::vector<Person>& people);
 using AssigneeChoice = std::function<void(const std::optional<std::string>&)>;
 
 // The entries as choices of `menu`, each calling `onSelect`: the menu of every place that assigns.
-// A bot's " (bot)" stays in sight however long its name.
+// A bot's " (bot)" stays in sight however long its name. The entry of `assigneeID` ("Unassigned"
+// for nothing) is the current one.
 void addAssigneeEntries(NameMenu& menu, const std::vector<AssigneeEntry>& entries,
-                        const AssigneeChoice& onSelect);
+                        const AssigneeChoice& onSelect,
+                        const std::optional<std::string>& assigneeID);
 
 // A compact pull-down showing the assignee's avatar (and name, unless compact) that lets the user
 // pick another person, a bot or nobody. The caller assigns in `onSelect`. The name gives way to

@@ -77,7 +77,8 @@ fs::path libraryRoot() {
     if (const char* value = std::getenv("TAVRO_HOME")) {
         std::string raw = value;
         if (!text::isBlank(raw, text::Whitespace::Horizontal))
-            return fs::absolute(expandTilde(raw));
+            // "/a/../b" names /b: the folders are made from that, never through a stray /a.
+            return fs::absolute(expandTilde(raw)).lexically_normal();
     }
     return userDataFolder() / "Tavro";
 }
@@ -92,6 +93,12 @@ std::optional<std::string> relativeHomeRefusal(std::string_view then) {
     std::string shown = text::prefixCharacters(line, shownLength);
     if (shown.size() < line.size())
         shown += "…";
+    // A shell would take "~name/" for name's home folder; Tavro takes only the user's own.
+    if (value[0] == '~')
+        return "TAVRO_HOME is set to \"" + shown +
+               "\": Tavro takes ~ only as your own home folder, followed by /. Set TAVRO_HOME to "
+               "an absolute path (one that starts with / or ~/), then " +
+               std::string(then) + ".";
     return "TAVRO_HOME is set to \"" + shown +
            "\", a relative path: Tavro and its agents would each take it from their own working "
            "folder, and use two different libraries. Set TAVRO_HOME to an absolute path (one that "

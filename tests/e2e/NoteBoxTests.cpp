@@ -69,6 +69,7 @@ struct NoteBox {
                          "click", "1"});
     }
     // Opens the group menu and picks the item `downs` steps below its top.
+    // `downs` from the entry the menu opens on: the current choice, "No group" at first.
     void pickGroupItem(int downs) const {
         click(groupPillX, choicesY);
         // The menu grabs the keyboard once it is up, and lets go as it closes.
@@ -128,12 +129,12 @@ TEST(NoteBoxTest, ARegionCaptureOpensTheFullBoxAndSavesNoteGroupPriorityAndTags)
     // On the screen of the capture, centred across, its centre 8% of the free height above the
     // middle (the free area is the screen less icewm's task bar at the bottom).
     EXPECT_EQ(box.width, 460);
-    EXPECT_NEAR(box.origin.x + box.width / 2, 640, 2);
+    EXPECT_NEAR(box.origin.x + box.width / 2.0, 640, 2);
     EXPECT_LT(box.origin.y + box.height / 2, 400 - 40);
     EXPECT_GT(box.origin.y, 0);
 
     session.type("Login button overlaps");
-    box.pickGroupItem(2); // "No group", then "Checkout"
+    box.pickGroupItem(1); // from "No group" to "Checkout"
     box.click(highX, choicesY);
     box.click(tagsX, tagsY);
     session.type("ui, Login");
@@ -153,7 +154,7 @@ TEST(NoteBoxTest, ANewGroupNamedInTheBoxIsCreatedAndHoldsTheCapture) {
     RunningApp app(session);
     app.regionCapture(100, 100, 400, 300);
     NoteBox box(session);
-    box.pickGroupItem(2); // "No group", then "New group…"
+    box.pickGroupItem(1); // from "No group" to "New group…"
     ASSERT_TRUE(box.waitForGroupNameField());
     session.type("Onboarding");
     session.screenshot("note-box-naming-group");
@@ -193,7 +194,7 @@ TEST(NoteBoxTest, AddingASecondScreenshotComesBackWithTheTypedDraft) {
     {
         NoteBox box(session);
         session.type("Two views of one bug");
-        box.pickGroupItem(2);
+        box.pickGroupItem(1);
         box.click(highX, choicesY);
         box.click(addTileX, stripY);
     }

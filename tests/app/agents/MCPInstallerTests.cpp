@@ -102,7 +102,10 @@ TEST_P(MCPInstallerTest, RepairReplacesAnEntryOfAnotherCopy) {
               MCPInstaller::Status::stale("/old/place/tavro-mcp"));
     installer_.install(GetParam().client);
     EXPECT_EQ(installer_.status(GetParam().client), MCPInstaller::Status::connected());
-    EXPECT_EQ(stored()[GetParam().serversKey]["tavro"], entry(serverPath));
+    // The entry's other members are the user's: they stay.
+    json repaired = entry(serverPath);
+    repaired["extra"] = true;
+    EXPECT_EQ(stored()[GetParam().serversKey]["tavro"], repaired);
     EXPECT_EQ(stored()[GetParam().serversKey]["kept"], json({{"command", "kept"}}));
     EXPECT_EQ(json::parse(test::readFile(backup())), before);
 }
@@ -284,17 +287,41 @@ TEST_P(MCPInstallerTest, ReadOnlyFileIsRefusedAndLeftAlone) {
 TEST_P(MCPInstallerTest, AnotherLibraryIsNamedInTheEntryAndChecked) {
     AgentHome elsewhere = where();
     elsewhere.library = folder_.path() / "other library";
+    fs::create_directories(*elsewhere.library);
     const MCPInstaller installer(elsewhere);
     installer_.install(GetParam().client);
-    EXPECT_EQ(installer.status(GetParam().client), MCPInstaller::Status::stale(serverPath))
+    EXPECT_EQ(installer.status(GetParam().client), MCPInstaller::Status::otherLibrary(serverPath))
         << "an entry without the library sends the agent to the default one";
 
+    // Repair keeps the variables and members the user added, and drops only another library.
+    json added = stored();
+    added[GetParam().serversKey]["tavro"]["env"]["RUST_LOG"] = "debug";
+    added[GetParam().serversKey]["tavro"]["env"]["TAVRO_HOME"] = "/srv/elsewhere";
+    added[GetParam().serversKey]["tavro"]["timeout"] = 30;
+    put(added.dump());
     installer.install(GetParam().client);
     json expected = entry(serverPath);
     expected["env"]["TAVRO_HOME"] = elsewhere.library->string();
+    expected["env"]["RUST_LOG"] = "debug";
+    expected["timeout"] = 30;
     EXPECT_EQ(stored()[GetParam().serversKey]["tavro"], expected);
     EXPECT_EQ(installer.status(GetParam().client), MCPInstaller::Status::connected());
-    EXPECT_EQ(installer_.status(GetParam().client), MCPInstaller::Status::stale(serverPath));
+    EXPECT_EQ(installer_.status(GetParam().client), MCPInstaller::Status::otherLibrary(serverPath));
+
+    // The same library however the entry spells it; a folder beside it is another.
+    fs::create_directory_symlink(*elsewhere.library, folder_.path() / "linked");
+    for (const auto& [library, same] : {std::pair{elsewhere.library->string() + "/", true},
+                                        {(folder_.path() / "linked").string(), true},
+                                        {elsewhere.library->string() + "/../other library", true},
+                                        {elsewhere.library->string() + "s", false}}) {
+        json named = stored();
+        named[GetParam().serversKey]["tavro"]["env"]["TAVRO_HOME"] = library;
+        put(named.dump());
+        EXPECT_EQ(installer.status(GetParam().client),
+                  same ? MCPInstaller::Status::connected()
+                       : MCPInstaller::Status::otherLibrary(serverPath))
+            << library;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachClient, MCPInstallerTest, ::testing::ValuesIn(clientCases),

@@ -1,7 +1,12 @@
+#include "board/BoardLayout.h"
 #include "board/BoardPainting.h"
+#include "board/CaptureCardContent.h"
+#include "model/Time.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -47,4 +52,30 @@ TEST(WrappedTextLines, KeepTheNotesOwnLinesAndHideWhatIsPastTheLimit) {
     ASSERT_EQ(wrapped.size(), 2u);
     EXPECT_EQ(wrapped[0], QStringLiteral("alpha beta gamma"));
     EXPECT_TRUE(wrapped[1].endsWith(more));
+}
+
+// A row's title keeps its least width beside a long group name and many tags, and nothing is
+// painted outside the row.
+TEST(RowPainting, ALongGroupAndManyTagsLeaveTheTitleInPlace) {
+    Capture shot{.id = "c1", .createdAt = now(), .note = "Typo"};
+    const CaptureGroup group{.id = "g", .name = std::string(499, 'w'), .colorHex = "#10B981"};
+    const QColor canvas = Theme::canvas.resolved(QPalette());
+    for (const double width : {950.0, 480.0}) {
+        QImage plain, full;
+        for (QImage* picture : {&plain, &full}) {
+            *picture = QImage(int(width) + 80, 80, QImage::Format_ARGB32_Premultiplied);
+            picture->fill(canvas);
+            QPainter painter(picture);
+            const bool busy = picture == &full;
+            paintRow(painter, QRectF(40, 10, width, 58),
+                     rowContent(shot, busy ? std::optional(group) : std::nullopt,
+                                std::vector<std::string>(busy ? 12 : 0, "responsive"), 0, now()),
+                     BoardPaintInputs{QPalette()});
+        }
+        const QRect title(int(rowThumbnailFrame(QRectF(40, 10, width, 58)).right()) + 12, 10,
+                          int(RowListLayout::leastTextWidth), 58);
+        EXPECT_EQ(full.copy(title), plain.copy(title)) << width;
+        for (const int x : {39, int(width) + 41})
+            EXPECT_EQ(full.copy(x, 0, 1, 80), plain.copy(x, 0, 1, 80)) << width;
+    }
 }

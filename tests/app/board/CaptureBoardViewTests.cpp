@@ -380,5 +380,33 @@ TEST(CaptureBoardView, AChangeAboveTheViewportMovesNeitherTheFirstCardShownNorTh
     }
 }
 
+// A card taken off the board is painted over wherever it stood, the last one shown among them.
+TEST(CaptureBoardView, ACardTakenOffTheBoardIsPaintedOver) {
+    struct Painted final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            return (count += event->type() == QEvent::Paint), false;
+        }
+        int count = 0;
+    };
+    for (const LayoutMode mode : {LayoutMode::grid, LayoutMode::list}) {
+        for (const std::string gone : {"a", "c"}) {
+            BoardFixture b;
+            b.view.setLayoutMode(mode);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.view));
+            QCoreApplication::processEvents();
+            Painted painted;
+            b.view.viewport()->installEventFilter(&painted);
+            // The same items less the one taken off, as a reload that read only it publishes.
+            auto state = std::make_shared<LibraryState>(*b.all.model.state());
+            std::vector<CaptureList::Item> left = state->captures.items();
+            std::erase_if(left, [&](const auto& item) { return item->capture.id == gone; });
+            state->captures = CaptureList::ordered(std::move(left));
+            const std::vector<std::string> moved{gone};
+            b.all.model.setState(std::move(state), &moved);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return painted.count > 0; })) << gone;
+        }
+    }
+}
+
 } // namespace
 } // namespace tavro

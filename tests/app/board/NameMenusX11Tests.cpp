@@ -17,8 +17,10 @@
 #include <QContextMenuEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +114,59 @@ TEST(NameMenusTest, EveryMenuOfPeopleOrGroupsKeepsToTheScreenAndCutsLongNames) {
     box.show();
     box.groupMenu()->popup(box.mapToGlobal(QPoint(0, 0)));
     expectReachable(*box.groupMenu());
+}
+
+// A menu of 300 names opens on its current one, checked and clear of the scroll arrows, as Page
+// Down keeps every entry it stops on; typing goes to a name; blank, alike and direction-override
+// names read apart; no tooltip outlives the menu.
+TEST(NameMenusTest, ANameMenuOpensOnItsChoiceFindsTypedNamesAndTellsNamesApart) {
+    NameMenu menu;
+    for (const char* odd : {"Grace Hopper", "Grace Hopper", "   ", "", "\u202Eevil\u202C name"})
+        menu.addName(QString::fromUtf8(odd));
+    for (int i = 0; i < 300; ++i)
+        menu.addName(QStringLiteral("Person %1").arg(i, 3, 10, QChar(u'0')), NameMenu::nameWidth,
+                     i % 3 ? QString() : QStringLiteral(" (bot)"));
+    const QList<QAction*> all = menu.actions();
+    menu.setCurrent(all[255]);
+    QStringList texts;
+    for (const int at : {0, 1, 2, 3, 4, 8})
+        texts << all[at]->text();
+    EXPECT_EQ(texts, QStringLiteral("Grace Hopper|Grace Hopper (2)|(no name)|(no name) (2)|evil "
+                                    "name|Person 003 (bot)")
+                         .split(u'|'));
+    EXPECT_EQ(all[1]->toolTip(), QStringLiteral("Grace Hopper (2)"));
+
+    // Clear of the arrow at each end that has entries past it.
+    const int arrow = menu.style()->pixelMetric(QStyle::PM_MenuScrollerHeight, nullptr, &menu);
+    const auto inSight = [&] {
+        const QRect place = menu.actionGeometry(menu.activeAction());
+        return menu.rect().contains(place) &&
+               (menu.actionGeometry(all.first()).top() >= 0 || place.top() >= arrow) &&
+               (menu.actionGeometry(all.last()).bottom() <= menu.height() ||
+                place.bottom() <= menu.height() - arrow);
+    };
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000));
+    EXPECT_EQ(menu.activeAction(), all[255]);
+    EXPECT_TRUE(all[255]->isChecked());
+    for (int step = 0; step < 12; ++step) {
+        EXPECT_TRUE(inSight()) << step;
+        QTest::keyClick(&menu, step < 8 ? Qt::Key_PageDown : Qt::Key_PageUp);
+    }
+    // Each from the first entry: Home ends what was typed before.
+    for (const auto& [keys, lands] : {std::pair{"per", 5},
+                                      {"person 012", 17},
+                                      {"g", 0},
+                                      {"gg", 1},
+                                      {"ggg", 0},
+                                      {"e", 4},
+                                      {"x", 0}}) {
+        QTest::keyClick(&menu, Qt::Key_Home);
+        QTest::keyClicks(&menu, QString::fromUtf8(keys));
+        EXPECT_EQ(menu.activeAction(), all[lands]) << keys;
+        EXPECT_TRUE(inSight()) << keys;
+    }
+    QToolTip::showText(menu.mapToGlobal(QPoint(10, 10)), all[1]->toolTip(), &menu);
+    menu.close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }

@@ -2,6 +2,7 @@
 
 #include "TempLibrary.h"
 
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -61,4 +62,37 @@ TEST(SingleInstanceTest, TheLockOfACopyThatEndedIsFreeAndItsSocketIsReplaced) {
     SingleInstance next;
     EXPECT_EQ(next.start(AppRequest::Kind::reopen, 0), SingleInstance::Role::primary);
     EXPECT_TRUE(next.listen());
+}
+
+// The running app takes a request for its own library however it is spelled, or naming none (an
+// older start); for another library it takes nothing and names its own.
+TEST(SingleInstanceTest, ARequestForAnotherLibraryIsRefusedNamingTheRunningOne) {
+    RuntimeFolder runtime;
+    TempFolder libraries;
+    const std::string ours = (libraries.path() / "ours").string();
+    std::filesystem::create_directories(ours);
+    const ScopedEnv home("TAVRO_HOME", ours);
+    SingleInstance running;
+    ASSERT_EQ(running.start(AppRequest::Kind::reopen, 0), SingleInstance::Role::primary);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy requested(&running, &SingleInstance::requested);
+    for (const auto& [library, answer] : {std::pair{"\t" + ours + "/", std::string("ok\n")},
+                                          {std::string(), "ok\n"},
+                                          {"\t" + ours + "-theirs", "library\t" + ours + "\n"}}) {
+        std::string got;
+        std::atomic<bool> done{false};
+        std::thread later([&, line = "--new-issue" + library + "\n"] {
+            QLocalSocket socket;
+            socket.connectToServer(SingleInstance::socketPath());
+            socket.waitForConnected(2000);
+            socket.write(QByteArray::fromStdString(line));
+            while (socket.waitForReadyRead(2000))
+                got += socket.readAll().toStdString();
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 8000));
+        later.join();
+        EXPECT_EQ(got, answer) << library;
+    }
+    EXPECT_EQ(requested.count(), 2);
 }

@@ -10,6 +10,7 @@
 #include "ledger/SyncLedger.h"
 #include "model/Paths.h"
 #include "model/Uuid.h"
+#include "ui/WrappingLabel.h"
 #include "values/QtImage.h"
 #include "values/Utf8.h"
 
@@ -158,6 +159,36 @@ TEST(DetailReadsTest, OnlyAChangeToTheOpenCaptureIsReadAgainAndRowsAreKeptAcross
     }
     EXPECT_EQ(t.pane->comments()->cards().back()->comment().body, "new here");
     EXPECT_EQ(t.pane->comments()->title(), QStringLiteral("COMMENTS (6)"));
+}
+
+// A table the pane reads that can't be read is said under its own section, which keeps what it
+// showed, while the other reads on; once it can be read again the words go by themselves.
+TEST(DetailReadsTest, APartThatCannotBeReadIsSaidInItsSectionUntilItReadsAgain) {
+    OpenThread t;
+    t.f.settle();
+    const auto failureOf = [](QWidget* section) {
+        const auto* line = section->findChild<WrappingLabel*>(QStringLiteral("readFailure"));
+        return line->isHidden() ? std::string() : line->text().toStdString();
+    };
+    QWidget* comments = t.pane->comments();
+    QWidget* history = t.pane->history();
+    for (const auto& [table, broken, beside, words] :
+         {std::tuple{"comments", comments, history, "The comments"},
+          {"activity", history, comments, "The history"}}) {
+        t.agent.db().executeRaw("ALTER TABLE " + std::string(table) + " RENAME TO kept_aside;");
+        for (DetailFeed* feed : t.feeds())
+            feed->readAgain();
+        ASSERT_TRUE(QTest::qWaitFor([&, at = broken] { return !failureOf(at).empty(); }));
+        EXPECT_EQ(failureOf(broken), std::string(words) +
+                                         " can't be read. Something went wrong in the library: "
+                                         "no such table: " +
+                                         table + ". Tavro tries again by itself.");
+        EXPECT_EQ(failureOf(beside), "");
+        EXPECT_EQ(t.pane->comments()->cards().size(), 5u);
+        EXPECT_FALSE(t.pane->history()->lines().isEmpty());
+        t.agent.db().executeRaw("ALTER TABLE kept_aside RENAME TO " + std::string(table) + ";");
+        EXPECT_TRUE(QTest::qWaitFor([&, at = broken] { return failureOf(at).empty(); }, 10'000));
+    }
 }
 
 // A screenshot pulled before its files (one kept apart by a sync conflict on another computer)

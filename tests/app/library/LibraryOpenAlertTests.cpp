@@ -49,7 +49,9 @@ TEST(LibraryOpenAlertTest, SaysWhatStandsInTheWayAndOffersToTryAgainOnlyWhenBusy
              writeFile(folder / "Library" / "tavro.sqlite", std::string(4096, 'x'));
              return folder / "Library";
          },
-         "The library's database is damaged."},
+         "The library's database is damaged. Put a good copy of <folder>/Library/tavro.sqlite in "
+         "its place, or move the folder <folder>/Library away to start a new library, and open "
+         "Tavro again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +59,7 @@ TEST(LibraryOpenAlertTest, SaysWhatStandsInTheWayAndOffersToTryAgainOnlyWhenBusy
         std::unique_ptr<Database> other;
         ScopedEnv home("TAVRO_HOME", c.library(folder.path(), other).string());
         std::string text = c.text;
-        if (auto at = text.find("<folder>"); at != std::string::npos)
+        for (auto at = text.find("<folder>"); at != std::string::npos; at = text.find("<folder>"))
             text.replace(at, 8, folder.path().string());
         try {
             CaptureStore store(TavroPaths::databasePath(), nullptr, 200ms);

@@ -82,6 +82,22 @@ TEST(TavroPaths, ResolveInsideRefusesPathsThatLeaveTheLibrary) {
         EXPECT_EQ(TavroPaths::resolveInside(root, c.relative), c.expected) << c.relative;
 }
 
+// "/a/../b" is made as /b, with no stray /a; another user's "~name" is refused in its own words.
+TEST(TavroPaths, ALibraryFolderIsMadeWhereItIsReadOrRefusedSayingWhy) {
+    FakeHome home;
+    {
+        ScopedEnv library("TAVRO_HOME", home.folder.path().string() + "/stray/../Bugs");
+        EXPECT_TRUE(TavroPaths::ensureDirectories());
+        EXPECT_EQ(TavroPaths::libraryRoot(), home.folder.path() / "Bugs");
+        EXPECT_FALSE(fs::exists(home.folder.path() / "stray"));
+    }
+    ScopedEnv library("TAVRO_HOME", "~root/Bugs");
+    EXPECT_EQ(TavroPaths::relativeHomeRefusal("open Tavro again"),
+              "TAVRO_HOME is set to \"~root/Bugs\": Tavro takes ~ only as your own home folder, "
+              "followed by /. Set TAVRO_HOME to an absolute path (one that starts with / or ~/), "
+              "then open Tavro again.");
+}
+
 TEST(TavroPaths, EnsureDirectoriesCreatesTheFourFolders) {
     FakeHome home;
     EXPECT_TRUE(TavroPaths::ensureDirectories());
