@@ -14,6 +14,8 @@ namespace tavro {
 
 namespace {
 
+constexpr size_t madeOnceBytes = 60'000;
+
 std::string encoded(const CodePoints& units, size_t from, size_t to) {
     std::string out;
     appendUTF8(out, units, from, to);
@@ -184,6 +186,10 @@ std::vector<Replacement> leftmost(std::vector<Replacement> changes, const CodePo
 }
 
 bool makesAllOf(const std::string& region, const std::string& outer, const std::string& inner) {
+    // Comparing a region most of a long note wide takes longer than a key's time; there the
+    // changes are taken as they are, which at worst keeps both or reports a clash.
+    if (region.size() + outer.size() + inner.size() > madeOnceBytes)
+        return false;
     const CodePoints base = codePoints(region);
     const CodePoints big = codePoints(outer);
     const CodePoints small = codePoints(inner);

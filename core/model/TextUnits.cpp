@@ -55,14 +55,9 @@ std::vector<size_t> tokenStarts(const CodePoints& text) {
                           ((text[at] == '\r' && text[at + 1] == '\n') ||
                            (regionalIndicator(text[at]) && regionalIndicator(text[at + 1])));
         at += pair ? 2 : 1;
-        while (at < text.size()) {
-            if (text[at - 1] == zeroWidthJoiner || attaches(text[at]))
-                ++at;
-            else if (kind != Kind::other && kindOf(text[at]) == kind)
-                ++at;
-            else
-                break;
-        }
+        while (at < text.size() && (text[at - 1] == zeroWidthJoiner || attaches(text[at]) ||
+                                    (kind != Kind::other && kindOf(text[at]) == kind)))
+            ++at;
     }
     starts.push_back(text.size());
     return starts;
