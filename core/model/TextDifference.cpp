@@ -92,6 +92,13 @@ public:
 
 using Ids = std::vector<std::uint32_t>;
 
+std::vector<size_t> everyStart(const CodePoints& text) {
+    std::vector<size_t> starts(text.size() + 1);
+    for (size_t i = 0; i < starts.size(); ++i)
+        starts[i] = i;
+    return starts;
+}
+
 // What makes `b` of `a`, counted from `at` in one and `from` in the other, or nothing where it
 // takes more than the budget to find.
 std::optional<std::vector<Replacement>> compared(const Ids& a, const Ids& b, size_t at,
@@ -113,7 +120,11 @@ std::optional<std::vector<Replacement>> compared(const Ids& a, const Ids& b, siz
 // A text and where its tokens start.
 struct Tokens {
     const CodePoints& text;
-    std::vector<size_t> starts = tokenStarts(text);
+    std::vector<size_t> starts;
+
+    Tokens(const CodePoints& text, bool characters)
+        : text(text)
+        , starts(characters ? everyStart(text) : tokenStarts(text)) {}
 
     size_t count() const { return starts.size() - 1; }
     std::u32string_view span(size_t from, size_t to) const { // tokens [from, to)
@@ -244,9 +255,9 @@ std::vector<Replacement> absorbed(const Tokens& a, const Tokens& b,
 }
 
 std::vector<Replacement> differencesIn(const CodePoints& base, const CodePoints& changed,
-                                       bool whole) {
-    const Tokens a{base};
-    const Tokens b{changed};
+                                       bool whole, bool characters = false) {
+    const Tokens a(base, characters);
+    const Tokens b(changed, characters);
     const size_t common = std::min(a.count(), b.count());
     size_t prefix = 0;
     while (prefix < common && a.token(prefix) == b.token(prefix))
@@ -277,6 +288,10 @@ std::vector<Replacement> differences(const CodePoints& base, const CodePoints& c
 
 std::vector<Replacement> tokenDifferences(const CodePoints& base, const CodePoints& changed) {
     return differencesIn(base, changed, false);
+}
+
+std::vector<Replacement> characterDifferences(const CodePoints& base, const CodePoints& changed) {
+    return differencesIn(base, changed, false, true);
 }
 
 } // namespace tavro

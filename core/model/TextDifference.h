@@ -28,4 +28,8 @@ std::vector<Replacement> differences(const CodePoints& base, const CodePoints& c
 // text holds every change another makes.
 std::vector<Replacement> tokenDifferences(const CodePoints& base, const CodePoints& changed);
 
+// The same, code point by code point: where a text's own changes are followed exactly, as an
+// editor's undo history does, rather than merged with another's.
+std::vector<Replacement> characterDifferences(const CodePoints& base, const CodePoints& changed);
+
 } // namespace tavro
