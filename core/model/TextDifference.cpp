@@ -31,6 +31,7 @@ constexpr size_t pieceAtMost = 8000;
 // Runs of changed lines at most this many lines and code points apart are compared as one.
 constexpr size_t linesApart = 3;
 constexpr size_t apartAtMost = 120;
+constexpr size_t uniqueWeight = 16;
 
 template <typename T> class BudgetedCompare : public dtl::Compare<T> {
 public:
@@ -209,9 +210,43 @@ std::vector<Replacement> compareLines(const Tokens& a, const Tokens& b, const Re
     };
     const Ids idsA = idsOf(a, linesA);
     const Ids idsB = idsOf(b, linesB);
-    const std::vector<Replacement> runs =
-        compared(idsA, idsB, 0, 0)
-            .value_or(std::vector<Replacement>{{0, idsA.size(), 0, idsB.size()}});
+    // A line found once on each side counts as several, more the longer it is, so that where
+    // lines repeat ("- open") the comparison pairs the lines that mark a place rather than the
+    // short ones that repeat.
+    std::vector<int> seen(ids.size());
+    for (const std::uint32_t id : idsA)
+        seen[id] += 1;
+    for (const std::uint32_t id : idsB)
+        seen[id] += 16;
+    const auto weighed = [&seen](const Tokens& tokens, const std::vector<size_t>& lines,
+                                 const Ids& ids, std::vector<size_t>& at) {
+        Ids out;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            at.push_back(out.size());
+            const size_t length = tokens.length(lines[i], lines[i + 1]);
+            out.insert(out.end(),
+                       seen[ids[i]] == 17 ? std::clamp<size_t>(length / 8, 1, uniqueWeight) : 1,
+                       ids[i]);
+        }
+        at.push_back(out.size());
+        return out;
+    };
+    std::vector<size_t> atA;
+    std::vector<size_t> atB;
+    const Ids weighedA = weighed(a, linesA, idsA, atA);
+    const Ids weighedB = weighed(b, linesB, idsB, atB);
+    // Back from the weighed lines to lines, taking in a line of which only some copies differ.
+    const auto lineOf = [](const std::vector<size_t>& at, size_t i, bool up) {
+        const auto next = std::upper_bound(at.begin(), at.end(), i);
+        const size_t line = size_t(next - at.begin()) - 1;
+        return up && at[line] != i ? line + 1 : line;
+    };
+    std::vector<Replacement> runs;
+    for (const Replacement& r :
+         compared(weighedA, weighedB, 0, 0)
+             .value_or(std::vector<Replacement>{{0, weighedA.size(), 0, weighedB.size()}}))
+        runs.push_back({lineOf(atA, r.start, false), lineOf(atA, r.end, true),
+                        lineOf(atB, r.from, false), lineOf(atB, r.to, true)});
     // Runs a few short lines apart are compared as one, so that how the lines happened to pair
     // up does not split a change that the tokens show whole.
     std::vector<Replacement> joined;
@@ -266,6 +301,14 @@ std::vector<Replacement> differencesIn(const CodePoints& base, const CodePoints&
     while (suffix < common - prefix &&
            a.token(a.count() - 1 - suffix) == b.token(b.count() - 1 - suffix))
         ++suffix;
+    // The middle is taken in whole lines, so that its lines compare as they stand in the texts.
+    const auto breaksLine = [](std::u32string_view token) {
+        return token.back() == '\n' || token.back() == '\r';
+    };
+    while (prefix > 0 && !breaksLine(a.token(prefix - 1)))
+        --prefix;
+    while (suffix > 0 && a.count() - suffix > 0 && !breaksLine(a.token(a.count() - suffix - 1)))
+        --suffix;
     const Replacement middle{prefix, a.count() - suffix, prefix, b.count() - suffix};
     if (middle.inserts() && middle.removes())
         return {};

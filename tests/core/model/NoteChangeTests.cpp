@@ -76,7 +76,7 @@ Part part(size_t lines, bool rewrites) {
         p.theirs = edited(p.base);
         break;
     case 3:
-        p.mine = p.theirs = *rc::gen::element(edited(p.base), p.base + sentence(6) + ".\n");
+        p.mine = p.theirs = *rc::gen::element(edited(p.base), p.base + line());
         break;
     case 4:
         p.mine = rewrite(), p.theirs = edited(p.base);
