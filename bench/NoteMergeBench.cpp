@@ -4,12 +4,14 @@
 // other side edits a few places, and with both sides replacing it. Goal: each merge within 50 ms,
 // a key's time. And with a few edits scattered on each side of a note of as many characters
 // holding thirty marks each, six megabytes: within 100 ms, most of it taken by reading and writing
-// its three million code points.
+// its three million code points. And with 400 places changed on one side against a word typed on
+// the other, and with scattered edits of a note without line breaks: within 50 ms.
 #include "model/NoteChange.h"
 #include "model/TextLimits.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,28 +67,42 @@ std::string markedNote() {
     return note;
 }
 
-enum class Shape { scattered, replacedHere, replacedOnBoth, scatteredMarks };
+enum class Shape { scattered, replacedHere, replacedOnBoth, scatteredMarks, many, oneLine };
+
+// `count` places spread over the note.
+std::vector<double> spread(std::size_t count, double from) {
+    std::vector<double> at;
+    for (std::size_t i = 0; i < count; ++i)
+        at.push_back(from + 0.98 * double(i) / double(count));
+    return at;
+}
 
 void BM_Merge(benchmark::State& state) {
     const auto shape = Shape(state.range(0));
-    const bool scattered = shape == Shape::scattered || shape == Shape::scatteredMarks;
-    const std::string base = shape == Shape::scatteredMarks ? markedNote() : noteOf(1);
-    const NoteChange mine{base, scattered ? edited(base, {0.05, 0.3, 0.55, 0.8}, " typed here", 0)
-                                          : noteOf(2)};
+    const bool scattered = shape != Shape::replacedHere && shape != Shape::replacedOnBoth;
+    std::string base = shape == Shape::scatteredMarks ? markedNote() : noteOf(1);
+    if (shape == Shape::oneLine)
+        std::replace(base.begin(), base.end(), '\n', ' ');
+    const NoteChange mine{base, !scattered ? noteOf(2)
+                                : shape == Shape::many
+                                    ? edited(base, {0.2}, " typed", 0)
+                                    : edited(base, {0.05, 0.3, 0.55, 0.8}, " typed here", 0)};
     const std::string theirs =
         shape == Shape::replacedOnBoth
             ? noteOf(3)
-            : edited(base, {0.1, 0.45, 0.7, 0.95}, " \u03C0\u03C1\u03AC\u03BA", 1);
+            : edited(base,
+                     shape == Shape::many ? spread(400, 0.001) : std::vector{0.1, 0.45, 0.7, 0.95},
+                     " \u03C0\u03C1\u03AC\u03BA", 1);
     for (auto _ : state) {
         ChangedNote merged = withNoteChange(theirs, mine);
         benchmark::DoNotOptimize(merged);
-        if (shape == Shape::scattered && merged.clash != NoteClash::none)
+        if (scattered && shape != Shape::scatteredMarks && merged.clash != NoteClash::none)
             state.SkipWithError("the scattered edits clashed");
     }
 }
 BENCHMARK(BM_Merge)
-    ->ArgName("scattered0_replacedHere1_replacedOnBoth2_scatteredMarks3")
-    ->DenseRange(0, 3)
+    ->ArgName("scattered0_replacedHere1_replacedOnBoth2_scatteredMarks3_many4_oneLine5")
+    ->DenseRange(0, 5)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

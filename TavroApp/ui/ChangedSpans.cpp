@@ -33,7 +33,7 @@ std::vector<StoredText::Change> changedSpans(QStringView before, QStringView aft
     const Units was(before);
     const Units now(after);
     std::vector<StoredText::Change> spans;
-    for (const Replacement& place : differences(was.points, now.points))
+    for (const Replacement& place : characterDifferences(was.points, now.points))
         spans.push_back({was.starts[place.start], was.starts[place.end] - was.starts[place.start],
                          now.starts[place.to] - now.starts[place.from]});
     return spans;

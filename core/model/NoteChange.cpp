@@ -2,14 +2,19 @@
 
 #include "model/TextDifference.h"
 #include "model/TextLimits.h"
+#include "model/TextUnits.h"
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <tuple>
+#include <utility>
 
 namespace tavro {
 
 namespace {
+
+constexpr size_t madeOnceBytes = 60'000;
 
 std::string encoded(const CodePoints& units, size_t from, size_t to) {
     std::string out;
@@ -58,19 +63,211 @@ bool clashesWithAny(const Hunk& hunk, const std::vector<Hunk>& others) {
     return false;
 }
 
-// Whether the writer's changes hold `other` already: the same change made on both sides is made
-// once.
-bool madeBy(const std::vector<Hunk>& ours, const Hunk& other, const CodePoints& mine,
-            const CodePoints& theirs) {
-    for (auto hunk = firstEndingFrom(ours, other.end);
-         hunk != ours.end() && hunk->start <= other.start; ++hunk)
-        if (hunk->start == other.start && hunk->end == other.end &&
-            std::equal(mine.begin() + std::ptrdiff_t(hunk->from),
-                       mine.begin() + std::ptrdiff_t(hunk->to),
-                       theirs.begin() + std::ptrdiff_t(other.from),
-                       theirs.begin() + std::ptrdiff_t(other.to)))
+// How far a change that only inserts, or only removes, can move with the same text as the side's
+// result: "two " typed before "three" is also "wo t" typed after its "t". Returned as the least and
+// greatest start, with an unchanged character still between it and the side's changes before and
+// after it (`hunks[i]` is the change).
+std::pair<size_t, size_t> slideRange(const std::vector<Hunk>& hunks, size_t i,
+                                     const CodePoints& base, const CodePoints& text) {
+    const Hunk& hunk = hunks[i];
+    const size_t earliest = i > 0 ? hunks[i - 1].end + 1 : 0;
+    const size_t latest = i + 1 < hunks.size() ? hunks[i + 1].start - 1 : base.size();
+    size_t left = 0;
+    while (hunk.start - left > earliest &&
+           base[hunk.start - left - 1] ==
+               (hunk.inserts() ? text[hunk.to - left - 1] : base[hunk.end - left - 1]))
+        ++left;
+    size_t right = 0;
+    while (hunk.end + right < latest &&
+           base[hunk.start + right] ==
+               (hunk.inserts() ? text[hunk.from + right] : base[hunk.end + right]))
+        ++right;
+    return {hunk.start - left, hunk.start + right};
+}
+
+// Whether `inner` is `outer`, or a run of whole tokens of it.
+bool holdsWhole(std::u32string_view outer, std::u32string_view inner) {
+    if (inner.empty() || inner.size() > outer.size())
+        return inner.empty();
+    const CodePoints points(outer.begin(), outer.end());
+    const std::vector<size_t> starts = tokenStarts(points);
+    for (const size_t at : starts)
+        if (at + inner.size() <= outer.size() && outer.substr(at, inner.size()) == inner &&
+            std::binary_search(starts.begin(), starts.end(), at + inner.size()))
             return true;
     return false;
+}
+
+// A change made by both sides is made once, wherever the two differences placed it: an insertion,
+// or a removal, of one side that can move to a place where the other side's insertion holds the
+// same text (or more, in whole tokens), or where it removes the same characters. The one that holds
+// less is taken out of its side.
+void takeOutMadeTwice(std::vector<Hunk>& ours, std::vector<Hunk>& others, const CodePoints& base,
+                      const CodePoints& mine, const CodePoints& theirs) {
+    std::vector<std::pair<size_t, size_t>> ourRanges;
+    for (size_t m = 0; m < ours.size(); ++m)
+        ourRanges.push_back(slideRange(ours, m, base, mine));
+    std::vector<bool> ourDone(ours.size());
+    std::vector<bool> otherDone(others.size());
+    const auto text = [](const CodePoints& side, size_t from, size_t to) {
+        return std::u32string_view(side.data() + from, to - from);
+    };
+    for (size_t o = 0; o < others.size(); ++o) {
+        const Hunk& other = others[o];
+        if (!other.inserts() && !other.removes()) {
+            // A replacement the same on both sides, at the same place.
+            for (auto hunk = firstEndingFrom(ours, other.end);
+                 hunk != ours.end() && hunk->start <= other.start; ++hunk)
+                if (hunk->start == other.start && hunk->end == other.end &&
+                    text(mine, hunk->from, hunk->to) == text(theirs, other.from, other.to))
+                    otherDone[o] = true;
+            continue;
+        }
+        const auto [otherLeast, otherMost] = slideRange(others, o, base, theirs);
+        // Our changes' ranges lie apart in base order, as our changes do.
+        for (size_t m = size_t(
+                 std::lower_bound(ourRanges.begin(), ourRanges.end(), otherLeast,
+                                  [](const auto&range, size_t at) { return range.second < at; }) -
+                 ourRanges.begin());
+             m < ours.size() && ourRanges[m].first <= otherMost && !otherDone[o]; ++m) {
+            const Hunk& hunk = ours[m];
+            if (ourDone[m] || hunk.inserts() != other.inserts() ||
+                hunk.removes() != other.removes())
+                continue;
+            const auto [least, most] = ourRanges[m];
+            for (const size_t at : {std::max(least, otherLeast), hunk.start, other.start}) {
+                if (at < least || at > most || at < otherLeast || at > otherMost)
+                    continue;
+                if (hunk.removes()) {
+                    otherDone[o] = hunk.end - hunk.start == other.end - other.start;
+                } else {
+                    const auto ourText =
+                        text(mine, hunk.from + at - hunk.start, hunk.to + at - hunk.start);
+                    const auto otherText =
+                        text(theirs, other.from + at - other.start, other.to + at - other.start);
+                    if (holdsWhole(ourText, otherText))
+                        otherDone[o] = true;
+                    else if (holdsWhole(otherText, ourText))
+                        ourDone[m] = true;
+                }
+                if (otherDone[o] || ourDone[m])
+                    break;
+            }
+        }
+    }
+    const auto without = [](std::vector<Hunk>& hunks, const std::vector<bool>& done) {
+        size_t kept = 0;
+        for (size_t i = 0; i < hunks.size(); ++i)
+            if (!done[i])
+                hunks[kept++] = hunks[i];
+        hunks.resize(kept);
+    };
+    without(ours, ourDone);
+    without(others, otherDone);
+}
+
+// Whether `outer`, made of `region`, makes every change that `inner` makes of it: the same
+// replacement, a removal within one of its removals, or an insertion held whole in one of its
+// insertions at the same place.
+// `changes` of `base` into `text`, each that only inserts or removes moved as far towards the
+// start as it goes with the same result, so that two differences place the same change alike.
+std::vector<Replacement> leftmost(std::vector<Replacement> changes, const CodePoints& base,
+                                  const CodePoints& text) {
+    for (size_t i = 0; i < changes.size(); ++i) {
+        Replacement& r = changes[i];
+        if (!r.inserts() && !r.removes())
+            continue;
+        const size_t earliest = i > 0 ? changes[i - 1].end + 1 : 0;
+        while (r.start > earliest &&
+               base[r.start - 1] == (r.inserts() ? text[r.to - 1] : base[r.end - 1]))
+            --r.start, --r.end, --r.from, --r.to;
+    }
+    return changes;
+}
+
+bool makesAllOf(const std::string& region, const std::string& outer, const std::string& inner) {
+    // Comparing a region most of a long note wide takes longer than a key's time; there the
+    // changes are taken as they are, which at worst keeps both or reports a clash.
+    if (region.size() + outer.size() + inner.size() > madeOnceBytes)
+        return false;
+    const CodePoints base = codePoints(region);
+    const CodePoints big = codePoints(outer);
+    const CodePoints small = codePoints(inner);
+    const std::vector<Replacement> bigChanges = leftmost(tokenDifferences(base, big), base, big);
+    const auto text = [](const CodePoints& side, size_t from, size_t to) {
+        return std::u32string_view(side.data() + from, to - from);
+    };
+    for (const Replacement& change : leftmost(tokenDifferences(base, small), base, small)) {
+        const bool made =
+            std::any_of(bigChanges.begin(), bigChanges.end(), [&](const Replacement& g) {
+                if (change.removes() && g.removes())
+                    return g.start <= change.start && change.end <= g.end;
+                if (change.inserts() && g.inserts() && g.start == change.start)
+                    return holdsWhole(text(big, g.from, g.to), text(small, change.from, change.to));
+                return g.start == change.start && g.end == change.end &&
+                       text(big, g.from, g.to) == text(small, change.from, change.to);
+            });
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
+// Where a change meets or touches changes of the other side, and the other side's text there
+// already makes it ("x" and "x y" put in at one place, or "a b" made "b c" and "c"), it is taken
+// out: it is made already. The other side's changes are looked at first, so that of two changes
+// that make each other the writer's is kept.
+void takeOutHeldByTheOther(std::vector<Hunk>& ours, std::vector<Hunk>& others,
+                           const CodePoints& base, const CodePoints& mine,
+                           const CodePoints& theirs) {
+    // Where each change can move over the base, in base order on each side.
+    const auto reaches = [&base](const std::vector<Hunk>& hunks, const CodePoints& text) {
+        std::vector<std::pair<size_t, size_t>> out;
+        for (size_t i = 0; i < hunks.size(); ++i) {
+            const auto [least, most] = hunks[i].inserts() || hunks[i].removes()
+                                           ? slideRange(hunks, i, base, text)
+                                           : std::pair(hunks[i].start, hunks[i].start);
+            out.emplace_back(least, most + hunks[i].end - hunks[i].start);
+        }
+        return out;
+    };
+    const auto takeOut = [&](std::vector<Hunk>& hunks, const CodePoints& text,
+                             const std::vector<Hunk>& held, const CodePoints& heldText) {
+        const auto hunkReach = reaches(hunks, text);
+        const auto heldReach = reaches(held, heldText);
+        std::vector<Hunk> kept;
+        for (size_t i = 0; i < hunks.size(); ++i) {
+            auto [start, end] = hunkReach[i];
+            const size_t first = size_t(
+                std::lower_bound(heldReach.begin(), heldReach.end(), start,
+                                 [](const auto& reach, size_t at) { return reach.second < at; }) -
+                heldReach.begin());
+            size_t last = first;
+            for (; last < held.size() && heldReach[last].first <= end; ++last)
+                start = std::min(start, heldReach[last].first),
+                end = std::max(end, heldReach[last].second);
+            bool made = false;
+            if (last > first) {
+                std::string alone = encoded(base, start, hunks[i].start);
+                appendUTF8(alone, text, hunks[i].from, hunks[i].to);
+                appendUTF8(alone, base, hunks[i].end, end);
+                std::string other;
+                size_t at = start;
+                for (size_t k = first; k < last; ++k) {
+                    appendUTF8(other, base, at, held[k].start);
+                    appendUTF8(other, heldText, held[k].from, held[k].to);
+                    at = held[k].end;
+                }
+                appendUTF8(other, base, at, end);
+                made = makesAllOf(encoded(base, start, end), other, alone);
+            }
+            if (!made)
+                kept.push_back(hunks[i]);
+        }
+        hunks = std::move(kept);
+    };
+    takeOut(others, theirs, ours, mine);
+    takeOut(ours, mine, others, theirs);
 }
 
 // A change that only inserts, or only removes, can often be made at more than one place with the
@@ -125,7 +322,8 @@ ChangedNote withNoteChange(const std::string& stored, const NoteChange& change) 
     const CodePoints theirs = codePoints(stored);
     std::vector<Hunk> ours = changes(base, mine, true);
     std::vector<Hunk> others = changes(base, theirs, false);
-    std::erase_if(others, [&](const Hunk& other) { return madeBy(ours, other, mine, theirs); });
+    takeOutMadeTwice(ours, others, base, mine, theirs);
+    takeOutHeldByTheOther(ours, others, base, mine, theirs);
     moveApart(ours, base, mine, others);
     moveApart(others, base, theirs, ours);
     std::vector<Hunk> all = ours;
@@ -158,6 +356,7 @@ ChangedNote withNoteChange(const std::string& stored, const NoteChange& change) 
         }
         const size_t start = all[first].start;
         appendUTF8(out, base, written, start);
+        const size_t regionStart = out.size();
         if (last == first + 1) {
             const Hunk& alone = all[first];
             appendUTF8(out, alone.mine ? mine : theirs, alone.from, alone.to);
@@ -176,7 +375,13 @@ ChangedNote withNoteChange(const std::string& stored, const NoteChange& change) 
             }
             appendUTF8(out, base, mineAt, end);
             appendUTF8(dropped, base, theirsAt, end);
-            result.dropped.push_back({encoded(base, start, end), std::move(dropped)});
+            // Where one side's text there makes every change the other's does, nothing gives way.
+            const std::string before = encoded(base, start, end);
+            const std::string_view ourText = std::string_view(out).substr(regionStart);
+            if (makesAllOf(before, dropped, std::string(ourText)))
+                out.replace(regionStart, std::string::npos, dropped);
+            else if (!makesAllOf(before, std::string(ourText), dropped))
+                result.dropped.push_back({before, std::move(dropped)});
         }
         written = std::max(written, end);
         first = last;

@@ -40,15 +40,15 @@ struct ChangedNote {
 
 // `stored` with the writer's change made: a three-way merge of `change.before` (the base),
 // `change.after` (the writer's text) and `stored` (the base as others changed it since), change by
-// change. The differences are taken over code points, so no character is ever split; each
-// writer's changes are spans of the base replaced by text. Every change that meets no change of
-// the other side is kept. Two changes clash only where both replaced the same characters, or one
-// inserts strictly inside what the other replaced: a chain of such changes is one region, where
-// the writer's text stands and the other's is dropped. Two insertions at one place are both kept,
-// the writer's first, and changes that only share an edge are both kept. Ill-formed UTF-8 bytes are
-// carried through as they are. Where the texts differ too much, or hold too many code points, to
-// compare within a key's time, the differing middle of each side is taken as one span: more
-// clashes, never a lost change.
+// change. Each writer's changes are taken in whole tokens, with what a rewrite happened to keep
+// taken into it (see TextDifference), so no character or word is ever split and no rewrite is
+// mixed with another text. Every change that meets no change of the other side is kept. Two
+// changes clash only where both replaced the same characters, or one inserts strictly inside what
+// the other replaced: a chain of such changes is one region, where the writer's text stands and
+// the other's is dropped, unless one side's text there makes every change the other's does. A
+// change both made is made once, wherever the two differences placed it; two other insertions at
+// one place are both kept, the writer's first, and changes that only share an edge are both kept.
+// Ill-formed UTF-8 bytes are carried through as they are.
 ChangedNote withNoteChange(const std::string& stored, const NoteChange& change);
 
 } // namespace tavro
