@@ -220,7 +220,16 @@ void WrappingLabel::paintEvent(QPaintEvent*) {
         selection.format.setForeground(palette().brush(QPalette::HighlightedText));
         selections.append(selection);
     }
-    laidOut(width()).draw(&painter, QPointF(0, 0), selections);
+    // Each line is drawn inside its own band: marks stacked on a letter end at its edge and
+    // never cover the line above or below.
+    const QTextLayout& layout = laidOut(width());
+    for (int index = 0; index < layout.lineCount(); ++index) {
+        const QTextLine line = layout.lineAt(index);
+        const QRectF band(0, line.y(), width(), line.height());
+        painter.setClipRect(band);
+        // Lines that only touch the band's edges are left to their own turn.
+        layout.draw(&painter, QPointF(0, 0), selections, band.adjusted(0, 0.5, 0, -0.5));
+    }
 }
 
 void WrappingLabel::changeEvent(QEvent* event) {

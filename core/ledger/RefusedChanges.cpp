@@ -6,6 +6,8 @@
 #include "model/Wire.h"
 #include "store/PushTables.h"
 
+#include <algorithm>
+
 namespace tavro {
 
 using nlohmann::json;
@@ -60,15 +62,19 @@ size_t SyncLedger::keepRefusedValues(std::string_view captureID, std::string_vie
         TextLimits::commentCharacters > heading + 1 ? TextLimits::commentCharacters - heading : 1;
     const auto pieces = text::pieces(values, room);
     const Seconds at = now();
-    for (size_t index = 0; index < pieces.size(); ++index)
+    auto& keepers = refusalComments_[std::string(captureID)];
+    for (size_t index = 0; index < pieces.size(); ++index) {
+        const std::string id = makeUUID();
         // The user's own values, sent as the user's comment like any other; a little apart in
         // time so that they read in order.
-        store_.addComment({.id = makeUUID(),
+        store_.addComment({.id = id,
                            .captureID = std::string(captureID),
                            .author = std::string(localActor),
                            .body = refusalHeading(reason, index + 1, pieces.size()) + pieces[index],
                            .createdAt = at + double(index) * 0.001,
                            .kind = "comment"});
+        keepers.insert(id);
+    }
     return pieces.size();
 }
 
@@ -105,6 +111,8 @@ bool SyncLedger::refuseChange(std::string_view table, const Pending& pushed,
 
         if (*name == "captures" && !fields.empty())
             kept = keepRefusedValues(pushed.id, reason, *patch);
+        if (*name == "groups" && std::find(fields.begin(), fields.end(), "name") != fields.end())
+            namesToTakeBack_.insert(pushed.id);
         if (drawingAmong(*name, fields))
             keepDrawingApart(pushed.id);
         db_->execute("UPDATE " + *name +
@@ -117,6 +125,13 @@ bool SyncLedger::refuseChange(std::string_view table, const Pending& pushed,
         store_.postChange();
         return true;
     });
+}
+
+void SyncLedger::settleRefusal(std::string_view id) {
+    if (const auto found = namesToTakeBack_.find(id); found != namesToTakeBack_.end())
+        namesToTakeBack_.erase(found);
+    if (const auto found = refusalComments_.find(id); found != refusalComments_.end())
+        refusalComments_.erase(found);
 }
 
 } // namespace tavro

@@ -20,12 +20,14 @@ std::optional<Row> firstRow(std::vector<Row> rows) {
     return std::move(rows.front());
 }
 
-bool unsentChildren(Database& db, std::string_view captureID) {
+bool unsentChildren(Database& db, std::string_view captureID,
+                    const std::set<std::string>& besides) {
     // A screenshot or comment kept here after the service refused it is unsent as well.
     return !db.query("SELECT 1 AS one FROM capture_images WHERE capture_id = ?1 AND sync_state IN "
                      "('pendingPush', 'local') UNION ALL SELECT 1 FROM comments WHERE capture_id "
-                     "= ?1 AND sync_state IN ('pendingPush', 'local') LIMIT 1;",
-                     {captureID})
+                     "= ?1 AND sync_state IN ('pendingPush', 'local') AND id NOT IN (SELECT value "
+                     "FROM json_each(?2)) LIMIT 1;",
+                     {captureID, nlohmann::json(besides).dump()})
                 .empty();
 }
 
@@ -58,7 +60,11 @@ void makeRoomFor(Database& db, std::string_view id) {
 bool SyncLedger::unsentChangesOn(std::string_view captureID) const {
     const auto pending = localPendingFields(firstRow(
         db_->query("SELECT sync_state, pending FROM captures WHERE id = ?;", {captureID})));
-    return (!pending.empty() && !pending.count("delete")) || unsentChildren(*db_, captureID);
+    const auto keepers = refusalComments_.find(captureID);
+    return (!pending.empty() && !pending.count("delete")) ||
+           unsentChildren(*db_, captureID,
+                          keepers != refusalComments_.end() ? keepers->second
+                                                            : std::set<std::string>());
 }
 
 bool SyncLedger::applyRemoteCapture(const json& row) {

@@ -30,6 +30,10 @@ std::optional<std::string> wireName(const json& row, std::string_view key) {
 
 } // namespace
 
+bool SyncLedger::captureHere(std::string_view captureID) const {
+    return !db_->query("SELECT 1 AS one FROM captures WHERE id = ?;", {captureID}).empty();
+}
+
 bool SyncLedger::applyRemoteGroup(const json& row) {
     auto id = ServerRow::text(row, "id");
     auto name = ServerRow::text(row, "name");
@@ -60,8 +64,13 @@ bool SyncLedger::applyRemoteGroup(const json& row) {
         const auto archivedAt = Wire::date(Wire::field(row, "archived_at"));
         const auto pending =
             local.empty() ? std::set<std::string>() : localPendingFields(local.front());
-        const auto joining = pending.count("name") ? std::optional<std::vector<std::string>>()
-                                                   : makeRoomForGroupName(*id, workspace, *name);
+        const auto takingBack = namesToTakeBack_.find(*id);
+        const bool refused = takingBack != namesToTakeBack_.end();
+        if (refused)
+            namesToTakeBack_.erase(takingBack);
+        const auto joining = pending.count("name")
+                                 ? std::optional<std::vector<std::string>>()
+                                 : makeRoomForGroupName(*id, workspace, *name, refused);
         const bool takesName = joining.has_value();
         const auto named = "\u201C" + *name + "\u201D";
         if (local.empty() && !takesName) {
@@ -113,7 +122,7 @@ bool SyncLedger::applyRemoteGroup(const json& row) {
 
 std::optional<std::vector<std::string>>
 SyncLedger::makeRoomForGroupName(std::string_view id, const std::optional<std::string>& workspaceID,
-                                 const std::string& name) {
+                                 const std::string& name, bool takingBack) {
     const auto holders = db_->query(
         "SELECT id, " + std::string(PushTables::awaitingFirstPush) +
             " AS unpushed FROM groups WHERE COALESCE(workspace_id, '') = COALESCE(?, '') AND "
@@ -121,7 +130,9 @@ SyncLedger::makeRoomForGroupName(std::string_view id, const std::optional<std::s
         {workspaceID, name, id});
     std::vector<std::string> joining;
     for (const auto& holder : holders) {
-        if (holder.intValue("unpushed").value_or(0) == 0)
+        // A group the service has keeps its name; but a refused rename's row takes back the name
+        // the service kept, or it would stay here under the name the service refused.
+        if (holder.intValue("unpushed").value_or(0) == 0 && !takingBack)
             return std::nullopt;
         joining.push_back(holder.string("id").value_or(""));
     }
@@ -134,8 +145,14 @@ SyncLedger::makeRoomForGroupName(std::string_view id, const std::optional<std::s
 void SyncLedger::joinGroups(std::string_view id, const std::vector<std::string>& joining,
                             const std::string& name) {
     for (const auto& holderID : joining) {
+        const bool unpushed = !db_->query("SELECT 1 AS one FROM groups WHERE id = ? AND " +
+                                              std::string(PushTables::awaitingFirstPush) + ";",
+                                          {holderID})
+                                   .empty();
         // Made here and never sent: its push would join the service's group of that name, so
         // it joins it now, with its captures; one the service has learns of its new group too.
+        // One the service has as well joins it the same way here, as the service's second group
+        // of a name does: the service keeps that one as it is.
         for (const auto& capture :
              db_->query("SELECT id FROM captures WHERE group_id = ?;", {holderID})) {
             const std::string captureID = capture.string("id").value_or("");
@@ -143,8 +160,13 @@ void SyncLedger::joinGroups(std::string_view id, const std::vector<std::string>&
             store_.markPending("captures", captureID, {"group_id"});
         }
         db_->execute("DELETE FROM groups WHERE id = ?;", {holderID});
-        log("info",
-            "Group \u201C" + name + "\u201D made here joined the service's group of the same name");
+        if (unpushed)
+            log("info", "Group \u201C" + name +
+                            "\u201D made here joined the service's group of the same name");
+        else
+            log("warn", "Group \u201C" + name +
+                            "\u201D here joined the service's group of the same name, with its "
+                            "captures; the service has both, and this computer shows one");
     }
 }
 
@@ -194,11 +216,15 @@ bool SyncLedger::applyRemoteComment(const json& row) {
         log("warn", "Skipped a comments row: " + *why);
         return false;
     }
-    db_->transaction([&] {
+    return db_->transaction([&] {
         if (Wire::date(Wire::field(row, "deleted_at"))) {
             db_->execute("DELETE FROM comments WHERE id = ?;", {*id});
-            return;
+            return true;
         }
+        // A comment on a capture gone from here (deleted on the server, or never taken) has
+        // nothing to hang on: it is passed over.
+        if (!captureHere(*captureID))
+            return false;
         const auto authorID = wireText(row, "author_id");
         const auto label = wireName(row, "actor_label");
         const auto name = authorID ? store_.personName(*authorID) : std::nullopt;
@@ -219,8 +245,8 @@ bool SyncLedger::applyRemoteComment(const json& row) {
                      {*id, *captureID, author, SQLValue::flag(isAgent),
                       ServerRow::textOr(row, "body", ""),
                       ServerRow::dateOr(row, "created_at", now()), authorID, label, kind});
+        return true;
     });
-    return true;
 }
 
 bool SyncLedger::applyRemoteActivity(const json& row) {
@@ -233,14 +259,16 @@ bool SyncLedger::applyRemoteActivity(const json& row) {
         log("warn", "Skipped an activity row: " + *why);
         return false;
     }
-    db_->transaction([&] {
+    return db_->transaction([&] {
+        if (!captureHere(*captureID))
+            return false;
         const Seconds at = ServerRow::dateOr(row, "created_at", now());
         // The same event recorded here a moment ago is already in the history.
         if (!db_->query("SELECT 1 AS one FROM activity WHERE capture_id = ? AND kind = ? AND "
                         "remote = 0 AND ABS(created_at - ?) < 90 LIMIT 1;",
                         {*captureID, *kind, at})
                  .empty())
-            return;
+            return true;
         const auto actorID = wireText(row, "actor_id");
         const auto label = wireName(row, "actor_label");
         const auto name = actorID ? store_.personName(*actorID) : std::nullopt;
@@ -262,8 +290,8 @@ bool SyncLedger::applyRemoteActivity(const json& row) {
         db_->execute("INSERT OR IGNORE INTO activity (id, capture_id, kind, detail, actor, "
                      "created_at, actor_id, remote) VALUES (?,?,?,?,?,?,?,?);",
                      {*id, *captureID, *kind, detail.value_or(""), actor, at, actorID, 1});
+        return true;
     });
-    return true;
 }
 
 } // namespace tavro

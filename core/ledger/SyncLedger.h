@@ -6,6 +6,7 @@
 #include "store/CaptureStore.h"
 
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -64,7 +65,8 @@ public:
     // still waiting for its first push.
     bool captureNotOnService(std::string_view captureID) const;
     // Changes made here to the capture wait to reach the service: its own fields, or
-    // screenshots and comments the service never had.
+    // screenshots and comments the service never had. The comments that keep a refused change
+    // whose values are still awaited do not count: the refusal's own line tells of them.
     bool unsentChangesOn(std::string_view captureID) const;
     // The screenshot row whether deleted or not.
     std::optional<CaptureImage> rawImage(std::string_view id) const;
@@ -131,6 +133,9 @@ public:
     // wrote. A row deleted here meanwhile keeps only its deletion waiting, and gives false.
     bool refuseChange(std::string_view table, const Pending& pushed, std::string_view reason,
                       size_t& kept);
+    // The service's values for the row of a refused change came, or a whole pull went by
+    // without them: what the refusal left waiting for them is forgotten.
+    void settleRefusal(std::string_view id);
     // A new screenshot or comment the service refused for good: it stays on this computer, is
     // not pushed again, and counts among the unsent changes. Other tables are left alone.
     void keepUnsent(std::string_view table, std::string_view id);
@@ -235,6 +240,8 @@ public:
     void purgeAccountData();
 
 private:
+    // A row of the capture is here, deleted or not: what hangs on it can be written.
+    bool captureHere(std::string_view captureID) const;
     // A capture's refused fields as a person reads them, one "name: value" line each.
     std::string refusedValues(const nlohmann::json& patch) const;
     // Writes the refused values of the capture into its comments; gives how many.
@@ -242,10 +249,11 @@ private:
                              const nlohmann::json& patch);
     // Frees the name the service gives group `id` among the workspace's groups here: a group
     // of that name not pushed yet steps aside, to join it once it is written (joinGroups).
-    // Gives those; nothing when a group the service has holds the name, which it keeps.
+    // Gives those; nothing when a group the service has holds the name, which it keeps, unless
+    // the name is one a refused rename takes back (`takingBack`): then that group joins too.
     std::optional<std::vector<std::string>>
     makeRoomForGroupName(std::string_view id, const std::optional<std::string>& workspaceID,
-                         const std::string& name);
+                         const std::string& name, bool takingBack);
     // The groups `joining` join group `id`: their captures are filed under it.
     void joinGroups(std::string_view id, const std::vector<std::string>& joining,
                     const std::string& name);
@@ -266,6 +274,10 @@ private:
 
     CaptureStore& store_;
     Database* const db_;
+    // Groups whose rename the service refused, until the pull brings the name it kept.
+    std::set<std::string, std::less<>> namesToTakeBack_;
+    // Per capture, the comments that keep a change the service refused, until its values come.
+    std::map<std::string, std::set<std::string>, std::less<>> refusalComments_;
 };
 
 } // namespace tavro

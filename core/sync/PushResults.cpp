@@ -125,11 +125,9 @@ bool SyncExchanger::handleResult(const json& result, const PushedRows& pushed) {
         if (ledger_.refuseChange(sent.table, sent.pending, why, kept)) {
             // Said to be back only once the pull has brought them.
             pullAgain_ = true;
+            // The comments that keep ours are told of with the values: a capture deleted on the
+            // service takes them with it.
             awaitingValues_[*id] = {sent.table, pullGeneration_, kept};
-            if (kept == 1)
-                line += "; yours are kept in a comment";
-            else if (kept > 1)
-                line += "; yours are kept in " + std::to_string(kept) + " comments";
             line += "; fetching the service's values";
         }
     }

@@ -297,7 +297,7 @@ bool SyncExchanger::applyGroupResyncs(const json& fields) {
         if (text(entry, "mode") == "drop") {
             if (Wire::isID(*id)) {
                 ledger_.dropGroup(*id);
-                rowArrived("groups", *id);
+                rowArrived("groups", *id, "removed by the server");
             } else
                 ++unusableGroups;
         } else if (id->starts_with(workspaceResetPrefix)) {
@@ -318,7 +318,7 @@ void SyncExchanger::applyDrops(const json& fields, const std::set<std::string>& 
     for (const auto& id : usableIDs(ledger_, Wire::field(fields, "dropped_captures"),
                                     "dropped captures whose ids are not ids")) {
         ledger_.dropCapture(id);
-        rowArrived("captures", id);
+        rowArrived("captures", id, "removed by the server");
     }
     dropWorkspaces(usableIDs(ledger_, Wire::field(fields, "dropped_workspaces"),
                              "dropped workspaces whose ids are not ids"),
@@ -391,13 +391,15 @@ void SyncExchanger::rowArriving(std::string_view table, const std::string& id) {
         awaited->second.unsentBefore = ledger_.unsentChangesOn(id);
 }
 
-void SyncExchanger::rowArrived(std::string_view table, const std::string& id) {
+void SyncExchanger::rowArrived(std::string_view table, const std::string& id,
+                               std::string_view gone) {
     const auto awaited = awaitingValues_.find(id);
     if (awaited == awaitingValues_.end() || awaited->second.table != table)
         return;
     const std::size_t comments = awaited->second.comments;
     const bool unsentBefore = awaited->second.unsentBefore;
     awaitingValues_.erase(awaited);
+    ledger_.settleRefusal(id);
     const auto name = PushTables::named(table);
     const bool here =
         name &&
@@ -406,13 +408,18 @@ void SyncExchanger::rowArrived(std::string_view table, const std::string& id) {
              .empty();
     const std::string row = std::string(table) + " " + idTail(id);
     if (here) {
-        ledger_.log("info", row + ": the service's values are back");
+        std::string line = row + ": the service's values are back";
+        if (comments == 1)
+            line += "; yours are kept in a comment";
+        else if (comments > 1)
+            line += "; yours are kept in " + std::to_string(comments) + " comments";
+        ledger_.log("info", line);
         return;
     }
-    // The ledger has said so when changes of this computer's (the comments among them) waited.
+    // The ledger has said so when other changes of this computer's waited.
     if (unsentBefore)
         return;
-    std::string line = row + ": removed by the server; the change it refused went with it";
+    std::string line = row + ": " + std::string(gone) + "; the change it refused went with it";
     if (comments == 1)
         line += ", and so did the comment that kept your values";
     else if (comments > 1)
@@ -421,8 +428,12 @@ void SyncExchanger::rowArrived(std::string_view table, const std::string& id) {
 }
 
 void SyncExchanger::forgetValuesNotSent() {
-    std::erase_if(awaitingValues_,
-                  [&](const auto& awaited) { return awaited.second.generation < pullGeneration_; });
+    std::erase_if(awaitingValues_, [&](const auto& awaited) {
+        if (awaited.second.generation >= pullGeneration_)
+            return false;
+        ledger_.settleRefusal(awaited.first);
+        return true;
+    });
 }
 
 std::optional<json> SyncExchanger::nextPullRequest(const SyncReply& reply,

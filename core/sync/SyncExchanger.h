@@ -75,7 +75,9 @@ private:
     // for its values hears of them. Before a pulled row is applied, its capture's changes still
     // to be sent are noted, which the ledger's line for a deletion names.
     void rowArriving(std::string_view table, const std::string& id);
-    void rowArrived(std::string_view table, const std::string& id);
+    // `gone` says how a row no longer here went.
+    void rowArrived(std::string_view table, const std::string& id,
+                    std::string_view gone = "deleted on the server");
     // Forgets the refused rows a whole pull since their refusal did not bring.
     void forgetValuesNotSent();
 

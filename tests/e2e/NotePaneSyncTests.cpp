@@ -147,8 +147,10 @@ TEST(NotePaneSyncTest, AMegabyteOfRefusalIsShownShortWhileTheAppAnswers) {
     ASSERT_TRUE(session.clickControl(settings, "page tab", "Account"));
     ASSERT_TRUE(session.focusControl(settings, "check box", "Sync log")); // a disclosure
     session.key("space");
-    EXPECT_TRUE(session.waitForControl(
-        settings, "label", "captures " + id.substr(28) + ": the service's values are back"));
+    EXPECT_TRUE(
+        session.waitForControl(settings, "label",
+                               "captures " + id.substr(28) +
+                                   ": the service's values are back; yours are kept in a comment"));
     EXPECT_EQ(session.windowFrame(session.windowsNamed("^" + settings + "$").at(0)), frame);
     session.screenshot("refusal-sync-log");
     ::kill(app.pid(), SIGTERM);

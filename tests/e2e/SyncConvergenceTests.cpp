@@ -473,8 +473,8 @@ TEST_F(TwoComputers, CrossedEditsEndTheSameOnThreeComputers) {
                 pullFirst ? "warn captures " + tail +
                                 ": deleted on the server; your unsent changes to it were dropped"
                           : "warn captures " + tail +
-                                " rejected: deleted on the server; yours are kept in a "
-                                "comment; fetching the service's values"};
+                                ": deleted on the server; the change it refused went with it, "
+                                "and so did the comment that kept your values"};
             for (auto* other : {&second, &third})
                 EXPECT_THAT(logOn(*other), testing::Contains(line[kind]).Times(1)) << number(other);
         }

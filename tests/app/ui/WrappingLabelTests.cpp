@@ -1,6 +1,9 @@
 #include "ui/WrappingLabel.h"
 
+#include <QImage>
 #include <QTextBoundaryFinder>
+
+#include <array>
 
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
@@ -43,4 +46,26 @@ RC_GTEST_PROP(WrappingLabelTest, LaysOutABoundedPartAndCopiesTheWhole, ()) {
     RC_ASSERT(label.heightForWidth(240) > 0);
     label.selectAll();
     RC_ASSERT(label.selectedText() == text);
+}
+
+// Marks piled on a letter reach far past its line; each line is drawn in its own band.
+TEST(WrappingLabelTest, EachLineDrawsOnlyInItsOwnBand) {
+    const QString above(31, QChar(0x0301)), below(31, QChar(0x0316)), a(1, u'a'), n(1, u'\n');
+    const std::pair<QString, std::array<bool, 3>> cases[] = {
+        {n + n + a + above, {false, false, true}},
+        {a + below + n + n, {true, false, false}},
+        {QString::fromUtf8("Totals\nover\nthe button"), {true, true, true}},
+    };
+    for (const auto& [text, inked] : cases) {
+        WrappingLabel label(text, QFont(), Theme::textPrimary, nullptr);
+        label.resize(200, label.heightForWidth(200));
+        QImage image(label.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        std::array<bool, 3> seen{};
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                seen.at(size_t(y * 3 / image.height())) |= qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_EQ(seen, inked) << text.toStdString();
+    }
 }

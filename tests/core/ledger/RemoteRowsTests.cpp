@@ -445,6 +445,12 @@ TEST_F(RemoteRowsTest, ACaptureDeletedOnTheServerIsDropped) {
     EXPECT_FALSE(store.rawCapture("c1"));
     for (const auto& file : files)
         EXPECT_FALSE(fs::exists(file));
+    // What the service still sends of it, such as this computer's own comment coming back, or
+    // its history, has nothing to hang on here: it is passed over, and nothing is logged.
+    store.db().execute("DELETE FROM sync_log;");
+    EXPECT_FALSE(ledger.applyRemoteComment({{"id", "k1"}, {"capture_id", "c1"}, {"body", "Hi"}}));
+    EXPECT_FALSE(ledger.applyRemoteActivity({{"id", "a1"}, {"capture_id", "c1"}, {"kind", "x"}}));
+    EXPECT_EQ(logMessages(), std::vector<std::string>{});
 
     // The server never had this one: it only leaves the workspace.
     addLocal("c2", "pendingPush", R"({"*":true})");

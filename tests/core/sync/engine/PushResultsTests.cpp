@@ -38,6 +38,15 @@ struct PushResults : ExchangeFixture {
     bool onService(const std::string& table, const std::string& id) {
         return !serverRow(table, id).is_null();
     }
+    // A group the service holds, renamed here since.
+    std::string renamed(const std::string& from, const std::string& to) {
+        const auto id = newGroup(from);
+        syncNow(*engine);
+        auto group = *store.group(id);
+        group.name = to;
+        store.upsertGroup(group);
+        return id;
+    }
     // The next reply's one result.
     void answer(json result) {
         service.inject({.route = "/v1/sync", .status = 200, .body = {{"results", {result}}}});
@@ -47,7 +56,8 @@ struct PushResults : ExchangeFixture {
 } // namespace
 
 TEST_F(PushResults, EachOutcomeSettlesItsRow) {
-    const std::string grouped = makeUUID(), canonical = makeUUID();
+    const std::string grouped = makeUUID(), canonical = makeUUID(), holder = makeUUID(),
+                      filed = makeUUID();
     std::string longNote;
     while (text::characterCount(longNote) < 45'000)
         longNote += "Totals overlap the button\n\u00E9t\u00E9 ";
@@ -107,10 +117,10 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
              EXPECT_EQ(store.unsentChangeCount(), 0);
              EXPECT_EQ(takeLog(),
                        (std::vector<std::string>{
-                           "info: captures " + idTail(id) + ": the service's values are back",
+                           "info: captures " + idTail(id) +
+                               ": the service's values are back; yours are kept in a comment",
                            "warn: captures " + idTail(id) +
-                               " rejected: busy; yours are kept in a comment; fetching the "
-                               "service's values"}));
+                               " rejected: busy; fetching the service's values"}));
          }},
         {"a note refused for good with a megabyte of reason is kept whole, the reason cut clean",
          [&] {
@@ -166,9 +176,10 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
                            ": removed by the server; the change it refused went "
                            "with it, and so did the comment that kept your values");
          }},
-        {"edited here after another computer deleted it: the log says the change went with it",
+        {"edited and commented here after another computer deleted it: the log says what went",
          [&] {
              const auto id = edited("mine");
+             store.addComment({.id = makeUUID(), .captureID = id, .body = "Seen on Safari"});
              service.writeAsOtherDevice("captures",
                                         {{"id", id}, {"deleted_at", "2026-01-01T00:00:00Z"}});
              return id;
@@ -178,19 +189,15 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
              EXPECT_FALSE(store.rawCapture(id));
              EXPECT_EQ(takeLog(), (std::vector<std::string>{
                                       "warn: captures " + idTail(id) +
-                                          ": deleted on the server; your unsent changes to it "
-                                          "were dropped",
+                                          ": deleted on the server; the change it refused went "
+                                          "with it, and so did the comment that kept your values",
                                       "warn: captures " + idTail(id) +
-                                          " rejected: deleted on the server; yours are kept in "
-                                          "a comment; fetching the service's values"}));
+                                          " rejected: deleted on the server; fetching the "
+                                          "service's values"}));
          }},
         {"a group renamed and refused for good takes the service's name back",
          [&] {
-             const auto id = newGroup("Bugs to fix");
-             syncNow(*engine);
-             auto group = *store.group(id);
-             group.name = "Renamed";
-             store.upsertGroup(group);
+             const auto id = renamed("Bugs to fix", "Renamed");
              reject(id, false);
              return id;
          },
@@ -214,6 +221,25 @@ TEST_F(PushResults, EachOutcomeSettlesItsRow) {
              EXPECT_EQ(store.group(id)->name, "Never taken");
              EXPECT_EQ(takeLog(),
                        std::vector<std::string>{"warn: groups " + idTail(id) + " rejected: busy"});
+         }},
+        {"a refused rename whose old name a group the service has too took here: that one joins",
+         [&] {
+             const auto id = renamed("Alpha", "Beta");
+             const std::string ws = SyncService::workspaceID;
+             service.writeAsOtherDevice("groups",
+                                        {{"id", holder}, {"workspace_id", ws}, {"name", "Alpha"}});
+             service.writeAsOtherDevice(
+                 "captures", {{"id", filed}, {"workspace_id", ws}, {"group_id", holder}});
+             reject(id, false);
+             return id;
+         },
+         2,
+         [&](const std::string& id) {
+             EXPECT_EQ(store.group(id)->name, "Alpha");
+             EXPECT_FALSE(store.group(holder));
+             EXPECT_EQ(store.rawCapture(filed)->groupID, id);
+             EXPECT_EQ(takeLog().at(1),
+                       "info: groups " + idTail(id) + ": the service's values are back");
          }},
         {"a group the service has under another id takes its captures there",
          [&] {
@@ -323,6 +349,8 @@ TEST_F(PushResults, TheLogSaysTheServicesValuesAreBackOnlyOnceTheyAre) {
         syncNow(*engine);
         const auto lines = takeLog();
         EXPECT_EQ(store.rawCapture(id)->note, note);
-        EXPECT_EQ(std::find(lines.begin(), lines.end(), back) != lines.end(), said);
+        EXPECT_EQ(std::any_of(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.starts_with(back); }),
+                  said);
     }
 }
