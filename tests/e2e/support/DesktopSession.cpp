@@ -209,6 +209,41 @@ void DesktopSession::startSessionBus() {
         throw std::runtime_error("the accessibility bus did not start: " + started.err);
 }
 
+void DesktopSession::useSessionBus(const std::string& address) {
+    bus_ = address;
+    // That bus outlives this session. An accessibility bus an earlier session started on it
+    // lives in that session's folder, and one started without a display or a runtime folder
+    // takes the one socket every such bus on the machine shares, so another test program's
+    // lookups would read this one's. It is ended, and started again here.
+    const auto ask = [&](const std::vector<std::string>& call) {
+        std::vector<std::string> argv{"dbus-send", "--session", "--print-reply",
+                                      "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus"};
+        argv.insert(argv.end(), call.begin(), call.end());
+        return runWith(argv, environment());
+    };
+    const ProcessResult owner =
+        ask({"org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.a11y.Bus"});
+    unsigned pid = 0;
+    if (const auto at = owner.out.find("uint32 ");
+        owner.exitCode == 0 && at != std::string::npos &&
+        std::sscanf(owner.out.c_str() + at, "uint32 %u", &pid) == 1 && pid > 0) {
+        ::kill(pid_t(pid), SIGTERM);
+        waitUntil(
+            [&] {
+                return ask({"org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"})
+                           .out.find("boolean false") != std::string::npos;
+            },
+            10s);
+    }
+    ask({"org.freedesktop.DBus.UpdateActivationEnvironment",
+         "dict:string:string:DISPLAY," + display_ + ",XDG_RUNTIME_DIR," + runtime_.string()});
+    const auto started = runWith({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                  "/org/a11y/bus", "org.a11y.Bus.GetAddress"},
+                                 environment());
+    if (started.exitCode != 0)
+        throw std::runtime_error("the accessibility bus did not start: " + started.err);
+}
+
 DesktopSession::DesktopSession(const std::string& screen, const std::vector<Monitor>& monitors)
     : monitors_(monitors) {
     home_ = folder_.path() / "home";

@@ -136,7 +136,8 @@ public:
     std::optional<std::string> windowRole(const std::string& window) const;
     // Programs started from now on, and the control lookups, use the session bus at `address`
     // (one that offers a keyring, say) instead of the session's own.
-    void useSessionBus(const std::string& address) { bus_ = address; }
+    // It gets an accessibility bus of this session's own.
+    void useSessionBus(const std::string& address);
 
     // Ends the X server, as a display server that goes away does: every client's connection
     // breaks.
