@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -56,14 +55,6 @@ std::vector<Hunk> changes(const CodePoints& base, const CodePoints& text, bool m
 std::vector<Hunk>::const_iterator firstEndingFrom(const std::vector<Hunk>& hunks, size_t at) {
     return std::lower_bound(hunks.begin(), hunks.end(), at,
                             [](const Hunk& hunk, size_t place) { return hunk.end < place; });
-}
-
-bool clashesWithAny(const Hunk& hunk, const std::vector<Hunk>& others) {
-    for (auto other = firstEndingFrom(others, hunk.start);
-         other != others.end() && other->start <= hunk.end; ++other)
-        if (clash(hunk, *other))
-            return true;
-    return false;
 }
 
 // How far a change that only inserts, or only removes, can move with the same text as the side's
@@ -304,14 +295,13 @@ int fit(const Hunk& hunk, const CodePoints& base, const CodePoints& text,
 }
 
 // A change that only inserts, or only removes, can often be made at more than one place with the
-// same text as the result: "two " typed before "three" is also "wo t" typed after its "t", which
-// is how a difference finds it. Each such change of `hunks` that meets or touches a change of
-// `others` where it is found is moved to a place where it touches none, when there is one, with an
-// unchanged character still between it and the side's changes before and after it, and between
-// tokens: of those, one that keeps to whole lines (see `fit`), then the nearest. Where there is
-// none it stays: moved only to share an edge, the other's edit would end up beside characters its
-// writer did not put it beside ("- open" taken out, and " at" put after it, would leave " at" on
-// the line before).
+// same text as the result: "- open\n" taken out of "- open\n- open\n" is the first line or the
+// second. Each such change of `hunks` that meets or touches a change of `others` where it is found
+// is moved to a place where it touches none, when there is one, with an unchanged character still
+// between it and the side's changes before and after it, and between tokens: of those, one that
+// keeps to whole lines (see `fit`), then the nearest. Where there is none it stays: moved only to
+// share an edge, the other's edit would end up beside characters its writer did not put it beside
+// ("- open" taken out, and " at" put after it, would leave " at" on the line before).
 void moveApart(std::vector<Hunk>& hunks, const CodePoints& base, const CodePoints& text,
                const std::vector<Hunk>& others) {
     std::vector<size_t> starts;
@@ -327,7 +317,7 @@ void moveApart(std::vector<Hunk>& hunks, const CodePoints& base, const CodePoint
             h.start += size_t(by), h.end += size_t(by), h.from += size_t(by), h.to += size_t(by);
             return h;
         };
-        std::optional<Hunk> best;
+        Hunk best = hunk;
         int bestFit = -1;
         const auto consider = [&](const Hunk& place) {
             const int placeFit = touchesAny(place, others) ? -1 : fit(place, base, text, starts);
@@ -352,7 +342,7 @@ void moveApart(std::vector<Hunk>& hunks, const CodePoints& base, const CodePoint
         }
         // Only between tokens: a change moved into a word would split it.
         if (bestFit >= 1)
-            hunk = *best;
+            hunk = best;
     }
 }
 
