@@ -4,6 +4,8 @@
 #include "model/TextLimits.h"
 #include "model/TextUnits.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -55,14 +57,6 @@ std::vector<Hunk>::const_iterator firstEndingFrom(const std::vector<Hunk>& hunks
                             [](const Hunk& hunk, size_t place) { return hunk.end < place; });
 }
 
-bool clashesWithAny(const Hunk& hunk, const std::vector<Hunk>& others) {
-    for (auto other = firstEndingFrom(others, hunk.start);
-         other != others.end() && other->start <= hunk.end; ++other)
-        if (clash(hunk, *other))
-            return true;
-    return false;
-}
-
 // How far a change that only inserts, or only removes, can move with the same text as the side's
 // result: "two " typed before "three" is also "wo t" typed after its "t". Returned as the least and
 // greatest start, with an unchanged character still between it and the side's changes before and
@@ -85,10 +79,15 @@ std::pair<size_t, size_t> slideRange(const std::vector<Hunk>& hunks, size_t i,
     return {hunk.start - left, hunk.start + right};
 }
 
-// Whether `inner` is `outer`, or a run of whole tokens of it.
+// Whether `inner` is `outer`, or a run of whole tokens of it with a word among them: a space or a
+// comma found in another's words is no sign that the same change was made.
 bool holdsWhole(std::u32string_view outer, std::u32string_view inner) {
     if (inner.empty() || inner.size() > outer.size())
         return inner.empty();
+    if (inner.size() < outer.size() && std::none_of(inner.begin(), inner.end(), [](char32_t c) {
+            return c <= 0x10FFFF && u_isalnum(UChar32(c));
+        }))
+        return false;
     const CodePoints points(outer.begin(), outer.end());
     const std::vector<size_t> starts = tokenStarts(points);
     for (const size_t at : starts)
@@ -270,43 +269,80 @@ void takeOutHeldByTheOther(std::vector<Hunk>& ours, std::vector<Hunk>& others,
     takeOut(ours, mine, others, theirs);
 }
 
+// Whether a change of the other side meets `hunk`, or only shares an edge with it.
+bool touchesAny(const Hunk& hunk, const std::vector<Hunk>& others) {
+    const auto near = firstEndingFrom(others, hunk.start);
+    return near != others.end() && near->start <= hunk.end;
+}
+
+// How well a change that only inserts, or only removes, keeps to the text's units where it is
+// placed: 2 where it takes whole lines (it starts a line and ends with a line break, or starts with
+// a line break and ends a line), 1 where it starts and ends between tokens, else 0. "- open\n"
+// taken out of "- open\n- open\n" is also "\n- open" taken out after the line before; only the
+// first leaves an edit at the end of the other line on its line.
+int fit(const Hunk& hunk, const CodePoints& base, const CodePoints& text,
+        const std::vector<size_t>& tokenStarts) {
+    const CodePoints& side = hunk.inserts() ? text : base;
+    const size_t first = hunk.inserts() ? hunk.from : hunk.start;
+    const size_t last = hunk.inserts() ? hunk.to : hunk.end;
+    if ((side[last - 1] == '\n' && (hunk.start == 0 || base[hunk.start - 1] == '\n')) ||
+        (side[first] == '\n' && (hunk.end == base.size() || base[hunk.end] == '\n')))
+        return 2;
+    const auto between = [&tokenStarts](size_t at) {
+        return std::binary_search(tokenStarts.begin(), tokenStarts.end(), at);
+    };
+    return between(hunk.start) && between(hunk.end) ? 1 : 0;
+}
+
 // A change that only inserts, or only removes, can often be made at more than one place with the
-// same text as the result: "two " typed before "three" is also "wo t" typed after its "t", which
-// is how a difference finds it. Each such change of `hunks` that clashes with `others` where it
-// is found is moved to the nearest place where it clashes with none, when there is one, with an
-// unchanged character still between it and the side's changes before and after it.
+// same text as the result: "- open\n" taken out of "- open\n- open\n" is the first line or the
+// second. Each such change of `hunks` that meets or touches a change of `others` where it is found
+// is moved to a place where it touches none, when there is one, with an unchanged character still
+// between it and the side's changes before and after it, and between tokens: of those, one that
+// keeps to whole lines (see `fit`), then the nearest. Where there is none it stays: moved only to
+// share an edge, the other's edit would end up beside characters its writer did not put it beside
+// ("- open" taken out, and " at" put after it, would leave " at" on the line before).
 void moveApart(std::vector<Hunk>& hunks, const CodePoints& base, const CodePoints& text,
                const std::vector<Hunk>& others) {
+    std::vector<size_t> starts;
     for (size_t i = 0; i < hunks.size(); ++i) {
         Hunk& hunk = hunks[i];
-        if ((!hunk.inserts() && !hunk.removes()) || !clashesWithAny(hunk, others))
+        if ((!hunk.inserts() && !hunk.removes()) || !touchesAny(hunk, others))
             continue;
+        if (starts.empty())
+            starts = tokenStarts(base);
         const size_t earliest = i > 0 ? hunks[i - 1].end + 1 : 0;
         const size_t latest = i + 1 < hunks.size() ? hunks[i + 1].start - 1 : base.size();
         const auto shifted = [](Hunk h, std::ptrdiff_t by) {
             h.start += size_t(by), h.end += size_t(by), h.from += size_t(by), h.to += size_t(by);
             return h;
         };
+        Hunk best = hunk;
+        int bestFit = -1;
+        const auto consider = [&](const Hunk& place) {
+            const int placeFit = touchesAny(place, others) ? -1 : fit(place, base, text, starts);
+            if (placeFit > bestFit)
+                best = place, bestFit = placeFit;
+        };
         Hunk left = hunk;
         Hunk right = hunk;
         bool canLeft = true;
         bool canRight = true;
-        while (canLeft || canRight) {
+        while ((canLeft || canRight) && bestFit < 2) {
             // One character further, the same text still results.
             canLeft =
                 canLeft && left.start > earliest &&
                 base[left.start - 1] == (hunk.inserts() ? text[left.to - 1] : base[left.end - 1]);
-            if (canLeft && !clashesWithAny(left = shifted(left, -1), others)) {
-                hunk = left;
-                break;
-            }
+            if (canLeft)
+                consider(left = shifted(left, -1));
             canRight = canRight && right.end < latest &&
                        base[right.start] == (hunk.inserts() ? text[right.from] : base[right.end]);
-            if (canRight && !clashesWithAny(right = shifted(right, 1), others)) {
-                hunk = right;
-                break;
-            }
+            if (canRight && bestFit < 2)
+                consider(right = shifted(right, 1));
         }
+        // Only between tokens: a change moved into a word would split it.
+        if (bestFit >= 1)
+            hunk = best;
     }
 }
 

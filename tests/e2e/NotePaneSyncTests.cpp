@@ -109,6 +109,90 @@ TEST(NotePaneSyncTest, WritesQueuedBehindAnotherProgramsLockMakeEachChangeOnce) 
         [&] { return session.controlText("Tavro", "text", "Note") == written; }, 10s));
 }
 
+// An agent writes the note while the user's typing waits behind another program's lock. A rewrite
+// the typing falls inside gives way whole to the typed text and is kept in a comment naming the
+// agent; four hundred scattered changes to a long note and a word typed twenty lines down are all
+// kept.
+TEST(NotePaneSyncTest, AnAgentsWriteMeetingTypingKeepsOneWritersTextAndEveryChangeApart) {
+    struct Case {
+        std::string before, typed, agents;
+        int right, down;
+        std::string stored, kept; // `kept`: what a comment keeps, "" for none
+    };
+    const std::string save = "The save button does nothing on the checkout page.",
+                      rewrite = "Summary: clicking Save at checkout has no effect.";
+    std::string longNote = "Checkout log\n", changed;
+    for (int line = 1; longNote.size() < 99'000; ++line)
+        longNote += "step " + std::to_string(10'000 + line) + " saves the cart\n";
+    changed = longNote;
+    // A capital in every fourth line from the fortieth on: 400 places, none near the typing.
+    for (size_t at = 0, line = 0, places = 0; places < 400; at = changed.find('\n', at) + 1, ++line)
+        if (line >= 40 && line % 4 == 0)
+            changed[at] = 'S', ++places;
+    std::vector<Case> cases{
+        {save, " when logged in", rewrite, 28, 0,
+         "The save button does nothing when logged in on the checkout page.",
+         rewrite.substr(0, rewrite.size() - 1)},
+        {longNote, "urgent ", changed, 0, 20, "", ""},
+    };
+    const std::string lineAfter20 = "step 10020 saves the cart\n";
+    cases[1].stored = changed;
+    cases[1].stored.insert(changed.find(lineAfter20), "urgent ");
+
+    DesktopSession session;
+    std::filesystem::create_directories(session.library());
+    CaptureStore other(session.database(), std::make_shared<NullStoreChangeNotifier>());
+    std::vector<std::string> ids;
+    for (const Case& c : cases) {
+        ids.push_back(makeUUID());
+        other.insert({.id = ids.back(),
+                      .createdAt = now(),
+                      .note = c.before,
+                      .captureMode = CaptureMode::text});
+    }
+    session.completeOnboarding();
+    session.launchTavro();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string& id = ids[i];
+        const auto note = [&] {
+            return other.capture(id)->note;
+        };
+        SCOPED_TRACE(c.typed);
+        if (i > 0)
+            ASSERT_TRUE(session.clickControl("Tavro", "push button", "Back to board"));
+        ASSERT_TRUE(session.clickControl("Tavro", "list item",
+                                         c.before.substr(0, c.before.find('\n')), 20s));
+        ASSERT_TRUE(session.focusControl("Tavro", "text", "Note"));
+        other.db().executeRaw("BEGIN IMMEDIATE TRANSACTION;");
+        session.key("ctrl+Home");
+        if (c.down > 0)
+            session.xdotool({"key", "--repeat", std::to_string(c.down), "Down"});
+        if (c.right > 0)
+            session.xdotool({"key", "--repeat", std::to_string(c.right), "Right"});
+        session.type(c.typed);
+        // Past the autosave's pause, its write waits for the lock.
+        EXPECT_TRUE(DesktopSession::holdsFor([&] { return note() == c.before; }, 1500ms));
+        other.db().execute("UPDATE captures SET note = ? WHERE id = ?;", {c.agents, id});
+        other.recordActivity(id, "updated", "note", "Agent Smith", makeUUID(), now());
+        other.db().executeRaw("COMMIT;");
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return note() == c.stored; }, 20s))
+            << note().substr(0, 200);
+        const auto kept = [&] {
+            std::vector<Comment> comments = other.comments(id);
+            return comments.size() == 1 && comments[0].isConflict() &&
+                   comments[0].author == "Agent Smith" &&
+                   comments[0].body.find(c.kept) != std::string::npos;
+        };
+        if (!c.kept.empty())
+            EXPECT_TRUE(DesktopSession::waitUntil(kept, 10s));
+        else
+            EXPECT_TRUE(other.comments(id).empty());
+    }
+    EXPECT_TRUE(DesktopSession::waitUntil(
+        [&] { return session.controlText("Tavro", "text", "Note") == cases.back().stored; }, 10s));
+}
+
 // The service refuses an edit of the capture the pane shows, with a reason of a megabyte of what
 // reorders, piles up on a letter or hides: the app keeps answering while the pane shows the
 // comment that keeps the edit, the sync log page stays as wide as its window, and an ending ends

@@ -194,6 +194,7 @@ TEST(NoteChangeTest, MergesRewritesAndChangesMadeTwice) {
     };
     const std::string save = "The save button does nothing on the checkout page.";
     const std::string spinner = "Settings: the Save spinner shows a spinner forever.";
+    const std::string steps = "Steps:\n- open\n- open\n", then = "Then on the second screen:\n";
     const std::vector<Case> cases{
         {save,
          "The save button does nothing at all on the checkout page.",
@@ -207,6 +208,11 @@ TEST(NoteChangeTest, MergesRewritesAndChangesMadeTwice) {
          "Settings: the Save spinner stops, reproduced twice.",
          {{"shows a spinner forever", "shows a spinner for a minute"}}},
         {"x aa y", "X aaa y", "x aaa y", "X aaa y", {}},
+        {steps + then + "- open\n- open\n",
+         steps + then + "- open at\n- open\n",
+         steps + then + "- open\n",
+         steps + then + "- open at\n",
+         {}},
         {"Steps:\n- open\n- open\n",
          "Steps: (seen twice)\n- open\n- open\n- open\n",
          "Steps:\n- open\n- open\n- open\n",
@@ -216,6 +222,11 @@ TEST(NoteChangeTest, MergesRewritesAndChangesMadeTwice) {
          "Steps:\n- open\n- open\n- open\n(seen twice)\n",
          "Steps:\n- open\n- open\n- open\n",
          "Steps:\n- open\n- open\n- open\n(seen twice)\n",
+         {}},
+        {steps + then + "- open\n- open\n",
+         steps + "- open\n" + then + "- open at\n- open\n",
+         steps + "- open\n" + then + "- open\n",
+         steps + "- open\n" + then + "- open at\n",
          {}},
         {"total error error app",
          "total error error app does",
