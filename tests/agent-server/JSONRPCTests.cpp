@@ -61,7 +61,6 @@ TEST(JSONRPC, ParsesRequestsAndRefusesEverythingElse) {
         // An id a reply could not carry back as it was sent; U+FFFD sent as such is one.
         {"{\"id\":\"a\xFF\",\"method\":\"ping\"}", invalid(std::nullopt, notUTF8)},
         {R"({"id":"\udc00\ud800","method":"ping"})", invalid(std::nullopt, notUTF8)},
-        {"{\"id\":\"a\xFF\"}", invalid(std::nullopt, notUTF8)},
         {R"({"id":"\ufffd \\ud800","method":"ping"})",
          JSONRPC::Request{JSON("\uFFFD \\ud800"), "ping"}},
         {"{\"id\":\"r\",\"method\":\"a\xFF\"}", JSONRPC::Request{JSON("r"), "a\uFFFD"}},

@@ -179,6 +179,7 @@ TEST_F(ToolRegistryTest, ArgumentsOutsideTheSchemaAreRefused) {
         std::string reply;
         bool isError = true;
     };
+    const std::string past = "`offset` must be an integer from 0 to 9223372036854775807; got ";
     const Case cases[] = {
         {"update_capture",
          {{"priority", "urgent"}},
@@ -207,12 +208,8 @@ TEST_F(ToolRegistryTest, ArgumentsOutsideTheSchemaAreRefused) {
         {"list_captures",
          {{"offset", std::numeric_limits<std::int64_t>::min()}},
          "`offset` must be an integer of at least 0; got -9223372036854775808."},
-        {"list_captures",
-         {{"offset", std::uint64_t(1) << 63}},
-         "`offset` must be an integer from 0 to 9223372036854775807; got 9223372036854775808."},
-        {"list_captures",
-         {{"offset", 1e30}},
-         "`offset` must be an integer from 0 to 9223372036854775807; got 1e+30."},
+        {"list_captures", {{"offset", std::uint64_t(1) << 63}}, past + "9223372036854775808."},
+        {"list_captures", {{"offset", 1e30}}, past + "1e+30."},
         {"list_captures",
          {{"status", "bogus"}},
          "`status` must list only " + statuses + "; got \"bogus\"."},
