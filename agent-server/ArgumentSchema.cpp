@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace tavro::ArgumentSchema {
@@ -75,9 +76,32 @@ std::string bound(const JSON& number) {
     return number.dump();
 }
 
+constexpr double twoTo63 = 9223372036854775808.0;
+
+// A whole number no 64-bit integer holds.
+bool beyondInteger(const JSON& value) {
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    if (!value.is_number_float())
+        return false;
+    const double number = value.get<double>();
+    return number >= twoTo63 || number < -twoTo63;
+}
+
+// A number below a lone minimum, or past what an integer holds with no maximum to take it to,
+// has no bound near it that the tool could take instead: an offset of -1 means nothing.
+bool unbounded(const JSON& value, const JSON& schema) {
+    if (!value.is_number() || schema.contains("maximum"))
+        return false;
+    const auto minimum = schema.find("minimum");
+    return (minimum != schema.end() && minimum->is_number() &&
+            value.get<double>() < minimum->get<double>()) ||
+           (schema.value("type", "") == "integer" && beyondInteger(value));
+}
+
 // What a schema takes, in words: "a string", "one of low, normal, high", "an integer from 1 to
-// 200".
-std::string allowed(const JSON& schema) {
+// 200"; with the largest integer named for a value past it.
+std::string allowed(const JSON& schema, const JSON& value) {
     if (auto values = schema.find("enum"); values != schema.end())
         return "one of " + names(*values);
     const auto type = schema.value("type", "");
@@ -87,6 +111,9 @@ std::string allowed(const JSON& schema) {
         const auto maximum = schema.find("maximum");
         if (minimum != schema.end() && maximum != schema.end())
             return words + " from " + bound(*minimum) + " to " + bound(*maximum);
+        if (minimum != schema.end() && type == "integer" && beyondInteger(value))
+            return words + " from " + bound(*minimum) + " to " +
+                   std::to_string(std::numeric_limits<std::int64_t>::max());
         if (minimum != schema.end())
             return words + " of at least " + bound(*minimum);
         if (maximum != schema.end())
@@ -117,7 +144,7 @@ bool fits(const JSON& value, const JSON& schema) {
         (type == "integer" && isWhole(value)) || (type == "number" && value.is_number()) ||
         (type == "boolean" && value.is_boolean()) || (type == "array" && value.is_array()) ||
         (type == "object" && value.is_object());
-    if (!typed)
+    if (!typed || unbounded(value, schema))
         return false;
     if (auto values = schema.find("enum"); values != schema.end()) {
         bool listed = false;
@@ -152,8 +179,12 @@ JSON withinBounds(JSON value, const JSON& schema) {
 JSON normalised(JSON value, const JSON& schema) {
     if (value.is_number())
         value = withinBounds(std::move(value), schema);
-    if (value.is_number_float() && schema.value("type", "") == "integer")
-        return JSON(std::int64_t(std::clamp(value.get<double>(), -9.2e18, 9.2e18)));
+    if (value.is_number_float() && schema.value("type", "") == "integer") {
+        // Within 64 bits, as fits() took it: converted exactly.
+        const double number = value.get<double>();
+        return JSON(number >= twoTo63 ? std::numeric_limits<std::int64_t>::max()
+                                      : std::int64_t(std::max(number, -twoTo63)));
+    }
     if (auto items = schema.find("items"); items != schema.end() && value.is_array())
         for (auto& element : value)
             element = normalised(std::move(element), *items);
@@ -220,10 +251,10 @@ Checked check(std::string_view tool, const JSON& inputSchema, const JSON& argume
         const auto items = schema->find("items");
         const bool elementsRefused =
             value.is_array() && items != schema->end() && schema->value("type", "") == "array";
-        checked.problems.push_back(
-            name + " must " +
-            (elementsRefused ? "list only " + allowedElements(*items) : "be " + allowed(*schema)) +
-            "; got " + shown(it.value()) + ".");
+        checked.problems.push_back(name + " must " +
+                                   (elementsRefused ? "list only " + allowedElements(*items)
+                                                    : "be " + allowed(*schema, it.value())) +
+                                   "; got " + shown(it.value()) + ".");
     }
     if (unnamed > 0)
         checked.problems.push_back("And " + std::to_string(unnamed) + " more argument(s) refused.");

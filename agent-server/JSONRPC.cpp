@@ -228,6 +228,16 @@ template <class FromText> std::optional<JSON> readAsWritten(JSON parsed, const F
     return std::nullopt;
 }
 
+// True when the text's "id" is a string that U+FFFD stands in for some of: bytes that are not
+// UTF-8, or an escape of half a surrogate pair. A reply cannot carry that id back as it was sent.
+bool idTextReplaced(std::string_view line) {
+    RequestIDFinder finder("id", line.size());
+    finder.read(line);
+    const auto written = finder.written();
+    return written && written->find('"') != std::string::npos &&
+           (!text::isValidUTF8(*written) || JsonText::holdsLoneSurrogate(*written));
+}
+
 } // namespace
 
 std::optional<JSON> requestID(std::string_view written) {
@@ -263,8 +273,13 @@ Message parse(std::string_view line) {
     // hold one), are read as U+FFFD, as a text reader of the line would.
     JSON message;
     std::string decoded = text::validUTF8(line);
+    bool replaced = decoded != line;
+    // An id read with U+FFFD in it is not the one sent: the reply names none.
+    auto unanswerable = [&](const std::optional<JSON>& id) {
+        return id && id->is_string() && replaced && idTextReplaced(line);
+    };
     try {
-        JsonText::replaceLoneSurrogates(decoded);
+        replaced = JsonText::replaceLoneSurrogates(decoded) || replaced;
         message = parseJSON(decoded);
         if (message.is_discarded())
             if (auto readable = overflowingNumbersAsNull(decoded))
@@ -272,7 +287,8 @@ Message parse(std::string_view line) {
     } catch (const TooDeep&) {
         RequestIDFinder finder;
         finder.read(decoded);
-        return Refusal{malformed.code, finder.id(), malformed.message, !finder.notification()};
+        return Refusal{malformed.code, unanswerable(finder.id()) ? std::nullopt : finder.id(),
+                       malformed.message, !finder.notification()};
     }
     if (message.is_array())
         return Refusal{ErrorCode::invalidRequest, std::nullopt, "Batches are not supported"};
@@ -288,6 +304,9 @@ Message parse(std::string_view line) {
         if (!id)
             return Refusal{ErrorCode::invalidRequest, std::nullopt,
                            "Invalid request: \"id\" must be a text or a whole number."};
+        if (unanswerable(id))
+            return Refusal{ErrorCode::invalidRequest, std::nullopt,
+                           "Invalid request: \"id\" must be a text in UTF-8 or a whole number."};
     }
     if (auto version = message.find("jsonrpc"); version != message.end() && *version != "2.0")
         return Refusal{ErrorCode::invalidRequest, std::move(id),

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <variant>
 
 namespace tavro {
 
@@ -82,10 +83,11 @@ std::string groupsLeftOut(const std::vector<std::string>& names) {
 
 // The filters besides the statuses that a call gave, as `name`s.
 std::vector<std::string> givenFilters(const CaptureQuery& query) {
-    const std::pair<const char*, bool> filters[] = {{"priority", bool(query.priority)},
-                                                    {"group", bool(query.groupName)},
-                                                    {"tag", bool(query.tag)},
-                                                    {"search", bool(query.search)}};
+    const std::pair<const char*, bool> filters[] = {
+        {"priority", bool(query.priority)},
+        {"group", bool(query.groupName || query.groupID)},
+        {"tag", bool(query.tag)},
+        {"search", bool(query.search)}};
     std::vector<std::string> names;
     for (const auto& [name, given] : filters)
         if (given)
@@ -94,18 +96,54 @@ std::vector<std::string> givenFilters(const CaptureQuery& query) {
 }
 
 // How many more captures match than a listing of `listed` from the query's offset shows, and
-// the arguments that reach them: a larger limit while that takes them all, else the next
-// offset, which reaches every one however alike they are.
+// the arguments that reach them: from the first page a larger limit while that takes them all,
+// else the next offset, which reaches every one however alike they are.
 std::string moreMatching(std::int64_t more, std::int64_t listed, const CaptureQuery& query) {
     const std::string count =
         std::to_string(more) + " more " + (more == 1 ? "capture matches" : "captures match");
-    if (listed + more <= maxListLimit)
-        return count + ": pass `limit`: " + std::to_string(listed + more) + " to list " +
-               (more == 1 ? "it" : "them") + " too.";
-    return count + " than one call lists, which is at most " + std::to_string(maxListLimit) +
-           ". Pass `offset`: " + std::to_string(query.offset + listed) +
-           (listed < maxListLimit ? " and `limit`: " + std::to_string(maxListLimit) : "") +
-           " for the next of them, and so on to the end.";
+    const std::string them = more == 1 ? "it" : "them";
+    const std::string next = "`offset`: " + std::to_string(query.offset + listed);
+    if (listed + more > maxListLimit)
+        return count + " than one call lists, which is at most " + std::to_string(maxListLimit) +
+               ". Pass " + next +
+               (listed < maxListLimit ? " and `limit`: " + std::to_string(maxListLimit) : "") +
+               " for the next of them, and so on to the end.";
+    if (query.offset == 0)
+        return count + ": pass `limit`: " + std::to_string(listed + more) + " to list " + them +
+               " too.";
+    return count + ": pass " + next +
+           (more > listed ? " and `limit`: " + std::to_string(more) : "") + " to list " + them +
+           ".";
+}
+
+// Group names match as the store matches them, ASCII case ignored.
+bool sameGroupName(std::string_view a, std::string_view b) {
+    auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The group a list_groups line names: a name cut short or put on one line there is no group's
+// own, so it stands for the one group shown so. Nothing when it is a group's name or shows none.
+std::variant<std::monostate, std::string, ToolResult> groupShownAs(const CaptureStore& store,
+                                                                   const std::string& given) {
+    std::vector<std::string> shownSo;
+    for (const auto& group : store.groups(groupTextRead)) {
+        if (sameGroupName(group.name, given))
+            return std::monostate{};
+        if (Format::oneLine(Format::shortened(group.name)) == given)
+            shownSo.push_back(group.id);
+    }
+    if (shownSo.size() == 1)
+        return shownSo.front();
+    if (shownSo.empty())
+        return std::monostate{};
+    return ToolResult::failure(
+        "`group` \"" + given + "\" is how list_groups shows " + std::to_string(shownSo.size()) +
+        " groups alike, whose whole names differ, so it names none of them. Pass a group's whole "
+        "name, or the ids list_groups gives to get_capture.");
 }
 
 // Why a listing is empty: nothing with its statuses, or filters or an offset that pass over
@@ -155,6 +193,15 @@ ToolResult ToolRegistry::listCaptures(const JSON& arguments, ReplyBudget budget)
             query.statuses->end())
             query.statuses->push_back(status);
     query.groupName = ToolArguments::nonEmptyString(arguments, "group");
+    if (query.groupName) {
+        auto shown = groupShownAs(*store_, *query.groupName);
+        if (auto* refusal = std::get_if<ToolResult>(&shown))
+            return std::move(*refusal);
+        if (auto* id = std::get_if<std::string>(&shown)) {
+            query.groupID = std::move(*id);
+            query.groupName.reset();
+        }
+    }
     query.tag = ToolArguments::nonEmptyString(arguments, "tag");
     query.search = ToolArguments::nonEmptyString(arguments, "search");
     if (query.search)
@@ -336,7 +383,7 @@ ToolResult ToolRegistry::captureStats() const {
         return ToolResult::text(std::move(text));
     std::vector<std::string> entries;
     for (const auto& [app, n] : store_->countsByApp(query, "unknown", std::int64_t(statsApps)))
-        entries.push_back(Format::shortened(app) + " (" + std::to_string(n) + ")");
+        entries.push_back(Format::oneLine(Format::shortened(app)) + " (" + std::to_string(n) + ")");
     CaptureQuery highQuery = query;
     highQuery.priority = CapturePriority::high;
     const auto high = store_->countCaptures(highQuery);

@@ -16,6 +16,7 @@ JSONRPC::Refusal invalid(std::optional<JSON> id, const char* message) {
 
 const char* noMethod = "Invalid request: a request needs a text \"method\".";
 const char* badID = "Invalid request: \"id\" must be a text or a whole number.";
+const char* notUTF8 = "Invalid request: \"id\" must be a text in UTF-8 or a whole number.";
 const JSONRPC::Refusal batch = invalid(std::nullopt, "Batches are not supported");
 
 } // namespace
@@ -57,6 +58,12 @@ TEST(JSONRPC, ParsesRequestsAndRefusesEverythingElse) {
         // A JavaScript string may hold half a surrogate pair.
         {R"({"id":3,"method":"x","params":{"s":"a\ud83d \\ud800"}})",
          JSONRPC::Request{JSON(3), "x", JSON{{"s", "a\uFFFD \\ud800"}}}},
+        // An id a reply could not carry back as it was sent; U+FFFD sent as such is one.
+        {"{\"id\":\"a\xFF\",\"method\":\"ping\"}", invalid(std::nullopt, notUTF8)},
+        {R"({"id":"\udc00\ud800","method":"ping"})", invalid(std::nullopt, notUTF8)},
+        {R"({"id":"\ufffd \\ud800","method":"ping"})",
+         JSONRPC::Request{JSON("\uFFFD \\ud800"), "ping"}},
+        {"{\"id\":\"r\",\"method\":\"a\xFF\"}", JSONRPC::Request{JSON("r"), "a\uFFFD"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(JSONRPC::parse(c.line), c.expected) << c.line;
@@ -79,6 +86,7 @@ TEST(JSONRPC, RefusesValuesNestedTooDeeply) {
     // a notification is not answered.
     EXPECT_EQ(JSONRPC::parse(nested("id", 1000000)), tooDeep(std::nullopt));
     EXPECT_EQ(JSONRPC::parse(nested("other", 1000000, R"("id":"r",)")), tooDeep(JSON("r")));
+    EXPECT_EQ(JSONRPC::parse(nested("other", 1000000, "\"id\":\"\xFF\",")), tooDeep(std::nullopt));
     EXPECT_EQ(JSONRPC::parse(nested("params", 1000000)), tooDeep(std::nullopt, false));
     std::string objects = R"({"method":"ping","params":)";
     for (int i = 0; i < 500000; ++i)

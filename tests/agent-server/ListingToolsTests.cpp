@@ -1,6 +1,7 @@
 #include "AgentBoard.h"
 #include "JSONRPC.h"
 
+#include <limits>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -89,7 +90,9 @@ TEST_F(ListingToolsTest, ListCapturesSaysHowManyMoreMatchAndHowToReachThem) {
         {{{"search", "Capture 23"}, {"limit", 1}},
          "1 more capture matches: pass `limit`: 2 to list it too."},
         {{{"search", "Capture 1"}, {"limit", 5}, {"offset", 100}},
-         "6 more captures match: pass `limit`: 11 to list them too."},
+         "6 more captures match: pass `offset`: 105 and `limit`: 6 to list them."},
+        {{{"search", "Capture 1"}, {"limit", 5}, {"offset", 104}},
+         "2 more captures match: pass `offset`: 109 to list them."},
         {{{"search", "Capture 23"}}, ""},
     };
     for (const auto& [arguments, more] : cases)
@@ -138,6 +141,9 @@ TEST_F(ListingToolsTest, ABackslashSearchIsLiteralAndAnEmptyListingSaysWhy) {
         {{{"offset", 6}},
          "No captures past `offset`: 6 (status: Open / In Progress); 6 captures match in all. "
          "Pass a smaller `offset` to list them."},
+        {{{"offset", std::numeric_limits<std::int64_t>::max()}},
+         "No captures past `offset`: 9223372036854775807 (status: Open / In Progress); 6 "
+         "captures match in all. Pass a smaller `offset` to list them."},
     };
     for (const auto& [arguments, expected] : cases) {
         const auto reply = text("list_captures", arguments);
@@ -260,6 +266,27 @@ TEST_F(ListingToolsTest, ListGroups) {
     EXPECT_NE(text("list_groups").find("\n(no group) \u2014 20 open\n"), std::string::npos);
 }
 
+// A group named as list_groups shows it, cut short or on one line, lists that group's captures
+// when it is the only one shown so, and is refused in words when several are.
+TEST_F(ListingToolsTest, ListCapturesTakesAGroupAsListGroupsShowsIt) {
+    const std::string a(400, 'a'), b(400, 'b');
+    const std::string groups[] = {a + "1", b + "1", b + "2", "Line\nbreak"};
+    for (int n = 1; n <= 4; ++n)
+        file(add(n, "Capture " + std::to_string(n)).id, group(groups[n - 1]));
+    // Another writer's name keeps its line break.
+    store->db().execute("UPDATE groups SET name = ? WHERE id = ?;", {groups[3], "g-" + groups[3]});
+    const std::pair<std::string, std::string> cases[] = {
+        {a.substr(0, 300) + "\u2026", "1 capture:\n\n[c0000001]"},
+        {a.substr(0, 300), "No capture matches the filters given"},
+        {b.substr(0, 300) + "\u2026", "`group` \"" + b.substr(0, 300) + "\u2026\" is how"},
+        {"Line break", "1 capture:\n\n[c0000004]"},
+        {"line\nBREAK", "1 capture:\n\n[c0000004]"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_TRUE(text("list_captures", {{"group", name}}).starts_with(expected))
+            << name.substr(0, 20);
+}
+
 // Past the ids a reply names, the counts stay true, and a name megabytes long is read only as
 // far as it is shown.
 TEST_F(ListingToolsTest, ListGroupsCountsEveryCaptureAndReadsOnlyWhatItShows) {
@@ -300,8 +327,9 @@ TEST_F(ListingToolsTest, CaptureStats) {
     store->resolve(idOf(1), std::nullopt, "you");
     EXPECT_EQ(text("capture_stats"), "Open: 0   In progress: 0   Resolved: 1   Archived: 0");
 
-    const char* apps[] = {"Zed",  "Zed",     "Zed",   "Alacritty", "Alacritty", "Alacritty", "Mail",
-                          "Mail", "Firefox", "Files", "Slack",     nullptr,     nullptr};
+    const char* apps[] = {"Zed",       "Zed",   "Zed",  "Alacritty", "Alacritty",
+                          "Alacritty", "Mail",  "Mail", "Firefox",   "Fi\r\nles",
+                          "Slack",     nullptr, nullptr};
     int n = 1;
     for (auto app : apps) {
         ++n;
@@ -317,7 +345,7 @@ TEST_F(ListingToolsTest, CaptureStats) {
     EXPECT_EQ(text("capture_stats"),
               "Open: 12   In progress: 1   Resolved: 1   Archived: 0\n"
               "\n"
-              "Open work by app: Alacritty (3), Zed (3), Mail (2), unknown (2), Files (1)\n"
+              "Open work by app: Alacritty (3), Zed (3), Mail (2), unknown (2), Fi les (1)\n"
               "Oldest still open: [c0000014] \u201CCapture 14\u201D \u2014 14h ago\n"
               "High priority open: 3");
 }

@@ -1,6 +1,8 @@
 #include "AgentBoard.h"
 #include "StandardErrorCapture.h"
 
+#include <limits>
+
 using namespace tavro;
 using namespace tavro::test;
 
@@ -177,6 +179,7 @@ TEST_F(ToolRegistryTest, ArgumentsOutsideTheSchemaAreRefused) {
         std::string reply;
         bool isError = true;
     };
+    const std::string past = "`offset` must be an integer from 0 to 9223372036854775807; got ";
     const Case cases[] = {
         {"update_capture",
          {{"priority", "urgent"}},
@@ -202,6 +205,11 @@ TEST_F(ToolRegistryTest, ArgumentsOutsideTheSchemaAreRefused) {
          {{"limit", "ten"}},
          "`limit` must be an integer from 1 to 200; got \"ten\"."},
         {"list_captures", {{"limit", 2.5}}, "`limit` must be an integer from 1 to 200; got 2.5."},
+        {"list_captures",
+         {{"offset", std::numeric_limits<std::int64_t>::min()}},
+         "`offset` must be an integer of at least 0; got -9223372036854775808."},
+        {"list_captures", {{"offset", std::uint64_t(1) << 63}}, past + "9223372036854775808."},
+        {"list_captures", {{"offset", 1e30}}, past + "1e+30."},
         {"list_captures",
          {{"status", "bogus"}},
          "`status` must list only " + statuses + "; got \"bogus\"."},
