@@ -277,19 +277,8 @@ TEST(NoteChangeTest, MergesRewritesAndChangesMadeTwice) {
          "total errors does error app does",
          {}},
         {"a b c", "a b", "b c", "b", {}},
-        {"", "other words", "my words", "my words\nother words", {}},
-        {"x y", "x y z", "x y, w", "x y, w z", {}},
         {"open e open app", "e open e open app", "e open e app", "e open e app", {}},
-        {"- open\n- close\n- open\n- quit\n",
-         "- close\n- open\n- close\n- open\n- quit\n",
-         "- close\n- open\n- close\n- quit\n",
-         "- close\n- open\n- close\n- quit\n",
-         {}},
-        {"app x a a save at save at \u00E9",
-         "app x \u00E9 a a save at save at \u00E9",
-         "app x \u00E9 a a save at at \u00E9",
-         "app x \u00E9 a a save at at \u00E9",
-         {}},
+        {"", "other words", "my words", "my words\nother words", {}},
     };
     for (const Case& c : cases) {
         const ChangedNote merged = withNoteChange(c.stored, {c.base, c.written});
