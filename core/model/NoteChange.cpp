@@ -269,6 +269,123 @@ void takeOutHeldByTheOther(std::vector<Hunk>& ours, std::vector<Hunk>& others,
     takeOut(ours, mine, others, theirs);
 }
 
+// Where the lines of `text` start, and its end.
+std::vector<size_t> lineStarts(const CodePoints& text) {
+    std::vector<size_t> starts{0};
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && i + 1 < text.size())
+            starts.push_back(i + 1);
+    if (!text.empty())
+        starts.push_back(text.size());
+    return starts;
+}
+
+// How many tokens, or lines, it takes to make `b` of `a`, putting in and taking out whole ones:
+// their counts less twice the most they share in order. Counted in units rather than characters,
+// moving a short word past a long one costs the same as moving the long one past the short.
+size_t distance(const CodePoints& a, const CodePoints& b, bool lines) {
+    const std::vector<size_t> as = lines ? lineStarts(a) : tokenStarts(a);
+    const std::vector<size_t> bs = lines ? lineStarts(b) : tokenStarts(b);
+    std::vector<size_t> row(bs.size()), next(bs.size());
+    for (size_t i = 1; i < as.size(); ++i) {
+        const std::u32string_view x(a.data() + as[i - 1], as[i] - as[i - 1]);
+        for (size_t j = 1; j < bs.size(); ++j) {
+            const std::u32string_view y(b.data() + bs[j - 1], bs[j] - bs[j - 1]);
+            next[j] = std::max({row[j], next[j - 1], x == y ? row[j - 1] + 1 : 0});
+        }
+        std::swap(row, next);
+    }
+    return as.size() + bs.size() - 2 - 2 * row.back();
+}
+
+// Changes of both sides near one another, where one side's text there already makes every change
+// of the other's, are that side's text: the other's changes are taken out. Told by distance, not
+// by where each difference placed a change: "e open e open app" is in "e open e app" (of "open e
+// open app"), as the way from the base to the one passes through the other, though one difference
+// puts the "e" first and the other puts it before "app".
+void takeOutPassedThrough(std::vector<Hunk>& ours, std::vector<Hunk>& others,
+                          const CodePoints& base, const CodePoints& mine,
+                          const CodePoints& theirs) {
+    constexpr size_t widest = 2'000;
+    // Each change with how far it reaches over the base, moved as far as it goes (a line put in
+    // among copies of it is put in anywhere among them), in order of where that starts.
+    std::vector<std::tuple<size_t, size_t, Hunk>> reached;
+    for (const bool side : {false, true}) {
+        const std::vector<Hunk>& hunks = side ? ours : others;
+        for (size_t i = 0; i < hunks.size(); ++i) {
+            const auto [least, most] = hunks[i].inserts() || hunks[i].removes()
+                                           ? slideRange(hunks, i, base, side ? mine : theirs)
+                                           : std::pair(hunks[i].start, hunks[i].start);
+            reached.emplace_back(least, most + hunks[i].end - hunks[i].start, hunks[i]);
+        }
+    }
+    std::sort(reached.begin(), reached.end(),
+              [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    std::vector<Hunk> all;
+    for (const auto& each : reached)
+        all.push_back(std::get<2>(each));
+    std::vector<bool> taken(all.size());
+    for (size_t first = 0; first < all.size();) {
+        size_t end = std::get<1>(reached[first]);
+        size_t longest = 0;
+        size_t last = first;
+        std::array<bool, 2> sides{};
+        for (; last < all.size(); ++last) {
+            const Hunk& h = all[last];
+            longest = std::max({longest, h.end - h.start, h.to - h.from});
+            if (last > first &&
+                std::get<0>(reached[last]) > end + std::max<size_t>(32, 2 * longest))
+                break;
+            end = std::max(end, std::get<1>(reached[last]));
+            sides[h.mine] = true;
+        }
+        const size_t start = std::get<0>(reached[first]);
+        if (sides[0] && sides[1] && end - start <= widest) {
+            std::array<CodePoints, 2> made;
+            std::array<size_t, 2> at{start, start};
+            for (size_t k = first; k < last; ++k) {
+                const Hunk& h = all[k];
+                const CodePoints& side = h.mine ? mine : theirs;
+                CodePoints& out = made[h.mine];
+                out.insert(out.end(), base.begin() + ptrdiff_t(at[h.mine]),
+                           base.begin() + ptrdiff_t(h.start));
+                out.insert(out.end(), side.begin() + ptrdiff_t(h.from),
+                           side.begin() + ptrdiff_t(h.to));
+                at[h.mine] = h.end;
+            }
+            for (const bool side : {false, true})
+                made[side].insert(made[side].end(), base.begin() + ptrdiff_t(at[side]),
+                                  base.begin() + ptrdiff_t(end));
+            const CodePoints before(base.begin() + ptrdiff_t(start), base.begin() + ptrdiff_t(end));
+            // The other's text on the way to the writer's, in words or else in lines: its changes
+            // go; else the reverse. In lines only where the two share a change in words, for a
+            // line edited is also a line taken out ("- open at" for "- open" takes out a copy).
+            int goes = -1;
+            for (const bool lines : {false, true}) {
+                const size_t whole = distance(before, made[true], lines);
+                const size_t toTheirs = distance(before, made[false], lines);
+                const size_t between = distance(made[false], made[true], lines);
+                if (goes < 0)
+                    goes = toTheirs + between == whole ? 0 : whole + between == toTheirs ? 1 : -1;
+                if (between == whole + toTheirs)
+                    break;
+            }
+            for (size_t k = first; k < last && goes >= 0; ++k)
+                taken[k] = all[k].mine == bool(goes);
+        }
+        first = last;
+    }
+    const auto kept = [&](bool side) {
+        std::vector<Hunk> out;
+        for (size_t k = 0; k < all.size(); ++k)
+            if (all[k].mine == side && !taken[k])
+                out.push_back(all[k]);
+        return out;
+    };
+    ours = kept(true);
+    others = kept(false);
+}
+
 // Whether a change of the other side meets `hunk`, or only shares an edge with it.
 bool touchesAny(const Hunk& hunk, const std::vector<Hunk>& others) {
     const auto near = firstEndingFrom(others, hunk.start);
@@ -359,6 +476,7 @@ ChangedNote withNoteChange(const std::string& stored, const NoteChange& change) 
     std::vector<Hunk> ours = changes(base, mine, true);
     std::vector<Hunk> others = changes(base, theirs, false);
     takeOutMadeTwice(ours, others, base, mine, theirs);
+    takeOutPassedThrough(ours, others, base, mine, theirs);
     takeOutHeldByTheOther(ours, others, base, mine, theirs);
     moveApart(ours, base, mine, others);
     moveApart(others, base, theirs, ours);
@@ -395,7 +513,18 @@ ChangedNote withNoteChange(const std::string& stored, const NoteChange& change) 
         const size_t regionStart = out.size();
         if (last == first + 1) {
             const Hunk& alone = all[first];
-            appendUTF8(out, alone.mine ? mine : theirs, alone.from, alone.to);
+            const CodePoints& side = alone.mine ? mine : theirs;
+            // Two insertions at one place are kept apart where neither has a space at the seam:
+            // on a line of their own, a line each, else a space between them.
+            const Hunk* before = first > 0 ? &all[first - 1] : nullptr;
+            if (alone.inserts() && before && before->inserts() && before->start == start &&
+                !u_isWhitespace(UChar32((before->mine ? mine : theirs)[before->to - 1])) &&
+                !u_isWhitespace(UChar32(side[alone.from])))
+                out += (start == 0 || base[start - 1] == '\n') &&
+                               (start == base.size() || base[start] == '\n')
+                           ? '\n'
+                           : ' ';
+            appendUTF8(out, side, alone.from, alone.to);
         } else {
             // The writer's changes stand for the whole region, the other's give way.
             std::string dropped;

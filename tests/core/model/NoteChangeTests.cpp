@@ -38,10 +38,47 @@ std::string line() {
          {3, rc::gen::exec([] { return sentence(10) + ".\n"; })}});
 }
 
-// A part of a note, between lines no other holds, and what each writer made of it.
+// A part of a note, between lines no other holds, and what each writer made of it; `merged` where
+// only one result is right.
 struct Part {
-    std::string base, mine, theirs;
+    std::string base, mine, theirs, merged;
 };
+
+// Words, or lines, of few kinds put in by both at one place, with a copy nearby taken out by one:
+// that one's text is the result, as it makes the other's change.
+Part putInTwiceTakenOutOnce() {
+    const bool lines = *rc::gen::arbitrary<bool>();
+    const std::vector<std::string> kinds =
+        lines ? std::vector<std::string>{"- open\n", "- close\n", "- quit\n"}
+              : std::vector<std::string>{"open ", "e ", "app ", "\u00E9 ", "a "};
+    auto units = *rc::gen::container<std::vector<std::string>>(*rc::gen::inRange<size_t>(2, 9),
+                                                               rc::gen::elementOf(kinds));
+    const auto join = [](const std::vector<std::string>& all) {
+        std::string out;
+        for (const std::string& unit : all)
+            out += unit;
+        return out;
+    };
+    Part p;
+    p.base = join(units) + "\n";
+    const std::string put = *rc::gen::elementOf(units);
+    const size_t at = *rc::gen::inRange<size_t>(0, units.size() + 1);
+    units.insert(units.begin() + std::ptrdiff_t(at), put);
+    p.mine = p.theirs = join(units) + "\n";
+    std::vector<size_t> copies; // not beside it: taking out that one is no change
+    for (size_t k = at >= 3 ? at - 3 : 0; k < std::min(units.size(), at + 4); ++k)
+        if (k + 1 < at || k > at + 1)
+            copies.push_back(k);
+    std::erase_if(copies, [&](size_t k) {
+        return units[k] != put || std::all_of(units.begin() + std::ptrdiff_t(std::min(k, at)),
+                                              units.begin() + std::ptrdiff_t(std::max(k, at)),
+                                              [&](const std::string& unit) { return unit == put; });
+    });
+    if (!copies.empty())
+        units.erase(units.begin() + std::ptrdiff_t(*rc::gen::elementOf(copies)));
+    (*rc::gen::arbitrary<bool>() ? p.mine : p.theirs) = p.merged = join(units) + "\n";
+    return p;
+}
 
 // A small edit: words put in, taken out or replaced at a place in a line.
 std::string edited(const std::string& text) {
@@ -57,6 +94,8 @@ std::string edited(const std::string& text) {
 // One part: left alone, changed by one side, the same change by both, a rewrite against a small
 // edit, or small edits of both.
 Part part(size_t lines, bool rewrites) {
+    if (*rc::gen::inRange(0, 8) == 0)
+        return putInTwiceTakenOutOnce();
     Part p;
     for (size_t i = *rc::gen::inRange<size_t>(1, lines + 1); i > 0; --i)
         p.base += line();
@@ -133,6 +172,10 @@ void checkMerged(const Drawn& d) {
         const std::string got = merged.text.substr(at, next - at);
         RC_LOG() << "got: " << got << "\n";
         at = next;
+        if (!p.merged.empty()) {
+            RC_ASSERT(got == p.merged);
+            continue;
+        }
         if (p.mine == p.base || p.theirs == p.base || p.mine == p.theirs) {
             RC_ASSERT(got == (p.mine == p.base ? p.theirs : p.mine));
             continue;
@@ -234,6 +277,8 @@ TEST(NoteChangeTest, MergesRewritesAndChangesMadeTwice) {
          "total errors does error app does",
          {}},
         {"a b c", "a b", "b c", "b", {}},
+        {"open e open app", "e open e open app", "e open e app", "e open e app", {}},
+        {"", "other words", "my words", "my words\nother words", {}},
     };
     for (const Case& c : cases) {
         const ChangedNote merged = withNoteChange(c.stored, {c.base, c.written});
