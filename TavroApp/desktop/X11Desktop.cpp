@@ -370,40 +370,37 @@ std::optional<std::string> X11Desktop::displayUnderCursor() {
     return std::nullopt;
 }
 
-void X11Desktop::activate(std::uint32_t window) {
-    xcb_connection_t* c = connection();
-    if (!c)
-        return;
+namespace {
+
+// Asks the window manager for something about `window`, as the window-manager hints have a client
+// ask: a 32-bit message to the root window.
+void askWindowManager(xcb_connection_t* c, std::uint32_t window, xcb_atom_t type,
+                      const std::array<std::uint32_t, 5>& data) {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atoms(c).activeWindow;
-    event.data.data32[0] = 2; // from a pager: the window manager does not second-guess it
-    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.type = type;
+    std::copy(data.begin(), data.end(), event.data.data32);
     xcb_send_event(c, 0, rootWindow(c),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
 }
 
+} // namespace
+
+void X11Desktop::activate(std::uint32_t window) {
+    if (xcb_connection_t* c = connection())
+        // From a pager: the window manager does not second-guess it.
+        askWindowManager(c, window, atoms(c).activeWindow, {2, XCB_CURRENT_TIME, 0, 0, 0});
+}
+
 void X11Desktop::fillMonitor(std::uint32_t window, std::uint32_t monitor) {
-    xcb_connection_t* c = connection();
-    if (!c)
-        return;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom(c, "_NET_WM_FULLSCREEN_MONITORS");
-    // Top, bottom, left and right edges all on the one monitor; from an application.
-    for (int edge = 0; edge < 4; ++edge)
-        event.data.data32[edge] = monitor;
-    event.data.data32[4] = 1;
-    xcb_send_event(c, 0, rootWindow(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    if (xcb_connection_t* c = connection())
+        // Top, bottom, left and right edges all on the one monitor; from an application.
+        askWindowManager(c, window, atom(c, "_NET_WM_FULLSCREEN_MONITORS"),
+                         {monitor, monitor, monitor, monitor, 1});
 }
 
 std::optional<QRect> X11Desktop::placeInPixels(std::uint32_t window) {
